@@ -1,0 +1,36 @@
+// Vector view: every operation is O(1) except copy_data, and none allocates;
+// the bridge builds these on its stack for every callback.
+#include "bridge/my_cca_vec.h"
+
+#include <cstdio>
+
+#include "bridge/view_messages.h"
+
+my_cca_vec::my_cca_vec() : size(0), data(nullptr) {}
+my_cca_vec::my_cca_vec(int n) : size(n), data(nullptr) {}
+my_cca_vec::~my_cca_vec() { data = nullptr; }
+
+double* my_cca_vec::get_data() { return data; }
+int my_cca_vec::get_size() { return size; }
+void my_cca_vec::set_size(int n) { size = n; }
+
+int my_cca_vec::put_data(double* p, int n) {
+  if (n != size) {
+    std::printf("%s\n", view_messages::vector_size_mismatch);
+    std::fflush(stdout);
+    return -1;
+  }
+  data = p;
+  return 0;
+}
+
+int my_cca_vec::copy_data(cca_vec* source) {
+  if (source == nullptr) return -1;
+  if (source->get_size() != size) return -1;
+  if (size <= 0) return 0;
+  const double* from = source->get_data();
+  // A positive size with nothing attached on either side has nowhere to read or write.
+  if (from == nullptr || data == nullptr) return -1;
+  for (int i = 0; i < size; ++i) data[i] = from[i];
+  return 0;
+}

@@ -1,0 +1,56 @@
+// The in-process framework: named instances, each with its own services
+// object; connections from a uses port to a provides port; orderly release.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/ComponentLoader.h"
+#include "framework/InstanceServices.h"
+
+namespace neo {
+namespace cca {
+class Component;
+}
+}  // namespace neo
+
+namespace framework {
+
+class Framework {
+ public:
+  Framework();
+  // Releases (releaseServices) and destroys the instances still present, newest first.
+  ~Framework();
+  Framework(const Framework&) = delete;
+  Framework& operator=(const Framework&) = delete;
+
+  ComponentLoader& loader();
+
+  // Takes ownership of `component`, gives it a services object and calls setServices.
+  // False (with a message) when the name is taken or the component is null.
+  bool addInstance(const std::string& name, neo::cca::Component* component, std::string& error);
+  // Creates an instance of a class from a loaded library, then as addInstance.
+  bool createInstance(const std::string& name, const std::string& class_name, std::string& error);
+  // Connects user's uses port to provider's provides port. False (with a message
+  // naming instance and port) when either is missing or the types differ.
+  bool connect(const std::string& user, const std::string& uses_port, const std::string& provider,
+               const std::string& provides_port, std::string& error);
+  // Calls releaseServices on the instance's registered release object, then deletes it.
+  void destroyInstance(const std::string& name);
+
+  InstanceServices* services(const std::string& name);  // null when unknown
+  neo::cca::Component* component(const std::string& name);
+
+ private:
+  struct Instance {
+    std::string name;
+    neo::cca::Component* component;
+    std::unique_ptr<InstanceServices> services;
+  };
+  ComponentLoader component_loader;
+  std::vector<Instance> instances;
+};
+
+}  // namespace framework

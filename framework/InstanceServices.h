@@ -1,0 +1,71 @@
+// The services object of one component instance in the in-process framework:
+// its uses and provides ports, the connections of its uses ports, and a record
+// of every getPort and releasePort, so that tests can check they pair up.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "neo/Services.h"
+
+namespace framework {
+
+class InstanceServices : public neo::cca::Services {
+ public:
+  explicit InstanceServices(std::string instance_name);
+  ~InstanceServices() override;
+
+  // neo::cca::Services
+  neo::cca::Port* getPort(const std::string& name) override;
+  void releasePort(const std::string& name) override;
+  void registerUsesPort(const std::string& name, const std::string& type) override;
+  void addProvidesPort(neo::cca::Port* port, const std::string& name,
+                       const std::string& type) override;
+  void removeProvidesPort(const std::string& name) override;
+  void registerForRelease(neo::cca::ComponentRelease* release) override;
+
+  // Connects the uses port `uses_name` of this instance to a provided port.
+  void connect(const std::string& uses_name, neo::cca::Port* provider);
+  void disconnect(const std::string& uses_name);
+
+  const std::string& instanceName() const;
+  bool hasUsesPort(const std::string& name) const;
+  std::string usesPortType(const std::string& name) const;  // "" when not registered
+  bool isConnected(const std::string& uses_name) const;
+  // The provided port `name`, or null when not provided (now).
+  neo::cca::Port* providedPort(const std::string& name) const;
+  std::string providedPortType(const std::string& name) const;
+  neo::cca::ComponentRelease* releaseTarget() const;
+
+  // The record: calls of getPort and releasePort per port name, uses still
+  // outstanding, and errors such as a releasePort with no use outstanding.
+  int getPortCalls(const std::string& name) const;
+  int releasePortCalls(const std::string& name) const;
+  int outstandingUses(const std::string& name) const;
+  int totalOutstandingUses() const;
+  const std::vector<std::string>& errors() const;
+  // Every framework call made on this object, in order, e.g. "getPort Band".
+  const std::vector<std::string>& calls() const;
+
+ private:
+  struct UsesPort {
+    std::string type;
+    neo::cca::Port* connection = nullptr;
+    int get_calls = 0;
+    int release_calls = 0;
+    int outstanding = 0;
+  };
+  struct ProvidesPort {
+    neo::cca::Port* port = nullptr;
+    std::string type;
+  };
+  std::string instance;
+  std::map<std::string, UsesPort> uses;
+  std::map<std::string, ProvidesPort> provides;
+  neo::cca::ComponentRelease* release = nullptr;
+  std::vector<std::string> error_log;
+  std::vector<std::string> call_log;
+};
+
+}  // namespace framework

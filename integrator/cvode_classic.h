@@ -1,0 +1,112 @@
+// CVODE's classic interface (CVodeMalloc with the iopt/ropt option arrays,
+// CVDense, CVBand, CVDiag, CVSpgmr, CVode, CVodeDky) with its classic codes,
+// results and option-array positions, carried out with the installed SUNDIALS.
+// The classic names CVode, CVodeFree and CVDiag exist in SUNDIALS with other
+// signatures, hence the namespace.
+#pragma once
+
+#include <cstdio>
+
+#include <sundials/sundials_matrix.h>
+#include <sundials/sundials_nvector.h>
+
+namespace cvode_classic {
+
+// Dense matrix as the classic callbacks see it: N column pointers into one
+// block, entry (i, j) at data[j][i].
+struct DenseMatRec {
+  long size;
+  double** data;
+};
+typedef DenseMatRec* DenseMat;
+// Band matrix: SUNDIALS' own, filled through SM_ELEMENT_B.
+typedef SUNMatrix BandMat;
+
+// Classic callback types.
+typedef void (*RhsFn)(int N, double t, N_Vector y, N_Vector ydot, void* f_data);
+typedef void (*CVDenseJacFn)(int N, DenseMat J, RhsFn f, void* f_data, double t, N_Vector y,
+                             N_Vector fy, N_Vector ewt, double h, double uround, void* jac_data,
+                             long* nfePtr, N_Vector vtemp1, N_Vector vtemp2, N_Vector vtemp3);
+typedef void (*CVBandJacFn)(int N, int mupper, int mlower, BandMat J, RhsFn f, void* f_data,
+                            double t, N_Vector y, N_Vector fy, N_Vector ewt, double h,
+                            double uround, void* jac_data, long* nfePtr, N_Vector vtemp1,
+                            N_Vector vtemp2, N_Vector vtemp3);
+typedef int (*CVSpgmrPrecondFn)(int N, double t, N_Vector y, N_Vector fy, int jok, int* jcurPtr,
+                                double gamma, N_Vector ewt, double h, double uround,
+                                long* nfePtr, void* P_data, N_Vector vtemp1, N_Vector vtemp2,
+                                N_Vector vtemp3);
+typedef int (*CVSpgmrPSolveFn)(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp,
+                               double gamma, N_Vector ewt, double delta, long* nfePtr,
+                               N_Vector r, int lr, void* P_data, N_Vector z);
+
+// Method, iteration, tolerance kind, task.
+enum { ADAMS = 0, BDF = 1 };
+enum { FUNCTIONAL = 0, NEWTON = 1 };
+enum { SS = 0, SV = 1 };
+enum { NORMAL = 0, ONE_STEP = 1 };
+// SPGMR preconditioning and Gram-Schmidt.
+enum { NONE = 0, LEFT = 1, RIGHT = 2, BOTH = 3 };
+enum { MODIFIED_GS = 0, CLASSICAL_GS = 1 };
+
+// Length of each option array.
+enum { OPT_SIZE = 40 };
+// iopt positions: optional inputs, then statistics.
+enum {
+  MAXORD = 0, MXSTEP = 1, MXHNIL = 2,
+  NST = 3, NFE = 4, NSETUPS = 5, NNI = 6, NCFN = 7, NETF = 8, QU = 9, QCUR = 10,
+  LENRW = 11, LENIW = 12
+};
+// ropt positions.
+enum { H0 = 0, HMAX = 1, HMIN = 2, HU = 3, HCUR = 4, TCUR = 5, TOLSF = 6 };
+// Linear-solver statistics blocks in iopt, written under Newton iteration only.
+enum { DENSE_NJE = 13, DENSE_LRW = 14, DENSE_LIW = 15 };
+enum { BAND_NJE = 13, BAND_LRW = 14, BAND_LIW = 15 };
+enum { DIAG_LRW = 13, DIAG_LIW = 14 };
+enum {
+  SPGMR_NPE = 13, SPGMR_NLI = 14, SPGMR_NPS = 15, SPGMR_NCFL = 16, SPGMR_LRW = 17,
+  SPGMR_LIW = 18
+};
+
+// CVode results.
+enum {
+  SUCCESS = 0,
+  CVODE_NO_MEM = -1,
+  ILL_INPUT = -2,
+  TOO_MUCH_WORK = -3,
+  TOO_MUCH_ACC = -4,
+  ERR_FAILURE = -5,
+  CONV_FAILURE = -6,
+  SETUP_FAILURE = -7,
+  SOLVE_FAILURE = -8
+};
+// CVodeDky results.
+enum { OKAY = 0, BAD_K = -1, BAD_T = -2, BAD_DKY = -3, DKY_NO_MEM = -4 };
+// Results of CVDense, CVBand, CVDiag and CVSpgmr.
+enum { LIN_SUCCESS = 0, LMEM_FAIL = -1, LIN_ILL_INPUT = -2 };
+
+// Serial vectors of length n (n >= 1); null when n < 1 or memory cannot be had. Never throws.
+N_Vector N_VNew(long n, void* machEnv);
+void N_VFree(N_Vector x);  // accepts null
+double N_VMaxNorm(N_Vector x);
+// The storage and length of a vector made by N_VNew.
+double* N_VData(N_Vector x);
+long N_VLength(N_Vector x);
+
+// Creates the integrator and evaluates f once at (t0, y0); null when refused, after one
+// message on errfp (standard output when errfp is null). The addresses reltol, abstol,
+// f_data, errfp, iopt and ropt are kept until CVodeFree.
+void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int itol,
+                  double* reltol, void* abstol, void* f_data, FILE* errfp, int optIn,
+                  long iopt[], double ropt[], void* machEnv);
+
+int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data);
+int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_data);
+int CVDiag(void* cvode_mem);
+int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
+            CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data);
+
+int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask);
+int CVodeDky(void* cvode_mem, double t, int k, N_Vector dky);
+void CVodeFree(void* cvode_mem);  // accepts null
+
+}  // namespace cvode_classic

@@ -1,0 +1,18 @@
+// Key functions of the port interfaces, compiled into the shared interface library.
+#include "ports/BandPort.h"
+#include "ports/CvodePort.h"
+#include "ports/DensePort.h"
+#include "ports/DiagPort.h"
+#include "ports/PropObj.h"
+#include "ports/SpgmrPort.h"
+#include "ports/cca_mat.h"
+#include "ports/cca_vec.h"
+
+cca_vec::~cca_vec() = default;
+cca_mat::~cca_mat() = default;
+PropObj::~PropObj() = default;
+CvodePort::~CvodePort() = default;
+DiagPort::~DiagPort() = default;
+DensePort::~DensePort() = default;
+BandPort::~BandPort() = default;
+SpgmrPort::~SpgmrPort() = default;
