@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include <nvector/nvector_serial.h>
 #include <sundials/sundials_matrix.h>
 #include <sundials/sundials_nvector.h>
 
@@ -88,9 +89,10 @@ enum { LIN_SUCCESS = 0, LMEM_FAIL = -1, LIN_ILL_INPUT = -2 };
 N_Vector N_VNew(long n, void* machEnv);
 void N_VFree(N_Vector x);  // accepts null
 double N_VMaxNorm(N_Vector x);
-// The storage and length of a vector made by N_VNew.
-double* N_VData(N_Vector x);
-long N_VLength(N_Vector x);
+// The storage and length of a vector made by N_VNew; inline because the bridge
+// asks for them on every callback.
+inline double* N_VData(N_Vector x) { return NV_DATA_S(x); }
+inline long N_VLength(N_Vector x) { return static_cast<long>(NV_LENGTH_S(x)); }
 
 // Creates the integrator and evaluates f once at (t0, y0); null when refused, after one
 // message on errfp (standard output when errfp is null). The addresses reltol, abstol,
