@@ -1,0 +1,1 @@
+// Keeps the component's object library non-empty until its sources land.
