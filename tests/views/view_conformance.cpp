@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "views/captured_output.h"
+#include "support/captured_output.h"
 
 namespace {
 
