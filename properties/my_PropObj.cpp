@@ -1,0 +1,225 @@
+// The property store. Option words are turned into codes as they arrive, so
+// that a rejected word is reported on the spot and the readers see integers.
+#include "properties/my_PropObj.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <utility>
+
+#include "properties/store_messages.h"
+
+namespace {
+
+struct WordCode {
+  const char* word;
+  int code;
+};
+
+// The codes of itask, lmm, iter, itol, pretype and gs_type are the integrator's
+// own classic constants and reach it unchanged; the linear-solver code is ours.
+constexpr WordCode linear_solver_words[] = {{"DENSE", 0}, {"BAND", 1}, {"DIAG", 2}, {"SPGMR", 3}};
+constexpr WordCode itask_words[] = {{"NORMAL", 0}, {"ONE_STEP", 1}};
+constexpr WordCode lmm_words[] = {{"ADAMS", 0}, {"BDF", 1}};
+constexpr WordCode iter_words[] = {{"FUNCTIONAL", 0}, {"NEWTON", 1}};
+constexpr WordCode itol_words[] = {{"SS", 0}, {"SV", 1}};
+constexpr WordCode pretype_words[] = {{"NONE", 0}, {"LEFT", 1}, {"RIGHT", 2}, {"BOTH", 3}};
+constexpr WordCode gs_type_words[] = {{"MODIFIED_GS", 0}, {"CLASSICAL_GS", 1}};
+
+// Index names of the three optional inputs at the head of each array.
+constexpr WordCode iopt_indices[] = {{"MAXORD", 0}, {"MXSTEP", 1}, {"MXHNIL", 2}};
+constexpr WordCode ropt_indices[] = {{"H0", 0}, {"HMAX", 1}, {"HMIN", 2}};
+
+// The keys whose string values are option words, with their converters.
+struct CodeKey {
+  const char* key;
+  int (my_PropObj::*convert)(std::string);
+};
+constexpr CodeKey code_keys[] = {
+    {"LinearSolver", &my_PropObj::set_type}, {"itask", &my_PropObj::set_itask},
+    {"lmm", &my_PropObj::set_lmm},           {"iter", &my_PropObj::set_iter},
+    {"itol", &my_PropObj::set_itol},         {"pretype", &my_PropObj::set_pretype},
+    {"gs_type", &my_PropObj::set_gs_type},
+};
+
+// One diagnostic: the texts back to back, a newline, a flush.
+void write_line(const char* first, const char* second = "") {
+  std::fputs(first, stderr);
+  std::fputs(second, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// The table position of a name, or -1. Comparison is exact: std::string's
+// operator== also tells "DENSE" from a word with a NUL after "DENSE".
+template <std::size_t N>
+int find(const std::string& name, const WordCode (&table)[N]) {
+  for (const WordCode& entry : table)
+    if (name == entry.word) return entry.code;
+  return -1;
+}
+
+enum class EmptyWord { rejected, accepted };
+
+template <std::size_t N>
+int convert(const std::string& word, const WordCode (&table)[N], const char* rejection,
+            EmptyWord empty) {
+  if (word.empty() && empty == EmptyWord::accepted) return my_PropObj::empty_word_code;
+  const int code = find(word, table);
+  if (code == -1) write_line(rejection, store_messages::marking_unusable);
+  return code;
+}
+
+}  // namespace
+
+// Defaults of the optional inputs, in the integrator's classic meaning: maximum
+// order 5, at most 500 steps per call, 10 warnings that t + h == t, initial step
+// estimated (0), no practical step limits. Entries 3.. are statistics, zeroed.
+my_PropObj::my_PropObj()
+    : errfp(nullptr),
+      ropt(new double[option_array_length]()),
+      iopt(new long[option_array_length]()) {
+  iopt[0] = 5;
+  iopt[1] = 500;
+  iopt[2] = 10;
+  ropt[0] = 0.0;
+  ropt[1] = 1.0e200;
+  ropt[2] = 0.0;
+}
+
+my_PropObj::~my_PropObj() {
+  delete[] iopt;
+  iopt = nullptr;
+  delete[] ropt;
+  ropt = nullptr;
+}
+
+int my_PropObj::setProp(std::string key, std::string value) {
+  if (key == "errfp") {
+    set_fp(std::move(value));
+    return 0;
+  }
+  for (const CodeKey& entry : code_keys) {
+    if (key != entry.key) continue;
+    // A rejected word is stored too: -1 replaces the earlier code.
+    const int code = (this->*entry.convert)(std::move(value));
+    int_props[key] = code;
+    return code;
+  }
+  return -1;
+}
+
+int my_PropObj::setProp(std::string key, int value) {
+  int_props[std::move(key)] = value;
+  return value;
+}
+
+int my_PropObj::setProp(std::string key, double value) {
+  double_props[std::move(key)] = value;
+  return 0;
+}
+
+int my_PropObj::setProp(std::string key, std::string index, long value) {
+  if (key != "iopt") {
+    write_line(store_messages::no_long_indexed_property);
+    return -1;
+  }
+  const int position = find(index, iopt_indices);
+  if (position == -1) {
+    write_line(store_messages::no_iopt_index);
+    return -1;
+  }
+  iopt[position] = value;
+  return 0;
+}
+
+int my_PropObj::setProp(std::string key, std::string index, double value) {
+  if (key != "ropt") {
+    write_line(store_messages::no_double_indexed_property);
+    return -1;
+  }
+  const int position = find(index, ropt_indices);
+  if (position == -1) {
+    write_line(store_messages::no_ropt_index);
+    return -1;
+  }
+  ropt[position] = value;
+  return 0;
+}
+
+// Reading an absent key records it with 0, so it is present from then on.
+int my_PropObj::getProp(std::string key) { return int_props[std::move(key)]; }
+
+int my_PropObj::getProp(std::string key, int& value) {
+  value = int_props[std::move(key)];
+  return 0;
+}
+
+int my_PropObj::getProp(std::string key, double& value) {
+  value = double_props[std::move(key)];
+  return 0;
+}
+
+int my_PropObj::getProp(std::string key, FILE*& file) {
+  if (key != "errfp") {
+    write_line(store_messages::no_file_property);
+    return -1;
+  }
+  file = errfp;
+  return 0;
+}
+
+// The array getters hand out the store's own arrays: the integrator keeps these
+// addresses and writes its statistics through them. A null length is tolerated
+// (the array is still handed out) rather than written through.
+int my_PropObj::getProp(std::string key, long*& array, int* length) {
+  if (key != "iopt") {
+    write_line(store_messages::no_long_array_property);
+    return -1;
+  }
+  array = iopt;
+  if (length != nullptr) *length = option_array_length;
+  return 0;
+}
+
+int my_PropObj::getProp(std::string key, double*& array, int* length) {
+  if (key != "ropt") {
+    write_line(store_messages::no_double_array_property);
+    return -1;
+  }
+  array = ropt;
+  if (length != nullptr) *length = option_array_length;
+  return 0;
+}
+
+int my_PropObj::set_type(std::string word) {
+  return convert(word, linear_solver_words, store_messages::bad_linear_solver, EmptyWord::rejected);
+}
+int my_PropObj::set_itask(std::string word) {
+  return convert(word, itask_words, store_messages::bad_itask, EmptyWord::rejected);
+}
+int my_PropObj::set_lmm(std::string word) {
+  return convert(word, lmm_words, store_messages::bad_lmm, EmptyWord::rejected);
+}
+int my_PropObj::set_iter(std::string word) {
+  return convert(word, iter_words, store_messages::bad_iter, EmptyWord::accepted);
+}
+int my_PropObj::set_itol(std::string word) {
+  return convert(word, itol_words, store_messages::bad_itol, EmptyWord::rejected);
+}
+int my_PropObj::set_pretype(std::string word) {
+  return convert(word, pretype_words, store_messages::bad_pretype, EmptyWord::accepted);
+}
+int my_PropObj::set_gs_type(std::string word) {
+  return convert(word, gs_type_words, store_messages::bad_gs_type, EmptyWord::accepted);
+}
+
+// An earlier error file is not closed: the integrator of an earlier setup may
+// still hold it. A failed open still replaces it, so that the integrator does
+// write to standard output, as the line announces.
+// A name with a NUL inside cannot name a file; opening its head would write to
+// a file nobody asked for, so it counts as a failed open.
+void my_PropObj::set_fp(std::string name) {
+  if (name.empty()) return;
+  errfp = name.find('\0') == std::string::npos ? std::fopen(name.c_str(), "a+") : nullptr;
+  if (errfp == nullptr) write_line(store_messages::errfp_open_failed, store_messages::errfp_fallback);
+}

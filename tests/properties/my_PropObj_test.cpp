@@ -1,0 +1,113 @@
+// my_PropObj: runs the PropObj conformance suite, plus what is particular to
+// this store — the code of an empty word, the zeroed statistics entries, the
+// converters as members, and file names that cannot name a file.
+#include "properties/my_PropObj.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "properties/captured_output.h"
+#include "properties/propobj_conformance.h"
+#include "properties/store_messages.h"
+
+namespace {
+
+std::unique_ptr<PropObj> make_my_PropObj() { return std::make_unique<my_PropObj>(); }
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Store, PropObjConformance,
+                         testing::Values(PropObjImplementation{"my_PropObj", &make_my_PropObj}),
+                         PropObjImplementationName);
+
+TEST(my_PropObj, StatisticsEntriesStartAtZero) {
+  my_PropObj store;
+  long* iopt = nullptr;
+  double* ropt = nullptr;
+  int length = 0;
+  ASSERT_EQ(store.getProp("iopt", iopt, &length), 0);
+  ASSERT_EQ(length, my_PropObj::option_array_length);
+  ASSERT_EQ(store.getProp("ropt", ropt, &length), 0);
+  for (int i = 3; i < my_PropObj::option_array_length; ++i) {
+    EXPECT_EQ(iopt[i], 0) << "iopt[" << i << "]";
+    EXPECT_EQ(ropt[i], 0.0) << "ropt[" << i << "]";
+  }
+}
+
+TEST(my_PropObj, EmptyWordCodeLiesOutsideEveryConverterTable) {
+  // Neither a rejection (-1) nor any code an option word yields (0..3), so the
+  // integrator refuses it rather than running a method nobody chose.
+  static_assert(my_PropObj::empty_word_code != -1);
+  static_assert(my_PropObj::empty_word_code < 0);
+  my_PropObj store;
+  for (const char* key : {"iter", "pretype", "gs_type"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(store.setProp(key, std::string()), my_PropObj::empty_word_code);
+    EXPECT_EQ(store.getProp(key), my_PropObj::empty_word_code);
+  }
+}
+
+TEST(my_PropObj, ConvertersReturnCodesButStoreNothing) {
+  struct Case {
+    int (my_PropObj::*convert)(std::string);
+    const char* key;
+    const char* word;
+    int code;
+    const char* rejection;
+  };
+  const Case cases[] = {
+      {&my_PropObj::set_type, "LinearSolver", "SPGMR", 3, store_messages::bad_linear_solver},
+      {&my_PropObj::set_itask, "itask", "ONE_STEP", 1, store_messages::bad_itask},
+      {&my_PropObj::set_lmm, "lmm", "BDF", 1, store_messages::bad_lmm},
+      {&my_PropObj::set_iter, "iter", "NEWTON", 1, store_messages::bad_iter},
+      {&my_PropObj::set_itol, "itol", "SV", 1, store_messages::bad_itol},
+      {&my_PropObj::set_pretype, "pretype", "BOTH", 3, store_messages::bad_pretype},
+      {&my_PropObj::set_gs_type, "gs_type", "CLASSICAL_GS", 1, store_messages::bad_gs_type},
+  };
+  my_PropObj store;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const CapturedOutput output = capture_output([&] {
+      EXPECT_EQ((store.*c.convert)(c.word), c.code);
+      EXPECT_EQ((store.*c.convert)("?"), -1);
+    });
+    EXPECT_EQ(output.err, std::string(c.rejection) + store_messages::marking_unusable + "\n");
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(store.getProp(c.key), 0);
+  }
+}
+
+TEST(my_PropObj, FileNameWithANulInsideOpensNothing) {
+  char pattern[] = "/tmp/halvane-propobj-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  // Opening only the part before the NUL would write to a file nobody named.
+  const std::string name = dir + "/err.log" + std::string(1, '\0') + ".bak";
+  my_PropObj store;
+  const CapturedOutput output = capture_output([&] {
+    EXPECT_EQ(store.setProp("errfp", name), 0);
+  });
+  EXPECT_EQ(output.err, std::string(store_messages::errfp_open_failed) +
+                            store_messages::errfp_fallback + "\n");
+  EXPECT_EQ(output.out, "");
+  FILE* file = reinterpret_cast<FILE*>(&file);
+  store.getProp("errfp", file);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/err.log"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(my_PropObj, ArrayGettersWithoutALengthStillHandOutTheArray) {
+  my_PropObj store;
+  long* iopt = nullptr;
+  double* ropt = nullptr;
+  EXPECT_EQ(store.getProp("iopt", iopt, nullptr), 0);
+  EXPECT_EQ(store.getProp("ropt", ropt, nullptr), 0);
+  ASSERT_NE(iopt, nullptr);
+  ASSERT_NE(ropt, nullptr);
+  EXPECT_EQ(iopt[0], 5);
+  EXPECT_EQ(ropt[1], 1.0e200);
+}
