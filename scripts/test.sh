@@ -19,4 +19,7 @@ build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DHALVANE_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
+# Bounded fuzzing of the property store and the component's life cycle.
+scripts/fuzz.sh
+
 echo "All tests passed."

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "properties/captured_output.h"
+#include "support/captured_output.h"
 #include "properties/propobj_conformance.h"
 #include "properties/store_messages.h"
 

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-#include "properties/captured_output.h"
+#include "support/captured_output.h"
 
 void PropObjConformance::SetUp() {
   char pattern[] = "/tmp/halvane-propobj-XXXXXX";

@@ -1,0 +1,178 @@
+// CVodeMalloc and CVodeFree: the classic creation of an integrator, carried out
+// as SUNDIALS' create, init, tolerances and optional inputs.
+#include <climits>
+#include <memory>
+#include <new>
+
+#include <cvode/cvode.h>
+#include <sunnonlinsol/sunnonlinsol_fixedpoint.h>
+
+#include "integrator/allocation_gate.h"
+#include "integrator/cvode_classic.h"
+#include "integrator/integrator_record.h"
+#include "integrator/messages.h"
+#include "integrator/statistics.h"
+#include "integrator/sundials_context.h"
+#include "integrator/trampolines.h"
+
+namespace cvode_classic {
+namespace {
+
+using detail::IntegratorRecord;
+
+constexpr int kAdamsMaxOrder = 12;
+constexpr int kBdfMaxOrder = 5;
+// Classic meanings of a non-positive MXSTEP and MXHNIL.
+constexpr long kDefaultMaxSteps = 500;
+constexpr int kDefaultMaxHnilWarnings = 10;
+
+struct ClassicArguments {
+  int N;
+  RhsFn f;
+  N_Vector y0;
+  int lmm;
+  int iter;
+  int itol;
+  double* reltol;
+  void* abstol;
+  int optIn;
+  long* iopt;
+  double* ropt;
+};
+
+// The reason for refusing the classic arguments, or null when they are sound.
+const char* refusal(const ClassicArguments& a) {
+  namespace m = messages;
+  if (a.N < 1) return m::kMallocBadN;
+  if (!a.f) return m::kMallocNullF;
+  if (!a.y0) return m::kMallocNullY0;
+  if (N_VGetLength(a.y0) != a.N) return m::kMallocY0Length;
+  if (a.lmm != ADAMS && a.lmm != BDF) return m::kMallocBadLmm;
+  if (a.iter != FUNCTIONAL && a.iter != NEWTON) return m::kMallocBadIter;
+  if (a.itol != SS && a.itol != SV) return m::kMallocBadItol;
+  if (!a.reltol) return m::kMallocNullReltol;
+  if (*a.reltol < 0.0) return m::kMallocBadReltol;
+  if (!a.abstol) return m::kMallocNullAbstol;
+  if (a.itol == SS) {
+    if (*static_cast<double*>(a.abstol) < 0.0) return m::kMallocBadAbstol;
+  } else {
+    N_Vector abstol = static_cast<N_Vector>(a.abstol);
+    if (N_VGetLength(abstol) != a.N) return m::kMallocAbstolLength;
+    if (N_VMin(abstol) < 0.0) return m::kMallocBadAbstol;
+  }
+  if (a.optIn != 0 && a.optIn != 1) return m::kMallocBadOptIn;
+  if (a.optIn == 1) {
+    if (!a.iopt || !a.ropt) return m::kMallocNullOptions;
+    // A non-positive HMAX means no limit, so only a positive pair can clash.
+    if (a.ropt[HMAX] > 0.0 && a.ropt[HMIN] > a.ropt[HMAX]) return m::kMallocHminAboveHmax;
+  }
+  return nullptr;
+}
+
+// The classic optional inputs, translated where SUNDIALS gives a value another meaning.
+bool apply_optional_inputs(void* mem, int lmm, const long* iopt, const double* ropt) {
+  const long max_order = lmm == ADAMS ? kAdamsMaxOrder : kBdfMaxOrder;
+  if (iopt[MAXORD] >= 1 && iopt[MAXORD] <= max_order) {
+    if (CVodeSetMaxOrd(mem, static_cast<int>(iopt[MAXORD])) != CV_SUCCESS) return false;
+  }
+  // SUNDIALS would take a negative value as "no limit".
+  const long steps = iopt[MXSTEP] > 0 ? iopt[MXSTEP] : kDefaultMaxSteps;
+  if (CVodeSetMaxNumSteps(mem, steps) != CV_SUCCESS) return false;
+  // SUNDIALS would take 0 or a negative value as "never warn".
+  const int warnings = iopt[MXHNIL] > 0
+                           ? static_cast<int>(iopt[MXHNIL] > INT_MAX ? INT_MAX : iopt[MXHNIL])
+                           : kDefaultMaxHnilWarnings;
+  if (CVodeSetMaxHnilWarns(mem, warnings) != CV_SUCCESS) return false;
+  if (CVodeSetInitStep(mem, ropt[H0]) != CV_SUCCESS) return false;
+  // SUNDIALS checks each limit against the one already set: the maximum goes first.
+  if (ropt[HMAX] > 0.0 && CVodeSetMaxStep(mem, ropt[HMAX]) != CV_SUCCESS) return false;
+  if (ropt[HMIN] > 0.0 && CVodeSetMinStep(mem, ropt[HMIN]) != CV_SUCCESS) return false;
+  return true;
+}
+
+enum class Built { ok, no_memory, refused_by_sundials };
+
+N_Vector work_vector(int N) { return N_VNew(N, nullptr); }
+
+// Everything after the argument checks; SUNDIALS reports its own refusals.
+Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
+  SUNContext ctx = detail::context();
+  if (!ctx) return Built::no_memory;
+  if (!detail::allocation_permitted()) return Built::no_memory;
+  r.cvode = CVodeCreate(a.lmm == ADAMS ? CV_ADAMS : CV_BDF, ctx);
+  if (!r.cvode) return Built::no_memory;
+  if (!detail::route_messages(r)) return Built::refused_by_sundials;
+  detail::MessageScope scope(&r);
+  if (!detail::allocation_permitted()) return Built::no_memory;
+  if (CVodeInit(r.cvode, detail::rhs_trampoline, t0, a.y0) != CV_SUCCESS)
+    return Built::refused_by_sundials;
+  const int tolerances =
+      a.itol == SS
+          ? CVodeSStolerances(r.cvode, *a.reltol, *static_cast<double*>(a.abstol))
+          : CVodeSVtolerances(r.cvode, *a.reltol, static_cast<N_Vector>(a.abstol));
+  if (tolerances != CV_SUCCESS) return Built::refused_by_sundials;
+  if (CVodeSetUserData(r.cvode, &r) != CV_SUCCESS) return Built::refused_by_sundials;
+  if (a.iter == FUNCTIONAL) {
+    // Newton is SUNDIALS' default; the classic functional iteration is a
+    // fixed-point iteration without acceleration.
+    if (!detail::allocation_permitted()) return Built::no_memory;
+    r.nonlinear_solver = SUNNonlinSol_FixedPoint(a.y0, 0, ctx);
+    if (!r.nonlinear_solver) return Built::no_memory;
+    if (CVodeSetNonlinearSolver(r.cvode, r.nonlinear_solver) != CV_SUCCESS)
+      return Built::refused_by_sundials;
+  }
+  r.ewt = work_vector(a.N);
+  r.vtemp1 = work_vector(a.N);
+  r.vtemp2 = work_vector(a.N);
+  r.vtemp3 = work_vector(a.N);
+  if (!r.ewt || !r.vtemp1 || !r.vtemp2 || !r.vtemp3) return Built::no_memory;
+  if (a.optIn == 1 && !apply_optional_inputs(r.cvode, a.lmm, a.iopt, a.ropt))
+    return Built::refused_by_sundials;
+  return Built::ok;
+}
+
+}  // namespace
+
+void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int itol,
+                  double* reltol, void* abstol, void* f_data, FILE* errfp, int optIn,
+                  long iopt[], double ropt[], void* /*machEnv*/) {
+  FILE* to = errfp ? errfp : stdout;
+  const ClassicArguments arguments{N, f, y0, lmm, iter, itol, reltol, abstol, optIn, iopt, ropt};
+  if (const char* reason = refusal(arguments)) {
+    detail::write_line(to, reason);
+    return nullptr;
+  }
+  std::unique_ptr<IntegratorRecord> record;
+  if (detail::allocation_permitted()) record.reset(new (std::nothrow) IntegratorRecord);
+  if (!record) {
+    detail::write_line(to, messages::kMallocNoMemory);
+    return nullptr;
+  }
+  record->N = N;
+  record->lmm = lmm;
+  record->iter = iter;
+  record->f = f;
+  record->f_data = f_data;
+  record->errfp = errfp;
+  record->iopt = iopt;
+  record->ropt = ropt;
+  switch (build(*record, arguments, t0)) {
+    case Built::ok:
+      break;
+    case Built::no_memory:
+      detail::write_line(to, messages::kMallocNoMemory);
+      return nullptr;
+    case Built::refused_by_sundials:
+      return nullptr;
+  }
+  // The classic interface evaluates f once at creation, so that the problem
+  // sees its first request during setup. An exception leaves through here,
+  // and the record is freed on the way.
+  f(N, t0, y0, record->vtemp1, f_data);
+  detail::write_general_statistics(*record);
+  return record.release();
+}
+
+void CVodeFree(void* cvode_mem) { delete static_cast<detail::IntegratorRecord*>(cvode_mem); }
+
+}  // namespace cvode_classic

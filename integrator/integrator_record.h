@@ -1,0 +1,81 @@
+// The record behind the handle that CVodeMalloc returns: what the layer made in
+// SUNDIALS, the classic callbacks with their data pointers, and what the classic
+// callbacks receive that SUNDIALS' callbacks do not offer.
+#pragma once
+
+#include <cstdio>
+#include <exception>
+
+#include <sundials/sundials_linearsolver.h>
+#include <sundials/sundials_nonlinearsolver.h>
+
+#include "integrator/cvode_classic.h"
+
+namespace cvode_classic {
+namespace detail {
+
+enum class LinearSolverKind { none, dense, band, diag, spgmr };
+
+struct IntegratorRecord {
+  IntegratorRecord() = default;
+  // Frees what was made in SUNDIALS and the work vectors.
+  ~IntegratorRecord();
+  IntegratorRecord(const IntegratorRecord&) = delete;
+  IntegratorRecord& operator=(const IntegratorRecord&) = delete;
+
+  // Made in SUNDIALS and freed with the record.
+  void* cvode = nullptr;
+  SUNNonlinearSolver nonlinear_solver = nullptr;
+  SUNLinearSolver linear_solver = nullptr;
+  SUNMatrix matrix = nullptr;
+  // The layer's own work vectors: the copy of the error weights that classic
+  // callbacks receive, and three scratch vectors for the preconditioner.
+  N_Vector ewt = nullptr;
+  N_Vector vtemp1 = nullptr;
+  N_Vector vtemp2 = nullptr;
+  N_Vector vtemp3 = nullptr;
+
+  // The classic arguments, kept until CVodeFree.
+  int N = 0;
+  int lmm = BDF;
+  int iter = NEWTON;
+  RhsFn f = nullptr;
+  void* f_data = nullptr;
+  FILE* errfp = nullptr;
+  long* iopt = nullptr;
+  double* ropt = nullptr;
+
+  // The linear solver the classic calls asked for. Under functional iteration
+  // it is recorded but not attached to SUNDIALS.
+  LinearSolverKind linear_solver_kind = LinearSolverKind::none;
+  bool linear_solver_attached = false;
+  CVDenseJacFn dense_jac = nullptr;
+  CVBandJacFn band_jac = nullptr;
+  int mupper = 0;
+  int mlower = 0;
+  CVSpgmrPrecondFn precond = nullptr;
+  CVSpgmrPSolveFn psolve = nullptr;
+  void* jac_data = nullptr;  // also P_data
+
+  // The dense Jacobian as classic callbacks see it; filled per call.
+  DenseMatRec dense{};
+  // The step count at which ewt was last copied out of SUNDIALS: the weights
+  // change only between steps, so one copy per step serves every callback.
+  long ewt_step = -1;
+  // Evaluations of f that classic callbacks add through nfePtr.
+  long nfe_by_callbacks = 0;
+  // An exception a classic callback threw, kept until the layer's call that
+  // started the integration can rethrow it outside SUNDIALS.
+  std::exception_ptr pending;
+};
+
+// The file that messages about this integrator go to.
+inline FILE* message_file(const IntegratorRecord& record) {
+  return record.errfp ? record.errfp : stdout;
+}
+
+// One line of the layer's own, with a newline, flushed.
+void write_line(FILE* to, const char* text);
+
+}  // namespace detail
+}  // namespace cvode_classic

@@ -1,0 +1,213 @@
+// CVDense, CVBand, CVDiag and CVSpgmr: the classic attach calls, carried out
+// with SUNDIALS' matrices, linear solvers and the CVLS interface.
+#include <cvode/cvode.h>
+#include <cvode/cvode_diag.h>
+#include <cvode/cvode_ls.h>
+#include <sunlinsol/sunlinsol_band.h>
+#include <sunlinsol/sunlinsol_dense.h>
+#include <sunlinsol/sunlinsol_spgmr.h>
+#include <sunmatrix/sunmatrix_band.h>
+#include <sunmatrix/sunmatrix_dense.h>
+
+#include "integrator/allocation_gate.h"
+#include "integrator/cvode_classic.h"
+#include "integrator/integrator_record.h"
+#include "integrator/messages.h"
+#include "integrator/sundials_context.h"
+#include "integrator/trampolines.h"
+
+namespace cvode_classic {
+namespace {
+
+using detail::IntegratorRecord;
+using detail::LinearSolverKind;
+
+// CVSpgmr's classic defaults for a non-positive Krylov dimension.
+constexpr int kDefaultMaxl = 5;
+
+// What a classic attach call asks for, beside the solver itself.
+struct Request {
+  LinearSolverKind kind;
+  CVDenseJacFn dense_jac = nullptr;
+  CVBandJacFn band_jac = nullptr;
+  int mupper = 0;
+  int mlower = 0;
+  CVSpgmrPrecondFn precond = nullptr;
+  CVSpgmrPSolveFn psolve = nullptr;
+  void* jac_data = nullptr;
+};
+
+void record_request(IntegratorRecord& r, const Request& q) {
+  r.linear_solver_kind = q.kind;
+  r.dense_jac = q.dense_jac;
+  r.band_jac = q.band_jac;
+  r.mupper = q.mupper;
+  r.mlower = q.mlower;
+  r.precond = q.precond;
+  r.psolve = q.psolve;
+  r.jac_data = q.jac_data;
+}
+
+int from_cvls(int flag) { return flag == CVLS_MEM_FAIL ? LMEM_FAIL : LIN_ILL_INPUT; }
+
+// Hands a new solver (and matrix) to SUNDIALS, then frees the ones it replaces.
+// On failure the new ones are freed and the record keeps the old ones.
+int attach(IntegratorRecord& r, const Request& q, SUNLinearSolver ls, SUNMatrix A) {
+  int flag = CVodeSetLinearSolver(r.cvode, ls, A);
+  if (flag == CVLS_SUCCESS) {
+    if (q.kind == LinearSolverKind::dense || q.kind == LinearSolverKind::band) {
+      const bool own_jacobian = q.kind == LinearSolverKind::dense ? q.dense_jac != nullptr
+                                                                  : q.band_jac != nullptr;
+      CVLsJacFn jac = q.kind == LinearSolverKind::dense ? detail::dense_jacobian_trampoline
+                                                        : detail::band_jacobian_trampoline;
+      flag = CVodeSetJacFn(r.cvode, own_jacobian ? jac : nullptr);
+    }
+  }
+  if (flag != CVLS_SUCCESS) {
+    SUNLinSolFree(ls);
+    if (A) SUNMatDestroy(A);
+    r.linear_solver_attached = false;
+    return from_cvls(flag);
+  }
+  if (r.linear_solver) SUNLinSolFree(r.linear_solver);
+  if (r.matrix) SUNMatDestroy(r.matrix);
+  r.linear_solver = ls;
+  r.matrix = A;
+  r.linear_solver_attached = true;
+  record_request(r, q);
+  return LIN_SUCCESS;
+}
+
+// After SUNDIALS' CVDiag: the solver objects of an earlier call are no longer used.
+void drop_solver_objects(IntegratorRecord& r) {
+  if (r.linear_solver) SUNLinSolFree(r.linear_solver);
+  if (r.matrix) SUNMatDestroy(r.matrix);
+  r.linear_solver = nullptr;
+  r.matrix = nullptr;
+}
+
+IntegratorRecord* record_of(void* cvode_mem, const char* null_message) {
+  if (!cvode_mem) detail::write_line(stdout, null_message);
+  return static_cast<IntegratorRecord*>(cvode_mem);
+}
+
+// Under functional iteration the classic integrator used no linear solver, and
+// SUNDIALS would change the run if one were attached: only record the request.
+bool functional(IntegratorRecord& r, const Request& q) {
+  if (r.iter != FUNCTIONAL) return false;
+  record_request(r, q);
+  return true;
+}
+
+int no_memory(IntegratorRecord& r, const char* message) {
+  detail::write_line(detail::message_file(r), message);
+  return LMEM_FAIL;
+}
+
+}  // namespace
+
+int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data) {
+  IntegratorRecord* r = record_of(cvode_mem, messages::kDenseNullMem);
+  if (!r) return LMEM_FAIL;
+  detail::MessageScope scope(r);
+  Request q{LinearSolverKind::dense};
+  q.dense_jac = djac;
+  q.jac_data = jac_data;
+  if (functional(*r, q)) return LIN_SUCCESS;
+  SUNContext ctx = detail::context();
+  SUNMatrix A = detail::allocation_permitted() ? SUNDenseMatrix(r->N, r->N, ctx) : nullptr;
+  if (!A) return no_memory(*r, messages::kDenseNoMemory);
+  SUNLinearSolver ls = detail::allocation_permitted() ? SUNLinSol_Dense(r->ewt, A, ctx) : nullptr;
+  if (!ls) {
+    SUNMatDestroy(A);
+    return no_memory(*r, messages::kDenseNoMemory);
+  }
+  return attach(*r, q, ls, A);
+}
+
+int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_data) {
+  IntegratorRecord* r = record_of(cvode_mem, messages::kBandNullMem);
+  if (!r) return LMEM_FAIL;
+  detail::MessageScope scope(r);
+  if (mupper < 0 || mupper >= r->N || mlower < 0 || mlower >= r->N) {
+    detail::write_line(detail::message_file(*r), messages::kBandBadWidth);
+    return LIN_ILL_INPUT;
+  }
+  Request q{LinearSolverKind::band};
+  q.band_jac = bjac;
+  q.mupper = mupper;
+  q.mlower = mlower;
+  q.jac_data = jac_data;
+  if (functional(*r, q)) return LIN_SUCCESS;
+  SUNContext ctx = detail::context();
+  SUNMatrix A =
+      detail::allocation_permitted() ? SUNBandMatrix(r->N, mupper, mlower, ctx) : nullptr;
+  if (!A) return no_memory(*r, messages::kBandNoMemory);
+  SUNLinearSolver ls = detail::allocation_permitted() ? SUNLinSol_Band(r->ewt, A, ctx) : nullptr;
+  if (!ls) {
+    SUNMatDestroy(A);
+    return no_memory(*r, messages::kBandNoMemory);
+  }
+  return attach(*r, q, ls, A);
+}
+
+int CVDiag(void* cvode_mem) {
+  IntegratorRecord* r = record_of(cvode_mem, messages::kDiagNullMem);
+  if (!r) return LMEM_FAIL;
+  detail::MessageScope scope(r);
+  Request q{LinearSolverKind::diag};
+  if (functional(*r, q)) return LIN_SUCCESS;
+  if (!detail::allocation_permitted()) return no_memory(*r, messages::kDiagNoMemory);
+  const int flag = ::CVDiag(r->cvode);
+  if (flag != CVDIAG_SUCCESS) {
+    r->linear_solver_attached = false;
+    return flag == CVDIAG_MEM_FAIL ? LMEM_FAIL : LIN_ILL_INPUT;
+  }
+  drop_solver_objects(*r);
+  r->linear_solver_attached = true;
+  record_request(*r, q);
+  return LIN_SUCCESS;
+}
+
+int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
+            CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data) {
+  IntegratorRecord* r = record_of(cvode_mem, messages::kSpgmrNullMem);
+  if (!r) return LMEM_FAIL;
+  detail::MessageScope scope(r);
+  const char* refusal = nullptr;
+  if (pretype < NONE || pretype > BOTH) {
+    refusal = messages::kSpgmrBadPretype;
+  } else if (gstype != cvode_classic::MODIFIED_GS && gstype != cvode_classic::CLASSICAL_GS) {
+    refusal = messages::kSpgmrBadGstype;
+  } else if (delta < 0.0) {
+    refusal = messages::kSpgmrBadDelta;
+  }
+  if (refusal) {
+    detail::write_line(detail::message_file(*r), refusal);
+    return LIN_ILL_INPUT;
+  }
+  Request q{LinearSolverKind::spgmr};
+  q.precond = precond;
+  q.psolve = psolve;
+  q.jac_data = P_data;
+  if (functional(*r, q)) return LIN_SUCCESS;
+  SUNContext ctx = detail::context();
+  // The classic preconditioning codes equal SUNDIALS' SUN_PREC_NONE..SUN_PREC_BOTH.
+  SUNLinearSolver ls = detail::allocation_permitted()
+                           ? SUNLinSol_SPGMR(r->ewt, pretype, maxl > 0 ? maxl : kDefaultMaxl, ctx)
+                           : nullptr;
+  if (!ls) return no_memory(*r, messages::kSpgmrNoMemory);
+  SUNLinSol_SPGMRSetGSType(
+      ls, gstype == cvode_classic::MODIFIED_GS ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS);
+  const int result = attach(*r, q, ls, nullptr);
+  if (result != LIN_SUCCESS) return result;
+  // delta 0 selects SUNDIALS' default factor, 0.05, the classic default too.
+  int flag = CVodeSetEpsLin(r->cvode, delta);
+  if (flag == CVLS_SUCCESS) {
+    flag = CVodeSetPreconditioner(r->cvode, precond ? detail::precond_setup_trampoline : nullptr,
+                                  psolve ? detail::precond_solve_trampoline : nullptr);
+  }
+  return flag == CVLS_SUCCESS ? LIN_SUCCESS : from_cvls(flag);
+}
+
+}  // namespace cvode_classic

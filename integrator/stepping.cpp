@@ -1,0 +1,122 @@
+// CVode and CVodeDky with the classic tasks and results.
+#include <cvode/cvode.h>
+
+#include "integrator/cvode_classic.h"
+#include "integrator/integrator_record.h"
+#include "integrator/messages.h"
+#include "integrator/statistics.h"
+#include "integrator/sundials_context.h"
+#include "integrator/trampolines.h"
+
+namespace cvode_classic {
+namespace {
+
+using detail::IntegratorRecord;
+
+// SUNDIALS' results of CVode as classic ones. The right-hand-side failures
+// cannot come from a classic f, which has no result: they follow a callback's
+// exception, which the caller receives instead.
+int classic_result(int flag) {
+  switch (flag) {
+    case CV_SUCCESS:
+    case CV_TSTOP_RETURN:
+    case CV_ROOT_RETURN:
+    case CV_WARNING:
+      return SUCCESS;
+    case CV_TOO_MUCH_WORK:
+      return TOO_MUCH_WORK;
+    case CV_TOO_MUCH_ACC:
+      return TOO_MUCH_ACC;
+    case CV_ERR_FAILURE:
+      return ERR_FAILURE;
+    case CV_CONV_FAILURE:
+    case CV_NLS_FAIL:
+    case CV_RHSFUNC_FAIL:
+    case CV_FIRST_RHSFUNC_ERR:
+    case CV_REPTD_RHSFUNC_ERR:
+    case CV_UNREC_RHSFUNC_ERR:
+    case CV_CONSTR_FAIL:
+      return CONV_FAILURE;
+    case CV_LINIT_FAIL:
+    case CV_LSETUP_FAIL:
+    case CV_NLS_INIT_FAIL:
+    case CV_NLS_SETUP_FAIL:
+      return SETUP_FAILURE;
+    case CV_LSOLVE_FAIL:
+      return SOLVE_FAILURE;
+    case CV_MEM_NULL:
+    case CV_NO_MALLOC:
+    case CV_MEM_FAIL:
+      return CVODE_NO_MEM;
+    default:  // CV_ILL_INPUT, CV_TOO_CLOSE and whatever else SUNDIALS may add
+      return ILL_INPUT;
+  }
+}
+
+int classic_task(int itask) {
+  switch (itask) {
+    case NORMAL:
+      return CV_NORMAL;
+    case ONE_STEP:
+      return CV_ONE_STEP;
+    default:
+      return -1;  // SUNDIALS refuses it with its own message
+  }
+}
+
+int classic_dky_result(int flag) {
+  switch (flag) {
+    case CV_SUCCESS:
+      return OKAY;
+    case CV_BAD_K:
+      return BAD_K;
+    case CV_BAD_T:
+      return BAD_T;
+    case CV_BAD_DKY:
+      return BAD_DKY;
+    default:
+      return DKY_NO_MEM;
+  }
+}
+
+}  // namespace
+
+int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
+  if (!cvode_mem) {
+    detail::write_line(stdout, messages::kCVodeNullMem);
+    return CVODE_NO_MEM;
+  }
+  IntegratorRecord& r = *static_cast<IntegratorRecord*>(cvode_mem);
+  detail::MessageScope scope(&r);
+  int result;
+  // SUNDIALS would write past a shorter output vector.
+  if (yout && N_VGetLength(yout) != r.N) {
+    detail::write_line(detail::message_file(r), messages::kCVodeYoutLength);
+    result = ILL_INPUT;
+  } else {
+    sunrealtype reached = t ? *t : 0.0;
+    result = classic_result(::CVode(r.cvode, tout, yout, t ? &reached : nullptr,
+                                    classic_task(itask)));
+    if (t) *t = reached;
+  }
+  detail::write_general_statistics(r);
+  detail::write_linear_solver_statistics(r);
+  detail::rethrow_pending(r);
+  return result;
+}
+
+int CVodeDky(void* cvode_mem, double t, int k, N_Vector dky) {
+  if (!cvode_mem) {
+    detail::write_line(stdout, messages::kDkyNullMem);
+    return DKY_NO_MEM;
+  }
+  IntegratorRecord& r = *static_cast<IntegratorRecord*>(cvode_mem);
+  detail::MessageScope scope(&r);
+  if (dky && N_VGetLength(dky) != r.N) {
+    detail::write_line(detail::message_file(r), messages::kDkyLength);
+    return BAD_DKY;
+  }
+  return classic_dky_result(::CVodeGetDky(r.cvode, t, k, dky));
+}
+
+}  // namespace cvode_classic

@@ -1,0 +1,113 @@
+// The callback trampolines. They run thousands of times per integration, so
+// none allocates, and the error weights are copied at most once per step.
+#include "integrator/trampolines.h"
+
+#include <exception>
+
+#include <cvode/cvode.h>
+#include <sunmatrix/sunmatrix_dense.h>
+
+#include "integrator/integrator_record.h"
+
+namespace cvode_classic {
+namespace detail {
+namespace {
+
+constexpr int kUnrecoverable = -1;
+
+IntegratorRecord& as_record(void* record) { return *static_cast<IntegratorRecord*>(record); }
+
+// The weights change only between steps: copy them when the step count moved.
+N_Vector current_error_weights(IntegratorRecord& record) {
+  long steps = 0;
+  CVodeGetNumSteps(record.cvode, &steps);
+  if (steps != record.ewt_step) {
+    CVodeGetErrWeights(record.cvode, record.ewt);
+    record.ewt_step = steps;
+  }
+  return record.ewt;
+}
+
+double current_step(const IntegratorRecord& record) {
+  sunrealtype h = 0.0;
+  CVodeGetCurrentStep(record.cvode, &h);
+  return h;
+}
+
+// Runs a classic callback; an exception is kept for the layer to rethrow.
+template <typename Call>
+int guarded(IntegratorRecord& record, Call call) {
+  // After a first exception the integration is being abandoned: call nothing more.
+  if (record.pending) return kUnrecoverable;
+  try {
+    return call();
+  } catch (...) {
+    record.pending = std::current_exception();
+    return kUnrecoverable;
+  }
+}
+
+}  // namespace
+
+int rhs_trampoline(sunrealtype t, N_Vector y, N_Vector ydot, void* data) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record, [&] {
+    record.f(record.N, t, y, ydot, record.f_data);
+    return 0;
+  });
+}
+
+int dense_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* data,
+                              N_Vector tmp1, N_Vector tmp2, N_Vector tmp3) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record, [&] {
+    record.dense.size = static_cast<long>(SUNDenseMatrix_Columns(J));
+    record.dense.data = SUNDenseMatrix_Cols(J);
+    record.dense_jac(record.N, &record.dense, record.f, record.f_data, t, y, fy,
+                     current_error_weights(record), current_step(record), SUN_UNIT_ROUNDOFF,
+                     record.jac_data, &record.nfe_by_callbacks, tmp1, tmp2, tmp3);
+    return 0;
+  });
+}
+
+int band_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* data,
+                             N_Vector tmp1, N_Vector tmp2, N_Vector tmp3) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record, [&] {
+    record.band_jac(record.N, record.mupper, record.mlower, J, record.f, record.f_data, t, y, fy,
+                    current_error_weights(record), current_step(record), SUN_UNIT_ROUNDOFF,
+                    record.jac_data, &record.nfe_by_callbacks, tmp1, tmp2, tmp3);
+    return 0;
+  });
+}
+
+int precond_setup_trampoline(sunrealtype t, N_Vector y, N_Vector fy, sunbooleantype jok,
+                             sunbooleantype* jcurPtr, sunrealtype gamma, void* data) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record, [&] {
+    return record.precond(record.N, t, y, fy, jok, jcurPtr, gamma,
+                          current_error_weights(record), current_step(record), SUN_UNIT_ROUNDOFF,
+                          &record.nfe_by_callbacks, record.jac_data, record.vtemp1,
+                          record.vtemp2, record.vtemp3);
+  });
+}
+
+int precond_solve_trampoline(sunrealtype t, N_Vector y, N_Vector fy, N_Vector r, N_Vector z,
+                             sunrealtype gamma, sunrealtype delta, int lr, void* data) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record, [&] {
+    return record.psolve(record.N, t, y, fy, record.vtemp1, gamma,
+                         current_error_weights(record), delta, &record.nfe_by_callbacks, r, lr,
+                         record.jac_data, z);
+  });
+}
+
+void rethrow_pending(IntegratorRecord& record) {
+  if (!record.pending) return;
+  std::exception_ptr pending = record.pending;
+  record.pending = nullptr;
+  std::rethrow_exception(pending);
+}
+
+}  // namespace detail
+}  // namespace cvode_classic
