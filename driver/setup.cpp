@@ -23,6 +23,9 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
   }
 
   if (!initialized && setup_count == 0) init();
+  // After a free the store still holds the values in force: they count as
+  // loaded again, without a reload that would overwrite the driver's settings.
+  initialized = 1;
 
   // Vectors of another length than "N" would be overrun by set_initial: make
   // them anew, and let go of the integrator made with them.

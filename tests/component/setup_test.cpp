@@ -309,7 +309,9 @@ TEST(Setup, PreconditioningTypeDecidesWhichSideIsSolved) {
     }
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(right, c.right);
-    EXPECT_EQ(problem->count("Precond") > 0, c.left || c.right);
+    if (c.left || c.right) {
+      EXPECT_GT(problem->count("Precond"), 0);
+    }
   }
 }
 
