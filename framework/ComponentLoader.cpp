@@ -28,6 +28,10 @@ ComponentLoader::~ComponentLoader() {
 }
 
 bool ComponentLoader::load(const std::string& path, std::string& error) {
+  if (path.empty()) {  // dlopen would hand back the program itself
+    error = messages::kNoLibraryPath;
+    return false;
+  }
   dlerror();
   // RTLD_NOW: an unresolved symbol shows now, with its name, not in the middle
   // of a run. RTLD_LOCAL: components do not see each other's symbols.

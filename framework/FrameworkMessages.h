@@ -51,6 +51,7 @@ inline constexpr char kAlreadyConnected[] =
     "framework: uses port \"%s\" of instance \"%s\" is connected already";
 
 // Handed back by ComponentLoader.
+inline constexpr char kNoLibraryPath[] = "framework: no component library path given";
 // library, reason given by the dynamic loader
 inline constexpr char kCannotOpenLibrary[] = "framework: cannot open component library \"%s\": %s";
 // library

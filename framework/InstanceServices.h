@@ -33,7 +33,8 @@ class InstanceServices : public neo::cca::Services {
 
   // Connects the uses port `uses_name` of this instance to a provided port. The
   // connection may be made before the component registers the uses port; getPort
-  // hands it out only once both exist. Replaces an earlier connection.
+  // hands it out only once both exist. Replaces an earlier connection; a null
+  // provider disconnects.
   void connect(const std::string& uses_name, neo::cca::Port* provider);
   void disconnect(const std::string& uses_name);
 

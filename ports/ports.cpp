@@ -3,6 +3,7 @@
 #include "ports/CvodePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
+#include "ports/ProblemSetupPort.h"
 #include "ports/PropObj.h"
 #include "ports/SpgmrPort.h"
 #include "ports/cca_mat.h"
@@ -16,3 +17,4 @@ DiagPort::~DiagPort() = default;
 DensePort::~DensePort() = default;
 BandPort::~BandPort() = default;
 SpgmrPort::~SpgmrPort() = default;
+ProblemSetupPort::~ProblemSetupPort() = default;

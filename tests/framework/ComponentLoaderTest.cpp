@@ -37,15 +37,22 @@ TEST(ComponentLoader, LoadingAnOpenLibraryAgainChangesNothing) {
 }
 
 TEST(ComponentLoader, MissingLibraryIsNamedWithTheLoadersReason) {
-  ComponentLoader loader;
   const std::string path = std::string(DENSE_PROVIDER_LIBRARY) + ".absent";
+  ASSERT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL), nullptr);
+  const std::string reason = dlerror();
+  ComponentLoader loader;
   std::string error;
   EXPECT_FALSE(loader.load(path, error));
-  const std::string prefix = "framework: cannot open component library \"" + path + "\": ";
-  ASSERT_GT(error.size(), prefix.size());
-  EXPECT_EQ(error.substr(0, prefix.size()), prefix);
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  EXPECT_EQ(error, "framework: cannot open component library \"" + path + "\": " + reason);
   EXPECT_EQ(error.find('\n'), std::string::npos);
+  EXPECT_TRUE(loader.classNames().empty());
+}
+
+TEST(ComponentLoader, EmptyPathIsRefusedRatherThanOpeningTheProgram) {
+  ComponentLoader loader;
+  std::string error;
+  EXPECT_FALSE(loader.load("", error));
+  EXPECT_EQ(error, "framework: no component library path given");
   EXPECT_TRUE(loader.classNames().empty());
 }
 

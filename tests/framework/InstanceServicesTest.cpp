@@ -9,6 +9,7 @@
 #include "framework/FrameworkMessages.h"
 #include "framework/InstanceServices.h"
 #include "neo/Port.h"
+#include "support/captured_output.h"
 
 namespace {
 
@@ -65,9 +66,10 @@ TEST_P(UnservedGetPortTest, WritesOneLineNamingInstanceAndPortAndStartsNoUse) {
   if (c.registered) services.registerUsesPort("Band", "BandPort");
   if (c.connected) services.connect("Band", &port);
 
-  CaptureStderr();
-  neo::cca::Port* got = services.getPort("Band");
-  EXPECT_EQ(GetCapturedStderr(), c.line);
+  neo::cca::Port* got = &port;
+  const CapturedOutput output = capture_output([&] { got = services.getPort("Band"); });
+  EXPECT_EQ(output.err, c.line);
+  EXPECT_EQ(output.out, "");
   EXPECT_EQ(got, nullptr);
   EXPECT_EQ(services.getPortCalls("Band"), 1);
   EXPECT_EQ(services.outstandingUses("Band"), 0);
@@ -136,11 +138,11 @@ TEST_P(ReleaseWithoutUseTest, IsRecordedAsAnErrorAndReportedInOneLine) {
   for (int i = 0; i < c.releases; ++i) services.releasePort(c.port);
   GetCapturedStderr();
 
-  CaptureStderr();
-  services.releasePort(c.port);
+  const CapturedOutput output = capture_output([&] { services.releasePort(c.port); });
   const std::string line = std::string("framework: instance \"solver\" released port \"") +
                            c.port + "\" with no use outstanding";
-  EXPECT_EQ(GetCapturedStderr(), line + "\n");
+  EXPECT_EQ(output.err, line + "\n");
+  EXPECT_EQ(output.out, "");
   EXPECT_EQ(services.errors(), std::vector<std::string>{line});
   EXPECT_EQ(services.outstandingUses(c.port), 0);
   EXPECT_EQ(services.releasePortCalls(c.port), c.releases + 1);

@@ -1,0 +1,42 @@
+# Install rules and the exported CMake package: `find_package(Halvane)` gives
+# Halvane::ports (the interface library, with the neo/ and ports/ headers) and
+# Halvane::component (libhalvane.so), from an install or from this build tree.
+include(CMakePackageConfigHelpers)
+
+option(HALVANE_INSTALL "Generate the install rules" ${PROJECT_IS_TOP_LEVEL})
+
+set(HALVANE_CONFIG_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Halvane)
+
+set_target_properties(halvane_ports PROPERTIES EXPORT_NAME ports)
+set_target_properties(halvane PROPERTIES EXPORT_NAME component
+  INSTALL_RPATH "$ORIGIN")  # finds libhalvane_ports beside it
+if(NOT TARGET Halvane::component)
+  add_library(Halvane::component ALIAS halvane)
+endif()
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/HalvaneConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/HalvaneConfig.cmake
+  INSTALL_DESTINATION ${HALVANE_CONFIG_DESTINATION})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/HalvaneConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+
+# The build tree is a package too: point Halvane_DIR at it.
+export(TARGETS halvane_ports halvane NAMESPACE Halvane::
+  FILE ${PROJECT_BINARY_DIR}/HalvaneTargets.cmake)
+
+if(HALVANE_INSTALL)
+  install(TARGETS halvane_ports halvane EXPORT HalvaneTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  foreach(folder neo ports)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
+      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/halvane/${folder}
+      FILES_MATCHING PATTERN "*.h")
+  endforeach()
+  install(EXPORT HalvaneTargets NAMESPACE Halvane::
+    DESTINATION ${HALVANE_CONFIG_DESTINATION})
+  install(FILES ${PROJECT_BINARY_DIR}/HalvaneConfig.cmake
+    ${PROJECT_BINARY_DIR}/HalvaneConfigVersion.cmake
+    DESTINATION ${HALVANE_CONFIG_DESTINATION})
+endif()

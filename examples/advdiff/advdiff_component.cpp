@@ -1,0 +1,71 @@
+// The advection-diffusion problem (advdiff_model.h) as a component: it
+// provides "Band" (BandPort: f and its band Jacobian) for a solver using the
+// band linear solver, and "ProblemSetup" (ProblemSetupPort), through which a
+// run file sets the grid and the driver learns N and the half-bandwidths.
+#include <new>
+
+#include "advdiff_model.h"
+#include "neo/Component.h"
+#include "neo/ComponentRelease.h"
+#include "neo/Services.h"
+#include "ports/BandPort.h"
+#include "ports/ProblemSetupPort.h"
+
+namespace {
+
+class AdvectionDiffusion : public neo::cca::Component,
+                           public neo::cca::ComponentRelease,
+                           public BandPort,
+                           public ProblemSetupPort {
+ public:
+  void setServices(neo::cca::Services* services) override {
+    if (services == nullptr) return;
+    services->registerForRelease(this);
+    services->addProvidesPort(this, "Band", "BandPort");
+    services->addProvidesPort(this, "ProblemSetup", "ProblemSetupPort");
+  }
+
+  void releaseServices(neo::cca::Services* services) override {
+    if (services == nullptr) return;
+    services->removeProvidesPort("Band");
+    services->removeProvidesPort("ProblemSetup");
+  }
+
+  // BandPort.
+  void f_band(int, double t, cca_vec* y, cca_vec* ydot, void*) override {
+    model.rhs(t, y->get_data(), ydot->get_data());
+  }
+
+  void Band_Jac(int, int, int, SUNMatrix J, void*, double t, cca_vec* y, cca_vec*,
+                void*) override {
+    model.jacobian(t, y->get_data(), J);
+  }
+
+  // ProblemSetupPort.
+  int configure(const std::string& key, double value) override {
+    return model.configure(key, value);
+  }
+  int N() override { return model.size(); }
+  int half_bandwidths(int& mupper, int& mlower) override {
+    mupper = mlower = model.half_bandwidth();
+    return 0;
+  }
+  void initial_values(double* y0, double* atol) override { model.initial_values(y0, atol); }
+
+ private:
+  advdiff::Model model;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const char** getComponentList() {
+  static const char* list[2];
+  list[0] = "create_AdvectionDiffusion AdvectionDiffusion";
+  list[1] = nullptr;
+  return list;
+}
+
+extern "C" __attribute__((visibility("default"))) neo::cca::Component*
+create_AdvectionDiffusion() {
+  return new (std::nothrow) AdvectionDiffusion();
+}

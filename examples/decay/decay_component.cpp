@@ -1,0 +1,65 @@
+// The decay chain (decay_model.h) as a component: it provides "Diag"
+// (DiagPort: f alone, from which the diagonal linear solver builds its own
+// approximation of the Jacobian) and "ProblemSetup" (ProblemSetupPort).
+#include <new>
+
+#include "decay_model.h"
+#include "neo/Component.h"
+#include "neo/ComponentRelease.h"
+#include "neo/Services.h"
+#include "ports/DiagPort.h"
+#include "ports/ProblemSetupPort.h"
+
+namespace {
+
+class DecayChain : public neo::cca::Component,
+                   public neo::cca::ComponentRelease,
+                   public DiagPort,
+                   public ProblemSetupPort {
+ public:
+  void setServices(neo::cca::Services* services) override {
+    if (services == nullptr) return;
+    services->registerForRelease(this);
+    services->addProvidesPort(this, "Diag", "DiagPort");
+    services->addProvidesPort(this, "ProblemSetup", "ProblemSetupPort");
+  }
+
+  void releaseServices(neo::cca::Services* services) override {
+    if (services == nullptr) return;
+    services->removeProvidesPort("Diag");
+    services->removeProvidesPort("ProblemSetup");
+  }
+
+  // DiagPort.
+  void f_diag(int, double t, cca_vec* y, cca_vec* ydot, void*) override {
+    model.rhs(t, y->get_data(), ydot->get_data());
+  }
+
+  // ProblemSetupPort. df/dy is lower bidiagonal.
+  int configure(const std::string& key, double value) override {
+    return model.configure(key, value);
+  }
+  int N() override { return model.size(); }
+  int half_bandwidths(int& mupper, int& mlower) override {
+    mupper = 0;
+    mlower = 1;
+    return 0;
+  }
+  void initial_values(double* y0, double* atol) override { model.initial_values(y0, atol); }
+
+ private:
+  decay::Model model;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const char** getComponentList() {
+  static const char* list[2];
+  list[0] = "create_DecayChain DecayChain";
+  list[1] = nullptr;
+  return list;
+}
+
+extern "C" __attribute__((visibility("default"))) neo::cca::Component* create_DecayChain() {
+  return new (std::nothrow) DecayChain();
+}

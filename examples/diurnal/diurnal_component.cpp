@@ -1,0 +1,76 @@
+// The diurnal-kinetics problem (diurnal_model.h) as a component: it provides
+// "Spgmr" (SpgmrPort: f, the preconditioner setup Precond and the
+// preconditioner solve Psolve) for a solver using the Krylov linear solver,
+// and "ProblemSetup" (ProblemSetupPort) for the grid and the initial state.
+#include <new>
+
+#include "diurnal_model.h"
+#include "neo/Component.h"
+#include "neo/ComponentRelease.h"
+#include "neo/Services.h"
+#include "ports/ProblemSetupPort.h"
+#include "ports/SpgmrPort.h"
+
+namespace {
+
+class DiurnalKinetics : public neo::cca::Component,
+                        public neo::cca::ComponentRelease,
+                        public SpgmrPort,
+                        public ProblemSetupPort {
+ public:
+  void setServices(neo::cca::Services* services) override {
+    if (services == nullptr) return;
+    services->registerForRelease(this);
+    services->addProvidesPort(this, "Spgmr", "SpgmrPort");
+    services->addProvidesPort(this, "ProblemSetup", "ProblemSetupPort");
+  }
+
+  void releaseServices(neo::cca::Services* services) override {
+    if (services == nullptr) return;
+    services->removeProvidesPort("Spgmr");
+    services->removeProvidesPort("ProblemSetup");
+  }
+
+  // SpgmrPort.
+  void f_spgmr(int, double t, cca_vec* y, cca_vec* ydot, void*) override {
+    model.rhs(t, y->get_data(), ydot->get_data());
+  }
+
+  int Precond(int, double t, cca_vec* y, cca_vec*, int jok, int* jcurPtr, double gamma,
+              cca_vec*, double, double, long*, void*) override {
+    return model.precond_setup(t, y->get_data(), jok, jcurPtr, gamma);
+  }
+
+  // The same block solve serves the left and the right preconditioner.
+  int Psolve(int, double, cca_vec*, cca_vec*, double, cca_vec*, double, long*, cca_vec* r, int,
+             void*, cca_vec* z) override {
+    return model.precond_solve(r->get_data(), z->get_data());
+  }
+
+  // ProblemSetupPort.
+  int configure(const std::string& key, double value) override {
+    return model.configure(key, value);
+  }
+  int N() override { return model.size(); }
+  int half_bandwidths(int& mupper, int& mlower) override {
+    mupper = mlower = model.half_bandwidth();
+    return 0;
+  }
+  void initial_values(double* y0, double* atol) override { model.initial_values(y0, atol); }
+
+ private:
+  diurnal::Model model;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const char** getComponentList() {
+  static const char* list[2];
+  list[0] = "create_DiurnalKinetics DiurnalKinetics";
+  list[1] = nullptr;
+  return list;
+}
+
+extern "C" __attribute__((visibility("default"))) neo::cca::Component* create_DiurnalKinetics() {
+  return new (std::nothrow) DiurnalKinetics();
+}

@@ -1,0 +1,72 @@
+// The stiff-kinetics problem (kinetics_model.h) as a component: it provides
+// "DenseJacobian" (DensePort: f and its dense Jacobian) for a solver using the
+// dense linear solver, and "ProblemSetup" (ProblemSetupPort) for the driver.
+//
+// To write a problem component of your own, copy this file: keep the
+// registration in setServices and releaseServices, the two exported functions
+// at the end, and put your mathematics behind the port operations.
+#include <new>
+
+#include "kinetics_model.h"
+#include "neo/Component.h"
+#include "neo/ComponentRelease.h"
+#include "neo/Services.h"
+#include "ports/DensePort.h"
+#include "ports/ProblemSetupPort.h"
+
+namespace {
+
+class StiffKinetics : public neo::cca::Component,
+                      public neo::cca::ComponentRelease,
+                      public DensePort,
+                      public ProblemSetupPort {
+ public:
+  void setServices(neo::cca::Services* services) override {
+    if (services == nullptr) return;
+    services->registerForRelease(this);
+    // One shared Port part serves both provided ports.
+    services->addProvidesPort(this, "DenseJacobian", "DensePort");
+    services->addProvidesPort(this, "ProblemSetup", "ProblemSetupPort");
+  }
+
+  void releaseServices(neo::cca::Services* services) override {
+    if (services == nullptr) return;
+    services->removeProvidesPort("DenseJacobian");
+    services->removeProvidesPort("ProblemSetup");
+  }
+
+  // DensePort. The views alias the solver's storage: read y, write ydot and J in place.
+  void f_dense(int, double t, cca_vec* y, cca_vec* ydot, void*) override {
+    model.rhs(t, y->get_data(), ydot->get_data());
+  }
+
+  void Dense_Jac(int, cca_mat* J, void*, double t, cca_vec* y, cca_vec*, void*) override {
+    model.jacobian(t, y->get_data(), J->get_data());
+  }
+
+  // ProblemSetupPort.
+  int configure(const std::string& key, double value) override {
+    return model.configure(key, value);
+  }
+  int N() override { return model.size(); }
+  int half_bandwidths(int&, int&) override { return -1; }
+  void initial_values(double* y0, double* atol) override { model.initial_values(y0, atol); }
+
+ private:
+  kinetics::Model model;
+};
+
+}  // namespace
+
+// What the framework's loader looks for: the list of "<factory> <class>"
+// entries, ended by null, and the factory it names.
+extern "C" __attribute__((visibility("default"))) const char** getComponentList() {
+  static const char* list[2];
+  list[0] = "create_StiffKinetics StiffKinetics";
+  list[1] = nullptr;
+  return list;
+}
+
+extern "C" __attribute__((visibility("default"))) neo::cca::Component* create_StiffKinetics() {
+  return new (std::nothrow) StiffKinetics();
+}

@@ -1,0 +1,46 @@
+#include "kinetics_model.h"
+
+namespace kinetics {
+
+int Model::configure(const std::string& key, double value) {
+  double* rate = key == "k1" ? &k1 : key == "k2" ? &k2 : key == "k3" ? &k3 : nullptr;
+  if (rate == nullptr) return -1;
+  if (!(value > 0.0)) return -2;  // also refuses NaN
+  *rate = value;
+  return 0;
+}
+
+void Model::rhs(double, const double* y, double* ydot) const {
+  const double r1 = k1 * y[0];
+  const double r2 = k2 * y[1] * y[2];
+  const double r3 = k3 * y[1] * y[1];
+  ydot[0] = -r1 + r2;
+  ydot[1] = r1 - r2 - r3;
+  ydot[2] = r3;
+}
+
+void Model::jacobian(double, const double* y, double** columns) const {
+  double* d_dy1 = columns[0];
+  double* d_dy2 = columns[1];
+  double* d_dy3 = columns[2];
+  d_dy1[0] = -k1;
+  d_dy1[1] = k1;
+  d_dy1[2] = 0.0;
+  d_dy2[0] = k2 * y[2];
+  d_dy2[1] = -k2 * y[2] - 2.0 * k3 * y[1];
+  d_dy2[2] = 2.0 * k3 * y[1];
+  d_dy3[0] = k2 * y[1];
+  d_dy3[1] = -k2 * y[1];
+  d_dy3[2] = 0.0;
+}
+
+void Model::initial_values(double* y0, double* atol) const {
+  y0[0] = 1.0;
+  y0[1] = 0.0;
+  y0[2] = 0.0;
+  atol[0] = 1.0e-8;
+  atol[1] = 1.0e-14;
+  atol[2] = 1.0e-6;
+}
+
+}  // namespace kinetics

@@ -1,0 +1,41 @@
+// Stiff chemical kinetics: three species whose reaction rates lie nine orders
+// of magnitude apart.
+//
+//   dy1/dt = -k1 y1 + k2 y2 y3
+//   dy2/dt =  k1 y1 - k2 y2 y3 - k3 y2^2
+//   dy3/dt =  k3 y2^2
+//
+// with k1 = 0.04, k2 = 1e4, k3 = 3e7 and y(0) = (1, 0, 0), integrated to
+// t = 4e10. The sum y1 + y2 + y3 stays 1. y2 rises to about 3.6e-5 within a
+// fraction of a second and then decays slowly; the fast reactions make the
+// problem stiff, so it wants BDF with Newton iteration and the Jacobian
+//
+//        | -k1        k2 y3               k2 y2  |
+//   J =  |  k1       -k2 y3 - 2 k3 y2    -k2 y2  |
+//        |  0         2 k3 y2             0      |
+//
+// The absolute tolerances (1e-8, 1e-14, 1e-6) follow the sizes of the species.
+#pragma once
+
+#include <string>
+
+namespace kinetics {
+
+class Model {
+ public:
+  static constexpr int kSpecies = 3;
+
+  // Entries "k1", "k2", "k3": the rate constants, each positive.
+  // 0 taken, -1 unknown key, -2 out of range.
+  int configure(const std::string& key, double value);
+  int size() const { return kSpecies; }
+  void rhs(double t, const double* y, double* ydot) const;
+  // columns[j][i] = d f_i / d y_j; every entry is written.
+  void jacobian(double t, const double* y, double** columns) const;
+  void initial_values(double* y0, double* atol) const;
+
+ private:
+  double k1 = 0.04, k2 = 1.0e4, k3 = 3.0e7;
+};
+
+}  // namespace kinetics
