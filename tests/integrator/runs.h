@@ -25,6 +25,7 @@ namespace cc = cvode_classic;
 
 // What a run produced: the solution at each output time, the times reached
 // and the counters the comparison looks at.
+// (last_result is the layer's classic result, or SUNDIALS' own for a reference run.)
 struct Outcome {
   std::vector<std::vector<double>> solutions;
   std::vector<double> times;
