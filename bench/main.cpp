@@ -6,7 +6,8 @@
 //   halvane_bench [--pairs N] [--sample-seconds S] [case...]   (all cases when none)
 //   halvane_bench --list
 //   halvane_bench --probe CASE      one direct integration: its time and counters (for sizing)
-//   halvane_bench --child CASE direct|component   (used for the memory figures)
+//   halvane_bench --child CASE direct|component [COUNT]
+//       one side alone, as the memory figures run it (COUNT integrations, for profiling)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,7 @@ Sample timed(Side& side, int integrations, bool& ok) {
 
 // In the child process: one side, as many integrations as one timed sample
 // holds, the last of them observed (counters and allocations).
-int run_child(const std::string& id, const std::string& side_name) {
+int run_child(const std::string& id, const std::string& side_name, int count) {
   const Case* c = find_case(id);
   if (!c) return 2;
   std::unique_ptr<CaseSides> sides = c->make();
@@ -54,7 +55,7 @@ int run_child(const std::string& id, const std::string& side_name) {
     if (observed.error.empty()) side = &sides->component();
   }
   if (side) {
-    const int n = c->integrations_per_sample > 0 ? c->integrations_per_sample : 1;
+    const int n = count > 0 ? count : c->integrations_per_sample > 0 ? c->integrations_per_sample : 1;
     bool ok = true;
     timed(*side, n - 1, ok);
     observed = side->integrate(true);
@@ -141,7 +142,8 @@ int main(int argc, char** argv) {
   double sample_seconds = 0.25;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--child" && i + 2 < argc) return run_child(argv[i + 1], argv[i + 2]);
+    if (a == "--child" && i + 2 < argc)
+      return run_child(argv[i + 1], argv[i + 2], i + 3 < argc ? std::atoi(argv[i + 3]) : 0);
     if (a == "--probe" && i + 1 < argc) return probe(argv[i + 1]);
     if (a == "--list") {
       for (const Case& c : all_cases()) std::printf("%s\t%s\n", c.id.c_str(), c.label.c_str());
