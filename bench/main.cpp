@@ -3,11 +3,15 @@
 // memory of both sides. Prints the result tables as Markdown on standard
 // output; progress goes to standard error.
 //
-//   halvane_bench [--pairs N] [--sample-seconds S] [case...]   (all cases when none)
+//   halvane_bench [--pairs N] [--sample-seconds S] [--instructions] [case...]
+//       all cases when none; --instructions adds callgrind's instruction counts
+//       for the cases that name a count of integrations for it
 //   halvane_bench --list
 //   halvane_bench --probe CASE      one direct integration: its time and counters (for sizing)
 //   halvane_bench --child CASE direct|component [COUNT]
 //       one side alone, as the memory figures run it (COUNT integrations, for profiling)
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include "harness/Case.h"
 #include "harness/Clock.h"
 #include "harness/ChildProcess.h"
+#include "harness/InstructionCount.h"
 #include "harness/Ratios.h"
 #include "report/Report.h"
 
@@ -65,6 +70,25 @@ int run_child(const std::string& id, const std::string& side_name, int count) {
   return 0;
 }
 
+// Under callgrind: one untimed integration, then `count` with collection on.
+int run_counted(const std::string& id, const std::string& side_name, int count) {
+  const Case* c = find_case(id);
+  if (!c) return 2;
+  std::unique_ptr<CaseSides> sides = c->make();
+  Side* side = nullptr;
+  if (side_name == "direct") {
+    side = &sides->direct();
+  } else {
+    if (!sides->component_error().empty()) return 3;
+    side = &sides->component();
+  }
+  bool ok = side->integrate(false).ok;
+  toggle_instruction_collection();
+  timed(*side, count, ok);
+  toggle_instruction_collection();
+  return ok ? 0 : 4;
+}
+
 int probe(const std::string& id) {
   const Case* c = find_case(id);
   if (!c) return 2;
@@ -78,7 +102,8 @@ int probe(const std::string& id) {
   return r.ok ? 0 : 1;
 }
 
-CaseResult run_case(const Case& c, int pairs_override, double sample_seconds) {
+CaseResult run_case(const Case& c, int pairs_override, double sample_seconds,
+                    bool instructions) {
   CaseResult r;
   r.id = c.id;
   r.label = c.label;
@@ -125,6 +150,13 @@ CaseResult run_case(const Case& c, int pairs_override, double sample_seconds) {
     std::fprintf(stderr, ".");
   }
   r.timed_ok = ok;
+  if (instructions && c.instruction_integrations > 0 && r.have_component) {
+    std::string error;
+    const int count = c.instruction_integrations;
+    r.direct_instructions = count_instructions(c.id, "direct", count, error) / count;
+    r.component_instructions = count_instructions(c.id, "component", count, error) / count;
+    if (!error.empty()) std::fprintf(stderr, " (instructions: %s)", error.c_str());
+  }
   r.direct_seconds_per_integration = direct_cpu / pairs / n;
   r.cpu_ratio = summarize(cpu_ratios);
   r.wall_ratio = summarize(wall_ratios);
@@ -137,20 +169,30 @@ CaseResult run_case(const Case& c, int pairs_override, double sample_seconds) {
 
 int main(int argc, char** argv) {
   using namespace bench;
+  // glibc moves its mmap threshold up after large blocks are freed, and then
+  // serves later vectors from the heap at other alignments; the two sides
+  // free in different orders, so the same vector ops ran at different speeds
+  // on the two sides. A fixed threshold gives both sides page-aligned blocks.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::vector<std::string> ids;
   int pairs = 0;
   double sample_seconds = 0.25;
+  bool instructions = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--child" && i + 2 < argc)
       return run_child(argv[i + 1], argv[i + 2], i + 3 < argc ? std::atoi(argv[i + 3]) : 0);
     if (a == "--probe" && i + 1 < argc) return probe(argv[i + 1]);
+    if (a == "--count-instructions" && i + 3 < argc)
+      return run_counted(argv[i + 1], argv[i + 2], std::atoi(argv[i + 3]));
     if (a == "--list") {
       for (const Case& c : all_cases()) std::printf("%s\t%s\n", c.id.c_str(), c.label.c_str());
       return 0;
     }
     if (a == "--pairs" && i + 1 < argc) {
       pairs = std::atoi(argv[++i]);
+    } else if (a == "--instructions") {
+      instructions = true;
     } else if (a == "--sample-seconds" && i + 1 < argc) {
       sample_seconds = std::atof(argv[++i]);
     } else if (!a.empty() && a[0] == '-') {
@@ -168,7 +210,7 @@ int main(int argc, char** argv) {
     for (const Case& c : all_cases()) ids.push_back(c.id);
 
   std::vector<CaseResult> results;
-  for (const std::string& id : ids) results.push_back(run_case(*find_case(id), pairs, sample_seconds));
+  for (const std::string& id : ids) results.push_back(run_case(*find_case(id), pairs, sample_seconds, instructions));
   print_report(results, stdout);
   return 0;
 }

@@ -14,7 +14,10 @@ tables=$(mktemp)
 trap 'rm -f "$tables"' EXIT
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
-"$dir/bin/halvane_bench" "$@" >"$tables"
+# Instruction counts too, where valgrind is installed (it is in install-deps.sh).
+extra=()
+command -v valgrind >/dev/null && extra+=(--instructions)
+"$dir/bin/halvane_bench" "${extra[@]}" "$@" >"$tables"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
@@ -55,7 +58,16 @@ solver, tolerances, output times and the same optional inputs (maximum order
   (one for the large cases). Samples run interleaved, direct then component,
   direct then component, ... in one process after one untimed run of each
   side; the table gives the median of the pairwise ratios component/direct
-  with their minimum and maximum.
+  with their minimum and maximum. glibc's mmap threshold is fixed at 128 KiB
+  (\`mallopt\`): left dynamic, it served the two sides' large vectors from
+  different places at different alignments and moved the large cases' ratios
+  by several per cent in either direction.
+- **Instructions**: for the small cases, where the per-call costs show and
+  the time ratios are noisiest, the instructions of a fixed number of
+  integrations of each side, counted by callgrind (\`valgrind
+  --tool=callgrind\`, collection switched on around the integrations only).
+  They are deterministic and give the overhead without the machine's noise;
+  they do not weigh cache misses or mispredicted indirect calls.
 - **Counters** (NST, NFE, NNI, NETF, NJE or NPE, NLI) come from the untimed
   run: the component's from its "iopt" array, the direct side's from the
   \`CVodeGet...\` functions. NFE counts every evaluation of f on both sides
@@ -67,9 +79,15 @@ solver, tolerances, output times and the same optional inputs (maximum order
   \`realloc\` and the aligned variants (operator new goes through them) and
   counts calls while an untimed integration runs; "during the integration
   calls" covers only \`solve\` or \`CVode\`, "per integration" setup to free.
+  SUNDIALS itself allocates a few blocks inside its first integration call
+  (the linear solver's saved Jacobian, for instance); "the component's own"
+  is what the component side allocates there beyond that.
 - **Peak memory**: each side runs in a fresh process of its own (the bench
-  re-executes itself) doing one sample's integrations; the parent reads the
-  child's \`ru_maxrss\` from \`wait4\`.
+  re-executes itself) doing one sample's integrations, the last of them
+  observed for the counters and allocations above; the parent reads the
+  child's \`ru_maxrss\` from \`wait4\`. The component side's process also
+  holds the component library and the framework's instances, which a process
+  of 4 MiB shows as a ratio well above 1.
 
 Figures are ratios from one run on a shared machine whose speed drifts from
 minute to minute (about ±15 % for the same binary); only the interleaved
@@ -81,6 +99,10 @@ deterministic and are compared exactly.
 - CPU: $cpu, $cpus CPUs${hypervisor:+, virtual machine ($hypervisor)}; $caches
 - Memory: $memory; load average $load_before at the start, $load_after at the end
 - $(uname -sr); $compiler, \`-O3\` (CMake Release); SUNDIALS $sundials (Debian package)
+- The installed SUNDIALS libraries are built without optimisation (their loops
+  keep every variable on the stack), so SUNDIALS' own work is several times
+  slower than in an optimised build and the component's fixed costs weigh
+  correspondingly less here than they would against an optimised SUNDIALS.
 
 ## Results
 

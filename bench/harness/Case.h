@@ -54,6 +54,7 @@ struct Case {
   double time_target = 0;  // at most this ratio, component to direct
   int integrations_per_sample = 0;  // 0: as many as fill the sample time
   int pairs = 5;
+  int instruction_integrations = 0;  // integrations counted under callgrind; 0: none
   std::function<std::unique_ptr<CaseSides>()> make;
 };
 

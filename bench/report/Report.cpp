@@ -43,18 +43,23 @@ void print_report(const std::vector<CaseResult>& results, FILE* out) {
   std::fprintf(out, "### Time, component to direct\n\n");
   std::fprintf(out,
                "| case | N | direct, one integration | samples | median ratio | min | max "
-               "| wall-clock median | target |\n|---|---|---|---|---|---|---|---|---|\n");
+               "| wall-clock median | instructions, ratio | target |\n"
+               "|---|---|---|---|---|---|---|---|---|---|\n");
   for (const CaseResult& r : results) {
     std::fprintf(out, "| %s | %d | %s | %d pairs × %d | ", r.label.c_str(), r.N,
                  seconds(r.direct_seconds_per_integration).c_str(), r.cpu_ratio.pairs,
                  r.integrations_per_sample);
     if (!comparable(r)) {
-      std::fprintf(out, "— | — | — | — | component not run: %s |\n",
+      std::fprintf(out, "— | — | — | — | — | component not run: %s |\n",
                    r.have_component ? r.component.error.c_str() : r.component_error.c_str());
       continue;
     }
-    std::fprintf(out, "%.3f | %.3f | %.3f | %.3f | %s |\n", r.cpu_ratio.median, r.cpu_ratio.min,
-                 r.cpu_ratio.max, r.wall_ratio.median,
+    const std::string instructions =
+        r.direct_instructions > 0 && r.component_instructions > 0
+            ? fmt("%.4f", r.component_instructions / r.direct_instructions)
+            : std::string("—");
+    std::fprintf(out, "%.3f | %.3f | %.3f | %.3f | %s | %s |\n", r.cpu_ratio.median,
+                 r.cpu_ratio.min, r.cpu_ratio.max, r.wall_ratio.median, instructions.c_str(),
                  r.time_target > 0
                      ? (fmt("≤ %.2f: ", r.time_target) + verdict(r.cpu_ratio.median, r.time_target)).c_str()
                      : "—");
@@ -106,16 +111,19 @@ void print_report(const std::vector<CaseResult>& results, FILE* out) {
 
   std::fprintf(out, "\n### Peak resident memory, each side in a process of its own\n\n");
   std::fprintf(out,
-               "| case | direct | component | ratio | target ≤ 1.05 |\n|---|---|---|---|---|\n");
+               "| case | direct | component | difference | ratio | target ≤ 1.05 |\n"
+               "|---|---|---|---|---|---|\n");
   for (const CaseResult& r : results) {
     const std::string d = r.direct_peak_kib > 0 ? fmt("%.1f MiB", r.direct_peak_kib / 1024.0) : "—";
     if (!comparable(r) || r.component_peak_kib <= 0 || r.direct_peak_kib <= 0) {
-      std::fprintf(out, "| %s | %s | — | — | — |\n", r.label.c_str(), d.c_str());
+      std::fprintf(out, "| %s | %s | — | — | — | — |\n", r.label.c_str(), d.c_str());
       continue;
     }
     const double ratio = static_cast<double>(r.component_peak_kib) / r.direct_peak_kib;
-    std::fprintf(out, "| %s | %s | %.1f MiB | %.3f | %s |\n", r.label.c_str(), d.c_str(),
-                 r.component_peak_kib / 1024.0, ratio, verdict(ratio, 1.05).c_str());
+    std::fprintf(out, "| %s | %s | %.1f MiB | %+.1f MiB | %.3f | %s |\n", r.label.c_str(),
+                 d.c_str(), r.component_peak_kib / 1024.0,
+                 (r.component_peak_kib - r.direct_peak_kib) / 1024.0, ratio,
+                 verdict(ratio, 1.05).c_str());
   }
 }
 

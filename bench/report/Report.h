@@ -22,6 +22,7 @@ struct CaseResult {
   double direct_seconds_per_integration = 0;
   RatioSummary cpu_ratio, wall_ratio;
   long direct_peak_kib = -1, component_peak_kib = -1;
+  double direct_instructions = -1, component_instructions = -1;  // per integration
 };
 
 void print_report(const std::vector<CaseResult>& results, FILE* out);
