@@ -1,0 +1,130 @@
+// The ODE-integration component: provides "ODESolver" (CvodePort), uses one
+// problem port per linear solver, and owns its configuration records, its
+// property store, the two callback records, the integrator and the vectors.
+//
+// The shell (construction, registration, release) is in component/; setup,
+// integration, results, reports and teardown are in driver/.
+#pragma once
+
+#include "integrator/cvode_classic.h"
+#include "neo/Component.h"
+#include "neo/ComponentRelease.h"
+#include "neo/Parameters.h"
+#include "neo/Services.h"
+#include "ports/BandPort.h"
+#include "ports/CallbackData.h"
+#include "ports/CvodePort.h"
+#include "ports/DensePort.h"
+#include "ports/DiagPort.h"
+#include "ports/PropObj.h"
+#include "ports/SpgmrPort.h"
+
+struct LinearSolver;
+
+// One record per configurable property, named by its property key; each holds
+// the default that init copies into the store.
+struct ParameterRecords {
+  IntParameter* N;
+  IntParameter* maxl;
+  IntParameter* mupper;
+  IntParameter* mlower;
+  DoubleParameter* t0;
+  DoubleParameter* abstol;
+  DoubleParameter* reltol;
+  DoubleParameter* delta;
+  BoolParameter* optIn;
+  BoolParameter* PrintStats;
+  BoolParameter* UseDefaultJac;
+  StringParameter* errfp;
+  StringParameter* LinearSolver;
+  StringParameter* lmm;
+  StringParameter* iter;
+  StringParameter* itol;
+  StringParameter* itask;
+  StringParameter* pretype;
+  StringParameter* gs_type;
+};
+
+class Halvane : public virtual neo::cca::Component,
+                public virtual DiagPort,
+                public virtual neo::cca::ComponentRelease,
+                public virtual CvodePort {
+ public:
+  Halvane();
+  // Frees what is still allocated; prints nothing and calls no framework.
+  ~Halvane() override;
+  Halvane(const Halvane&) = delete;
+  Halvane& operator=(const Halvane&) = delete;
+
+  // Declares the four problem ports and provides "ODESolver". A null services
+  // object aborts the process after one line on standard output.
+  void setServices(neo::cca::Services* services) noexcept override;
+  // Releases the problem port still held and withdraws "ODESolver". Aborts,
+  // silently, on a services object other than the stored one.
+  void releaseServices(neo::cca::Services* services) noexcept override;
+
+  // CvodePort (declared in the component's own slot order).
+  int setup(double* y0_values, double* abstol_values, void* f_user_data,
+            void* jac_user_data) override;
+  int solve(double tout) override;
+  int solve(double t_start, double t_end) override;
+  void free() override;
+  int D_k(double t_k, int k) override;
+  PropObj* get_PropObj() override;
+  void get_result(double*& values, int& length) override;
+  double get_result_by_index(int i) override;
+  double get_max() override;
+  double get_t() override;
+  void get_dky(double*& values, int& length) override;
+  double get_dky_by_index(int i) override;
+
+  // DiagPort: the component is never a problem; this does nothing.
+  void f_diag(int N, double t, cca_vec* y, cca_vec* ydot, void* user_data) override;
+
+ protected:
+  // Copies every record's value into the store; a rejected value marks the
+  // component unusable.
+  void init();
+  // Creates abstol_v, y0 and y with the current "N". When one of them cannot be
+  // had, none is kept and vectors_allocated stays 0.
+  void allocate();
+  void set_initial(double* values);
+  int set_abstol(double* values);
+
+  void PrintErrorStats();
+  void PrintFinalStats();
+
+  ParameterRecords parameters;
+  neo::cca::Services* services;
+  DensePort* dense_port;
+  BandPort* band_port;
+  DiagPort* diag_port;
+  SpgmrPort* spgmr_port;
+  void* cvode_mem;
+  void* machEnv;  // always null
+  PropObj* prop;
+  CallbackData* f_data;
+  CallbackData* jac_data;
+  double t;
+  double abstol_ss;
+  double reltol;
+  N_Vector y0;
+  N_Vector y;
+  N_Vector abstol_v;
+  N_Vector dky;
+  int initialized;
+  int unusable;
+  int mem_allocated;
+  int vectors_allocated;
+  int setup_count;
+
+ private:
+  friend struct LinearSolver;  // holds and forgets the problem-port fields
+
+  // Each problem port held goes back to the framework, once.
+  void release_problem_ports();
+  // The integrator, if any, is freed and forgotten.
+  void discard_integrator();
+  // y0, y and abstol_v, and dky with them, are freed and forgotten.
+  void discard_vectors();
+};

@@ -1,1 +1,0 @@
-// Keeps the component's object library non-empty until its sources land.

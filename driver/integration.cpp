@@ -1,0 +1,27 @@
+// Integration calls and the derivative of the interpolating polynomial.
+#include "component/Halvane.h"
+#include "component/start_time.h"
+
+int Halvane::solve(double tout) {
+  if (unusable) return -9;
+  start_time = 0.0;
+  const int itask = prop->getProp("itask");
+  const int result = cvode_classic::CVode(cvode_mem, tout, y, &t, itask);
+  if (result != 0) PrintErrorStats();
+  return result;
+}
+
+int Halvane::solve(double t_start, double t_end) {
+  if (unusable) return -9;
+  // The port sees the caller's time; the integrator runs on its own axis from "t0".
+  start_time = t_start;
+  const int itask = prop->getProp("itask");
+  const int result = cvode_classic::CVode(cvode_mem, t_end - t_start, y, &t, itask);
+  if (result != 0) PrintErrorStats();
+  return result;
+}
+
+int Halvane::D_k(double t_k, int k) {
+  if (dky == nullptr) dky = cvode_classic::N_VNew(prop->getProp("N"), machEnv);
+  return cvode_classic::CVodeDky(cvode_mem, t_k, k, dky);
+}

@@ -1,0 +1,69 @@
+// The statistics reports on standard output. The integrator writes the
+// numbers into the store's option arrays; the reports read them back. The
+// mix of puts, std::cout and printf is the reports' format: std::cout stays
+// synchronised with C stdio, so the lines come out in call order.
+#include <cstdio>
+#include <iostream>
+
+#include "component/Halvane.h"
+#include "driver/linear_solvers.h"
+
+using namespace cvode_classic;
+
+void Halvane::PrintErrorStats() {
+  const int code = prop->getProp("LinearSolver");
+  long* iopt = nullptr;
+  double* ropt = nullptr;
+  int length = 0;
+  prop->getProp("iopt", iopt, &length);
+  prop->getProp("ropt", ropt, &length);
+
+  std::puts("\nError Statistics.. \n");
+  std::puts("\nInteger Statistics.. \n");
+  std::cout << "NST = " << iopt[NST] << std::endl;
+  std::cout << "NFE = " << iopt[NFE] << std::endl;
+  std::cout << "NSETUPS = " << iopt[NSETUPS] << std::endl;
+  std::cout << "NNI = " << iopt[NNI] << std::endl;
+  std::cout << "NCFN = " << iopt[NCFN] << std::endl;
+  std::cout << "QU = " << iopt[QU] << std::endl;
+  std::cout << "QCUR = " << iopt[QCUR] << std::endl;
+  std::cout << "LENRW = " << iopt[LENRW] << std::endl;
+  std::cout << "LENIW = " << iopt[LENIW] << std::endl;
+  std::puts("\nReal Statistics.. \n");
+  std::cout << "HU = " << ropt[HU] << std::endl;
+  std::cout << "HCUR = " << ropt[HCUR] << std::endl;
+  std::cout << "TCUR = " << ropt[TCUR] << std::endl;
+  std::cout << "TOLSF = " << ropt[TOLSF] << std::endl;
+
+  const LinearSolver* solver = LinearSolver::find(code);
+  if (solver == nullptr) return;
+  std::puts(solver->stats_header);
+  for (int i = 0; i < solver->stat_line_count; ++i) {
+    const LinearSolver::StatLine& line = solver->stat_lines[i];
+    std::cout << line.label << iopt[line.index] << std::endl;
+  }
+}
+
+void Halvane::PrintFinalStats() {
+  const int code = prop->getProp("LinearSolver");
+  long* iopt = nullptr;
+  double* ropt = nullptr;
+  int length = 0;
+  prop->getProp("iopt", iopt, &length);
+  prop->getProp("ropt", ropt, &length);
+  const LinearSolver* solver = LinearSolver::find(code);
+
+  std::puts("\nFinal Statistics.. \n");
+  std::printf("nst = %-6ld nfe  = %-6ld nsetups = %-6ld", iopt[NST], iopt[NFE], iopt[NSETUPS]);
+  if (solver != nullptr && solver->final_nje_index >= 0) {
+    std::printf("nje = %ld\n", iopt[solver->final_nje_index]);
+  } else {
+    std::putchar('\n');
+  }
+  std::printf("nni = %-6ld ncfn = %-6ld netf = %-6ld hu = %e\n \n", iopt[NNI], iopt[NCFN],
+              iopt[NETF], ropt[HU]);
+  if (solver != nullptr && solver->final_krylov_line) {
+    std::printf("npe = %-6ld nli = %-6ld nps = %-6ld ncfl = %-6ld\n \n", iopt[SPGMR_NPE],
+                iopt[SPGMR_NLI], iopt[SPGMR_NPS], iopt[SPGMR_NCFL]);
+  }
+}

@@ -1,0 +1,21 @@
+// Releasing what setup and D_k acquired. Every step is guarded, so free may
+// run any number of times and leaves no pointer to anything it freed.
+#include "component/Halvane.h"
+#include "driver/linear_solvers.h"
+
+void Halvane::free() {
+  // Before anything is freed, whether or not an integrator exists.
+  if (prop->getProp("PrintStats") != 0) PrintFinalStats();
+  discard_integrator();
+  discard_vectors();
+  initialized = 0;
+  release_problem_ports();
+}
+
+void Halvane::release_problem_ports() {
+  for (const LinearSolver& solver : LinearSolver::table) {
+    if (!solver.is_held(*this)) continue;
+    if (services != nullptr) services->releasePort(solver.port_name);
+    solver.forget(*this);
+  }
+}

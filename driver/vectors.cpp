@@ -1,0 +1,54 @@
+// The state vectors: creation, filling from the driver's arrays, and release.
+#include "component/Halvane.h"
+
+using cvode_classic::N_VData;
+using cvode_classic::N_VFree;
+using cvode_classic::N_VNew;
+
+void Halvane::allocate() {
+  const int N = prop->getProp("N");
+  abstol_v = N_VNew(N, machEnv);
+  y0 = N_VNew(N, machEnv);
+  y = N_VNew(N, machEnv);
+  if (abstol_v == nullptr || y0 == nullptr || y == nullptr) {
+    // Keep all three or none, so that nothing is written into a missing vector
+    // and nothing is left behind.
+    N_VFree(abstol_v);
+    N_VFree(y0);
+    N_VFree(y);
+    abstol_v = y0 = y = nullptr;
+    return;
+  }
+  vectors_allocated = 1;
+}
+
+void Halvane::set_initial(double* values) {
+  const int N = prop->getProp("N");
+  double* into = N_VData(y0);
+  for (int i = 0; i < N; ++i) into[i] = values[i];
+}
+
+int Halvane::set_abstol(double* values) {
+  const int N = prop->getProp("N");
+  const int itol = prop->getProp("itol");
+  if (itol != 0) {
+    double* into = N_VData(abstol_v);
+    for (int i = 0; i < N; ++i) into[i] = values[i];
+  } else {
+    prop->setProp("abstol", values[0]);
+  }
+  return 0;
+}
+
+void Halvane::discard_vectors() {
+  if (vectors_allocated) {
+    N_VFree(y0);
+    N_VFree(y);
+    N_VFree(abstol_v);
+  }
+  y0 = y = abstol_v = nullptr;
+  vectors_allocated = 0;
+  // The derivative belongs to the vectors' length.
+  if (dky != nullptr) N_VFree(dky);
+  dky = nullptr;
+}

@@ -1,0 +1,91 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace halvane_test {
+
+const char* const uses_port_of_code[4] = {"DenseJacobian", "Band", "Diag", "Spgmr"};
+
+namespace {
+// The driver: uses the solver's "ODESolver".
+class DriverComponent : public virtual neo::cca::Component {
+ public:
+  void setServices(neo::cca::Services* services) override {
+    services->registerUsesPort("solver", "CvodePort");
+  }
+};
+}  // namespace
+
+Harness::Harness() {
+  add("driver", new DriverComponent);
+  solver = new ProbedHalvane;
+  add("solver", solver);
+  solver_services = framework.services("solver");
+  driver_services = framework.services("driver");
+  std::string error;
+  if (!framework.connect("driver", "solver", "solver", "ODESolver", error)) ADD_FAILURE() << error;
+  port = dynamic_cast<CvodePort*>(driver_services->getPort("solver"));
+  if (port == nullptr) ADD_FAILURE() << "ODESolver does not narrow to CvodePort";
+}
+
+Harness::~Harness() {
+  if (port != nullptr) driver_services->releasePort("solver");
+}
+
+void Harness::add(const std::string& name, neo::cca::Component* component) {
+  std::string error;
+  if (!framework.addInstance(name, component, error)) ADD_FAILURE() << error;
+}
+
+void Harness::link(const std::string& uses_port, const std::string& provider) {
+  std::string error;
+  if (!framework.connect("solver", uses_port, provider, "problem", error)) ADD_FAILURE() << error;
+}
+
+void Harness::configure(int N, const char* linear_solver) {
+  props().setProp("N", N);
+  props().setProp("LinearSolver", std::string(linear_solver));
+}
+
+std::string stdout_of(const std::function<void()>& statement) {
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  statement();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+std::string stderr_of(const std::function<void()>& statement) {
+  std::fflush(stderr);
+  testing::internal::CaptureStderr();
+  statement();
+  std::fflush(stderr);
+  return testing::internal::GetCapturedStderr();
+}
+
+TempDir::TempDir() {
+  char name[] = "/tmp/halvane-test-XXXXXX";
+  if (mkdtemp(name) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  path = name;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string contents_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<double> ones(int N) { return filled(N, 1.0); }
+std::vector<double> filled(int N, double value) { return std::vector<double>(N, value); }
+
+}  // namespace halvane_test
