@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -368,7 +369,11 @@ std::vector<std::string> library_directories(const std::vector<std::string>& fro
     }
   }
   const std::string bin = executable_directory();
-  if (!bin.empty()) directories.push_back(bin + "/../lib");
+  if (!bin.empty()) {
+    char resolved[PATH_MAX];
+    const std::string lib = bin + "/../lib";
+    directories.push_back(realpath(lib.c_str(), resolved) ? std::string(resolved) : lib);
+  }
   return directories;
 }
 

@@ -25,6 +25,19 @@ namespace {
 int line_of(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 int line_of(const toml::key& key) { return static_cast<int>(key.source().begin.line); }
 
+// A table's entries in the order of the file (toml++ keeps them sorted by
+// key), so that the first fault reported is the first one in the file.
+std::vector<std::pair<const toml::key*, const toml::node*>> in_file_order(const toml::table& t) {
+  std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+  for (auto&& [key, value] : t) entries.emplace_back(&key, &value);
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    const toml::source_position& pa = a.first->source().begin;
+    const toml::source_position& pb = b.first->source().begin;
+    return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
+  });
+  return entries;
+}
+
 const char* kind_of(const toml::node& node) {
   switch (node.type()) {
     case toml::node_type::table: return "a table";
@@ -124,7 +137,9 @@ class Checker {
   bool instances(const toml::node& node) {
     const toml::table* t = table(node, "instances");
     if (t == nullptr) return false;
-    for (auto&& [key, value] : *t) {
+    for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
       const std::string name(key.str());
       const std::string path = "instances." + name;
       if (name.empty() || name.find('.') != std::string::npos) {
@@ -135,8 +150,6 @@ class Checker {
       if (class_name == nullptr) return wrong_type(value, path, "a string");
       plan.instances.push_back({name, class_name->get(), line_of(key)});
     }
-    std::stable_sort(plan.instances.begin(), plan.instances.end(),
-                     [](const InstanceEntry& a, const InstanceEntry& b) { return a.line < b.line; });
     return true;
   }
 
@@ -152,7 +165,9 @@ class Checker {
     const toml::table* t = table(node, "connections");
     if (t == nullptr) return false;
     plan.connections_line = line_of(node);
-    for (auto&& [key, value] : *t) {
+    for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
       ConnectionEntry entry;
       entry.key = "connections.\"" + std::string(key.str()) + "\"";
       entry.line = line_of(key);
@@ -166,9 +181,6 @@ class Checker {
       }
       plan.connections.push_back(entry);
     }
-    std::stable_sort(
-        plan.connections.begin(), plan.connections.end(),
-        [](const ConnectionEntry& a, const ConnectionEntry& b) { return a.line < b.line; });
     return true;
   }
 
@@ -176,7 +188,9 @@ class Checker {
     const std::string path = "solver." + key;
     const toml::table* t = table(node, path);
     if (t == nullptr) return false;
-    for (auto&& [index, value] : *t) {
+    for (const auto& [index_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& index = *index_ptr;
+      const toml::node& value = *value_ptr;
       const std::string name(index.str());
       const std::string entry_path = path + "." + name;
       if (!known_index(key, name)) return unknown(index, entry_path);
@@ -203,7 +217,9 @@ class Checker {
     const toml::table* t = table(node, "solver");
     if (t == nullptr) return false;
     plan.solver_line = line_of(node);
-    for (auto&& [key, value] : *t) {
+    for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
       const std::string name(key.str());
       SolverSetting setting;
       setting.key = name;
@@ -249,8 +265,6 @@ class Checker {
       }
       plan.solver.push_back(setting);
     }
-    std::stable_sort(plan.solver.begin(), plan.solver.end(),
-                     [](const SolverSetting& a, const SolverSetting& b) { return a.line < b.line; });
     return true;
   }
 
@@ -258,15 +272,15 @@ class Checker {
     const toml::table* t = table(node, "problem");
     if (t == nullptr) return false;
     plan.problem_line = line_of(node);
-    for (auto&& [key, value] : *t) {
+    for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
       ProblemEntry entry;
       entry.key = std::string(key.str());
       entry.line = line_of(key);
       if (!number(value, "problem." + entry.key, entry.value)) return false;
       plan.problem.push_back(entry);
     }
-    std::stable_sort(plan.problem.begin(), plan.problem.end(),
-                     [](const ProblemEntry& a, const ProblemEntry& b) { return a.line < b.line; });
     return true;
   }
 
@@ -274,7 +288,9 @@ class Checker {
     const toml::table* t = table(node, "initial");
     if (t == nullptr) return false;
     plan.initial_line = line_of(node);
-    for (auto&& [key, value] : *t) {
+    for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
       const std::string name(key.str());
       if (name == "y") {
         if (!numbers(value, "initial.y", plan.y0, false)) return false;
@@ -293,7 +309,8 @@ class Checker {
     const toml::table* t = table(node, path);
     if (t == nullptr) return false;
     const char* ratio_key = name == "geometric" ? "factor" : "step";
-    for (auto&& [key, value] : *t) {
+    for (const auto& entry : in_file_order(*t)) {
+      const toml::key& key = *entry.first;
       if (key.str() != "first" && key.str() != "count" && key.str() != ratio_key) {
         return unknown(key, path + "." + std::string(key.str()));
       }
@@ -329,7 +346,9 @@ class Checker {
     if (t == nullptr) return false;
     plan.output_line = line_of(node);
     const char* series_given = nullptr;
-    for (auto&& [key, value] : *t) {
+    for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
       const std::string name(key.str());
       const std::string path = "output." + name;
       if (name == "times" || name == "geometric" || name == "linear") {
@@ -361,7 +380,9 @@ class Checker {
   }
 
   bool root(const toml::table& root) {
-    for (auto&& [key, value] : root) {
+    for (const auto& [key_ptr, value_ptr] : in_file_order(root)) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
       const std::string name(key.str());
       bool ok = true;
       if (name == "libraries") ok = libraries(value);
