@@ -1,3 +1,4 @@
+// The linear-solver table and the attach calls behind it.
 #include "driver/linear_solvers.h"
 
 #include "bridge/callbacks.h"
@@ -53,7 +54,7 @@ void LinearSolver::forget_field(Halvane& component) {
 }
 
 const LinearSolver LinearSolver::table[4] = {
-    {0, "DENSE", "DenseJacobian", "DensePort",
+    {0, "DenseJacobian", "DensePort",
      hold_field<DensePort, &Halvane::dense_port>,
      field_is_held<DensePort, &Halvane::dense_port>,
      forget_field<DensePort, &Halvane::dense_port>,
@@ -61,7 +62,7 @@ const LinearSolver LinearSolver::table[4] = {
      "\nDense Statistics.. \n",
      {{"DENSE_NJE = ", DENSE_NJE}, {"DENSE_LRW = ", DENSE_LRW}, {"DENSE_LIW = ", DENSE_LIW}},
      3, DENSE_NJE, false},
-    {1, "BAND", "Band", "BandPort",
+    {1, "Band", "BandPort",
      hold_field<BandPort, &Halvane::band_port>,
      field_is_held<BandPort, &Halvane::band_port>,
      forget_field<BandPort, &Halvane::band_port>,
@@ -69,7 +70,7 @@ const LinearSolver LinearSolver::table[4] = {
      "\nBand Statistics.. \n",
      {{"BAND_NJE = ", BAND_NJE}, {"BAND_LRW = ", BAND_LRW}, {"BAND_LIW = ", BAND_LIW}},
      3, BAND_NJE, false},
-    {2, "DIAG", "Diag", "DiagPort",
+    {2, "Diag", "DiagPort",
      hold_field<DiagPort, &Halvane::diag_port>,
      field_is_held<DiagPort, &Halvane::diag_port>,
      forget_field<DiagPort, &Halvane::diag_port>,
@@ -77,7 +78,7 @@ const LinearSolver LinearSolver::table[4] = {
      "\nDiag Statistics.. \n",
      {{"DIAG_LRW = ", DIAG_LRW}, {"DIAG_LIW = ", DIAG_LIW}},
      2, -1, false},
-    {3, "SPGMR", "Spgmr", "SpgmrPort",
+    {3, "Spgmr", "SpgmrPort",
      hold_field<SpgmrPort, &Halvane::spgmr_port>,
      field_is_held<SpgmrPort, &Halvane::spgmr_port>,
      forget_field<SpgmrPort, &Halvane::spgmr_port>,

@@ -22,8 +22,7 @@ struct LinearSolver {
   };
   static constexpr int max_stat_lines = 6;
 
-  int code;
-  const char* word;       // the option word of "LinearSolver"
+  int code;               // under "LinearSolver": 0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR
   const char* port_name;  // the uses port
   const char* port_type;
 

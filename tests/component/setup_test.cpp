@@ -178,6 +178,8 @@ TEST(Setup, OptionalInputsAreReadOnlyWhenOptInIsSet) {
     ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
     std::string out = stdout_of([&] { EXPECT_EQ(h.port->solve(5.0), opt_in ? -3 : 0); });
     EXPECT_EQ(out.empty(), opt_in == 0);
+    // The statistics land in the store's arrays whatever optIn holds.
+    EXPECT_GT(iopt_of(h.props())[NST], 0);
   }
 }
 
@@ -370,23 +372,29 @@ TEST(Setup, AGramSchmidtCodeTheKrylovSolverRefusesIsReportedOnTheErrorFile) {
 }
 
 TEST(Setup, NegativeRelativeToleranceIsRefusedByTheIntegratorOnItsErrorFile) {
-  TempDir dir;
-  Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
-  h.props().setProp("errfp", dir.file("errors.log"));
-  h.props().setProp("reltol", -1.0);
-  std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
-  EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1);
-  EXPECT_FALSE(contents_of(dir.file("errors.log")).empty());
-  EXPECT_EQ(h.solver->mem_allocated, 0);
-  EXPECT_EQ(h.solver->cvode_mem, nullptr);
-  EXPECT_EQ(h.solver->vectors_allocated, 1);
-  EXPECT_EQ(h.solver->setup_count, 1);
-  EXPECT_EQ(h.solver_services->outstandingUses("DenseJacobian"), 1);  // still held
-  h.port->free();
-  EXPECT_EQ(h.solver_services->outstandingUses("DenseJacobian"), 0);
+  for (bool with_file : {true, false}) {
+    SCOPED_TRACE(with_file ? "error file" : "no error file");
+    TempDir dir;
+    Harness h;
+    h.connect("DenseJacobian", new DenseProblem);
+    h.configure(3, "DENSE");
+    h.props().setProp("PrintStats", 0);
+    if (with_file) h.props().setProp("errfp", dir.file("errors.log"));
+    h.props().setProp("reltol", -1.0);
+    std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
+    const std::string out =
+        stdout_of([&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
+    // Without an error file the integrator's reason goes to standard output.
+    EXPECT_EQ(out.empty(), with_file);
+    EXPECT_EQ(contents_of(dir.file("errors.log")).empty(), !with_file);
+    EXPECT_EQ(h.solver->mem_allocated, 0);
+    EXPECT_EQ(h.solver->cvode_mem, nullptr);
+    EXPECT_EQ(h.solver->vectors_allocated, 1);
+    EXPECT_EQ(h.solver->setup_count, 1);
+    EXPECT_EQ(h.solver_services->outstandingUses("DenseJacobian"), 1);  // still held
+    h.port->free();
+    EXPECT_EQ(h.solver_services->outstandingUses("DenseJacobian"), 0);
+  }
 }
 
 TEST(Setup, SecondSetupWithoutFreeReusesTheVectorsAndReplacesTheIntegrator) {

@@ -177,6 +177,18 @@ TEST(Registration, SetServicesRegistersReleaseThenFourUsesPortsThenProvidesTheSo
   EXPECT_EQ(h.solver->services, h.solver_services);
 }
 
+TEST(Registration, ASecondSetServicesRegistersAgainWithTheNewServices) {
+  framework::InstanceServices first("first"), second("second");
+  ProbedHalvane component;
+  component.setServices(&first);
+  component.setServices(&second);
+  EXPECT_EQ(component.services, &second);
+  EXPECT_EQ(second.calls(), first.calls());
+  EXPECT_EQ(second.providedPort("ODESolver"), static_cast<neo::cca::Port*>(&component));
+  component.releaseServices(&second);
+  EXPECT_EQ(second.providedPort("ODESolver"), nullptr);
+}
+
 // After setup, releaseServices gives back what free has not, then withdraws
 // the solver port. The services object stands alone here, so that no
 // framework teardown releases a second time.

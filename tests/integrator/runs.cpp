@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace integrator_test {
 
 ReferenceRun::ReferenceRun(CVRhsFn f, void* user_data, double t0, const std::vector<double>& y0,
@@ -141,8 +139,34 @@ Outcome ClassicRun::run(const std::vector<double>& touts, int itask) {
   return out;
 }
 
+namespace {
+// The classic result that stands for a result of SUNDIALS' CVode.
+int classic_result_for(int sundials_flag) {
+  switch (sundials_flag) {
+    case CV_SUCCESS:
+      return cc::SUCCESS;
+    case CV_TOO_MUCH_WORK:
+      return cc::TOO_MUCH_WORK;
+    case CV_TOO_MUCH_ACC:
+      return cc::TOO_MUCH_ACC;
+    case CV_ERR_FAILURE:
+      return cc::ERR_FAILURE;
+    case CV_CONV_FAILURE:
+      return cc::CONV_FAILURE;
+    case CV_LINIT_FAIL:
+    case CV_LSETUP_FAIL:
+      return cc::SETUP_FAILURE;
+    case CV_LSOLVE_FAIL:
+      return cc::SOLVE_FAILURE;
+    default:
+      ADD_FAILURE() << "unexpected SUNDIALS result " << sundials_flag;
+      return sundials_flag;
+  }
+}
+}  // namespace
+
 void expect_same_run(const Outcome& classic, const Outcome& reference) {
-  EXPECT_EQ(classic.last_result, reference.last_result);
+  EXPECT_EQ(classic.last_result, classic_result_for(reference.last_result));
   EXPECT_EQ(classic.nst, reference.nst);
   EXPECT_EQ(classic.nni, reference.nni);
   EXPECT_EQ(classic.netf, reference.netf);
@@ -153,10 +177,9 @@ void expect_same_run(const Outcome& classic, const Outcome& reference) {
     EXPECT_DOUBLE_EQ(classic.times[k], reference.times[k]) << "output " << k;
     ASSERT_EQ(classic.solutions[k].size(), reference.solutions[k].size());
     for (size_t i = 0; i < classic.solutions[k].size(); ++i) {
-      const double a = classic.solutions[k][i];
-      const double b = reference.solutions[k][i];
-      EXPECT_LE(std::fabs(a - b), 1e-12 * std::fmax(std::fabs(b), 1e-300) + 1e-300)
-          << "output " << k << ", component " << i << ": " << a << " vs " << b;
+      // Both runs do the same arithmetic in the same library: the same bits.
+      EXPECT_EQ(classic.solutions[k][i], reference.solutions[k][i])
+          << "output " << k << ", component " << i;
     }
   }
 }

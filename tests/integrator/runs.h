@@ -25,6 +25,7 @@ namespace cc = cvode_classic;
 
 // What a run produced: the solution at each output time, the times reached
 // and the counters the comparison looks at.
+// (last_result is the layer's classic result, or SUNDIALS' own for a reference run.)
 struct Outcome {
   std::vector<std::vector<double>> solutions;
   std::vector<double> times;
@@ -96,8 +97,9 @@ class ClassicRun {
   double ropt_[cc::OPT_SIZE] = {};
 };
 
-// Same solution to rounding, same NST, NNI, NETF, NJE, and the layer's NFE one
-// higher for its evaluation at creation.
+// The same result, the same solutions bit for bit, the same NST, NNI, NETF and
+// NSETUPS, and the layer's NFE one higher for its evaluation at creation.
+// (NJE and the other linear-solver counters are compared by each test.)
 void expect_same_run(const Outcome& classic, const Outcome& reference);
 
 }  // namespace integrator_test
