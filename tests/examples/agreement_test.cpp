@@ -26,6 +26,8 @@ struct ExampleCase {
   Example example;
 };
 
+void PrintTo(const ExampleCase& example, std::ostream* out) { *out << example.name; }
+
 struct Csv {
   std::vector<std::string> header;
   std::vector<std::vector<double>> rows;

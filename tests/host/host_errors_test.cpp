@@ -20,6 +20,8 @@ struct FaultCase {
   bool expect_silent_stdout = true;  // faults found before the solver is set up
 };
 
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+
 // Fixtures that stop while the run file is read: each holds just the fault.
 std::vector<FaultCase> reading_faults() {
   return {
