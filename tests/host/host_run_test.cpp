@@ -1,0 +1,2 @@
+// Placeholder until the end-to-end runs are written.
+#include <gtest/gtest.h>
