@@ -133,8 +133,12 @@ int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
 // line on standard output); SETUP_FAILURE after a negative result of the
 // preconditioner setup, SOLVE_FAILURE after a negative result of the
 // preconditioner solve; positive results of either are retried. ILL_INPUT also
-// for a yout whose length is not N. SUNDIALS' messages go to the error file as
-// single lines "[<module> ERROR] <function>: <text>".
+// for a yout whose length is not N or an illegal itask. Of SUNDIALS' other
+// failures, those of the nonlinear solver's setup give SETUP_FAILURE, its
+// other failures and those of the right-hand side CONV_FAILURE, a failed
+// memory request CVODE_NO_MEM, anything else ILL_INPUT. SUNDIALS' messages go
+// to the error file as single lines "[<module> ERROR] <function>: <text>"
+// ("WARNING" for warnings).
 // An exception thrown by a classic callback is caught before it reaches
 // SUNDIALS, the callback reports an unrecoverable failure, SUNDIALS stops
 // (its message about that failure is dropped), the statistics are written,
