@@ -34,7 +34,7 @@ void install_handler_once() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     struct sigaction action = {};
     action.sa_handler = remove_pending_and_reraise;
     sigemptyset(&action.sa_mask);

@@ -1,7 +1,7 @@
 // A file that appears under its name complete or not at all: it is written to
 // a temporary file beside the target and renamed over it on commit. Until
-// then, destruction, a failure or an interrupt (SIGINT, SIGTERM, SIGHUP)
-// removes the temporary file.
+// then, destruction, a failure or a fatal signal (SIGINT, SIGTERM, SIGHUP,
+// SIGPIPE) removes the temporary file.
 #pragma once
 
 #include <cstdio>

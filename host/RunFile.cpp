@@ -22,6 +22,9 @@ namespace host {
 
 namespace {
 
+// Output times are held in memory; a mistyped count must not exhaust it.
+constexpr long kMaxOutputs = 10000000;
+
 int line_of(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 int line_of(const toml::key& key) { return static_cast<int>(key.source().begin.line); }
 
@@ -326,6 +329,10 @@ class Checker {
     if (!finite(ratio_node, path + "." + ratio_key, ratio)) return false;
     if (!whole(*t->get("count"), path + ".count", count)) return false;
     if (count < 1) return fail(line_of(*t->get("count")), path + ".count", messages::kCountTooSmall);
+    if (count > kMaxOutputs) {
+      return fail(line_of(*t->get("count")), path + ".count",
+                  format(messages::kCountTooLarge, kMaxOutputs));
+    }
     if (name == "geometric" && !(ratio > 0.0)) {
       return fail(line_of(ratio_node), path + ".factor", messages::kNotPositive);
     }

@@ -30,6 +30,8 @@ inline constexpr char kReservedInstance[] = "the name \"host\" belongs to the ho
 inline constexpr char kOneSeries[] = "give only one of times, geometric and linear";
 inline constexpr char kNeedSeries[] = "missing value (times, geometric or linear)";
 inline constexpr char kCountTooSmall[] = "expected a count of at least 1";
+// the largest count
+inline constexpr char kCountTooLarge[] = "expected a count of at most %ld";
 inline constexpr char kNotPositive[] = "expected a positive number";
 inline constexpr char kNotFinite[] = "expected a finite number";
 inline constexpr char kDerivativeOrder[] = "expected an order of at least 1";

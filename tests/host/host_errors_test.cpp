@@ -46,6 +46,8 @@ std::vector<FaultCase> reading_faults() {
        "halvane-host: bad.toml:2: output.geometric.count: missing value\n"},
       {"GeometricFactorNotPositive", "[output]\ngeometric = { first = 0.4, factor = 0, count = 3 }\n",
        "halvane-host: bad.toml:2: output.geometric.factor: expected a positive number\n"},
+      {"SeriesTooLong", "[output]\nlinear = { first = 1.0, step = 1.0, count = 1000000000 }\n",
+       "halvane-host: bad.toml:2: output.linear.count: expected a count of at most 10000000\n"},
       {"EmptyTimeList", "[output]\ntimes = []\n",
        "halvane-host: bad.toml:2: output.times: expected at least one value\n"},
       {"TwoSeries", "[output]\ntimes = [1.0]\nlinear = { first = 1.0, step = 1.0, count = 2 }\n",
@@ -152,6 +154,8 @@ std::vector<FaultCase> run_faults() {
        "halvane-host: setup returned -1\n", false},
       {"SolveFails", changed({{"PrintStats = false", "PrintStats = false\niopt.MXSTEP = 5"}}),
        "halvane-host: solve to t = 0.4 returned -3\n", false},
+      {"DerivativeAboveTheOrder", changed({{"[output]", "[output]\nderivative = 6"}}),
+       "halvane-host: D_k(0.4, 6) returned -1\n", false},
   };
 }
 
