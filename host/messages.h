@@ -72,7 +72,12 @@ inline constexpr char kSolverPortNotConnected[] = "\"%s\" needs \"%s.%s\" connec
 // The solver instance's property store refused a value the host checked already.
 inline constexpr char kStoreRefused[] = "the solver's property store refused this value";
 
-// Component set-up and integration. operation, result
+// A solver component that breaks the port's promises.
+inline constexpr char kNoPropertyStore[] = "the solver handed out no property store";
+// values handed out, N
+inline constexpr char kResultLength[] = "the solver handed out %d values, not N = %d";
+
+// Component set-up and integration. result
 inline constexpr char kSetupFailed[] = "setup returned %d";
 // time, result
 inline constexpr char kSolveFailed[] = "solve to t = %g returned %d";
