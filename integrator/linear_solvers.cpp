@@ -200,7 +200,10 @@ int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
   // delta 0 selects SUNDIALS' default factor, 0.05, the classic default too.
   int flag = CVodeSetEpsLin(r->cvode, delta);
   if (flag == CVLS_SUCCESS) {
-    flag = CVodeSetPreconditioner(r->cvode, precond ? detail::precond_setup_trampoline : nullptr,
+    // Without preconditioning the classic solver never calls the setup; SUNDIALS
+    // would, whenever one is installed.
+    const bool setup_used = precond != nullptr && pretype != NONE;
+    flag = CVodeSetPreconditioner(r->cvode, setup_used ? detail::precond_setup_trampoline : nullptr,
                                   psolve ? detail::precond_solve_trampoline : nullptr);
   }
   return flag == CVLS_SUCCESS ? LIN_SUCCESS : from_cvls(flag);

@@ -166,5 +166,24 @@ INSTANTIATE_TEST_SUITE_P(LeftRightBoth, PreconditionerArguments,
                          ::testing::Values(SidesCase{cc::LEFT, {1}}, SidesCase{cc::RIGHT, {2}},
                                            SidesCase{cc::BOTH, {1, 2}}));
 
+// Without preconditioning the setup is never called and no side is solved,
+// though the driver always hands both functions over.
+TEST(PreconditionerArguments, NoneCallsNeitherSetupNorSolve) {
+  std::vector<double> u0(kHeatM * kHeatM);
+  heat_initial(u0.data());
+  Method m;
+  m.reltol = 1e-5;
+  m.abstol = {1e-7};
+  ClassicRun run(classic_rhs<heat_rhs>, nullptr, 0.0, u0, m);
+  CheckingPreconditioner pre;
+  pre.heat.pretype = cc::NONE;
+  ASSERT_EQ(cc::CVSpgmr(run.mem(), cc::NONE, cc::CLASSICAL_GS, 0, 0.0, checking_precond,
+                        checking_psolve, &pre),
+            cc::LIN_SUCCESS);
+  EXPECT_EQ(run.run({0.05}).last_result, cc::SUCCESS);
+  EXPECT_EQ(pre.setups, 0);
+  EXPECT_TRUE(pre.lr.empty());
+}
+
 }  // namespace
 }  // namespace integrator_test
