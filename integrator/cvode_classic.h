@@ -59,6 +59,9 @@ enum {
 };
 // ropt positions.
 enum { H0 = 0, HMAX = 1, HMIN = 2, HU = 3, HCUR = 4, TCUR = 5, TOLSF = 6 };
+// NFE counts every evaluation of f: the one at creation, SUNDIALS' own (with
+// difference-quotient Jacobians, Jacobian-vector products and the diagonal
+// approximation) and those callbacks add through nfePtr.
 // Linear-solver statistics blocks in iopt, written under Newton iteration only.
 enum { DENSE_NJE = 13, DENSE_LRW = 14, DENSE_LIW = 15 };
 enum { BAND_NJE = 13, BAND_LRW = 14, BAND_LIW = 15 };
@@ -88,26 +91,63 @@ enum { LIN_SUCCESS = 0, LMEM_FAIL = -1, LIN_ILL_INPUT = -2 };
 // Serial vectors of length n (n >= 1); null when n < 1 or memory cannot be had. Never throws.
 N_Vector N_VNew(long n, void* machEnv);
 void N_VFree(N_Vector x);  // accepts null
-double N_VMaxNorm(N_Vector x);
+double N_VMaxNorm(N_Vector x);  // 0 for a null vector
 // The storage and length of a vector made by N_VNew; inline because the bridge
 // asks for them on every callback.
 inline double* N_VData(N_Vector x) { return NV_DATA_S(x); }
 inline long N_VLength(N_Vector x) { return static_cast<long>(NV_LENGTH_S(x)); }
 
-// Creates the integrator and evaluates f once at (t0, y0); null when refused, after one
-// message on errfp (standard output when errfp is null). The addresses reltol, abstol,
-// f_data, errfp, iopt and ropt are kept until CVodeFree.
+// Creates the integrator and evaluates f once at (t0, y0); that evaluation
+// counts in NFE. Null when refused, after one line on errfp (standard output
+// when errfp is null): N < 1, a null f or y0, a y0 whose length is not N, an
+// illegal lmm, iter or itol, a null or negative tolerance (or an abstol vector
+// whose length is not N), an optIn other than 0 or 1, and with optIn 1 null
+// option arrays or a positive HMIN above a positive HMAX. Whatever was made
+// before a refusal is freed. With optIn 1 the optional inputs keep their
+// classic meanings: MAXORD outside 1..method maximum keeps the maximum,
+// MXSTEP <= 0 means 500, MXHNIL <= 0 means 10, H0 0 lets the integrator
+// estimate, HMAX and HMIN take effect only when positive. The addresses
+// reltol, abstol, f_data, errfp, iopt and ropt are kept until CVodeFree; the
+// statistics are written into iopt and ropt (when both are given) on success
+// and after every CVode call. An exception thrown by f during the evaluation
+// at creation leaves CVodeMalloc after everything made was freed.
 void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int itol,
                   double* reltol, void* abstol, void* f_data, FILE* errfp, int optIn,
                   long iopt[], double ropt[], void* machEnv);
 
+// Linear solvers: LIN_SUCCESS; LMEM_FAIL for a null cvode_mem (a line on
+// standard output) or a failed memory request; LIN_ILL_INPUT for half-bandwidths
+// outside 0..N-1, an illegal pretype or gstype, a negative delta (a line on the
+// error file). A null Jacobian selects difference quotients; maxl <= 0 means 5
+// and delta 0 means 0.05. Under FUNCTIONAL iteration the call is recorded and
+// nothing is attached, as the classic integrator used no linear solver there;
+// the linear-solver block of iopt is then never written.
 int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data);
 int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_data);
 int CVDiag(void* cvode_mem);
 int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
             CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data);
 
+// Integrates to tout (NORMAL) or over one step (ONE_STEP); the time reached
+// goes to *t. Results as listed above: CVODE_NO_MEM for a null cvode_mem (a
+// line on standard output); SETUP_FAILURE after a negative result of the
+// preconditioner setup, SOLVE_FAILURE after a negative result of the
+// preconditioner solve; positive results of either are retried. ILL_INPUT also
+// for a yout whose length is not N or an illegal itask. Of SUNDIALS' other
+// failures, those of the nonlinear solver's setup give SETUP_FAILURE, its
+// other failures and those of the right-hand side CONV_FAILURE, a failed
+// memory request CVODE_NO_MEM, anything else ILL_INPUT. SUNDIALS' messages go
+// to the error file as single lines "[<module> ERROR] <function>: <text>"
+// ("WARNING" for warnings).
+// An exception thrown by a classic callback is caught before it reaches
+// SUNDIALS, the callback reports an unrecoverable failure, SUNDIALS stops
+// (its message about that failure is dropped), the statistics are written,
+// and the exception is rethrown from CVode in place of a result. The
+// integrator stays valid: it may be freed, or asked to continue.
 int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask);
+// OKAY; BAD_K for k outside 0..current order; BAD_T for t outside the last
+// step; BAD_DKY for a null dky or one whose length is not N; DKY_NO_MEM for a
+// null cvode_mem (a line on standard output).
 int CVodeDky(void* cvode_mem, double t, int k, N_Vector dky);
 void CVodeFree(void* cvode_mem);  // accepts null
 

@@ -22,7 +22,7 @@ namespace {
 using detail::IntegratorRecord;
 using detail::LinearSolverKind;
 
-// CVSpgmr's classic defaults for a non-positive Krylov dimension.
+// The classic Krylov dimension for a non-positive maxl.
 constexpr int kDefaultMaxl = 5;
 
 // What a classic attach call asks for, beside the solver itself.
@@ -51,18 +51,9 @@ void record_request(IntegratorRecord& r, const Request& q) {
 int from_cvls(int flag) { return flag == CVLS_MEM_FAIL ? LMEM_FAIL : LIN_ILL_INPUT; }
 
 // Hands a new solver (and matrix) to SUNDIALS, then frees the ones it replaces.
-// On failure the new ones are freed and the record keeps the old ones.
+// When SUNDIALS refuses, the new ones are freed and nothing counts as attached.
 int attach(IntegratorRecord& r, const Request& q, SUNLinearSolver ls, SUNMatrix A) {
-  int flag = CVodeSetLinearSolver(r.cvode, ls, A);
-  if (flag == CVLS_SUCCESS) {
-    if (q.kind == LinearSolverKind::dense || q.kind == LinearSolverKind::band) {
-      const bool own_jacobian = q.kind == LinearSolverKind::dense ? q.dense_jac != nullptr
-                                                                  : q.band_jac != nullptr;
-      CVLsJacFn jac = q.kind == LinearSolverKind::dense ? detail::dense_jacobian_trampoline
-                                                        : detail::band_jacobian_trampoline;
-      flag = CVodeSetJacFn(r.cvode, own_jacobian ? jac : nullptr);
-    }
-  }
+  const int flag = CVodeSetLinearSolver(r.cvode, ls, A);
   if (flag != CVLS_SUCCESS) {
     SUNLinSolFree(ls);
     if (A) SUNMatDestroy(A);
@@ -75,7 +66,12 @@ int attach(IntegratorRecord& r, const Request& q, SUNLinearSolver ls, SUNMatrix 
   r.matrix = A;
   r.linear_solver_attached = true;
   record_request(r, q);
-  return LIN_SUCCESS;
+  if (q.kind != LinearSolverKind::dense && q.kind != LinearSolverKind::band) return LIN_SUCCESS;
+  // A null classic Jacobian leaves SUNDIALS' difference quotients in place.
+  CVLsJacFn jac = nullptr;
+  if (q.kind == LinearSolverKind::dense && q.dense_jac) jac = detail::dense_jacobian_trampoline;
+  if (q.kind == LinearSolverKind::band && q.band_jac) jac = detail::band_jacobian_trampoline;
+  return CVodeSetJacFn(r.cvode, jac) == CVLS_SUCCESS ? LIN_SUCCESS : LIN_ILL_INPUT;
 }
 
 // After SUNDIALS' CVDiag: the solver objects of an earlier call are no longer used.
@@ -204,7 +200,10 @@ int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
   // delta 0 selects SUNDIALS' default factor, 0.05, the classic default too.
   int flag = CVodeSetEpsLin(r->cvode, delta);
   if (flag == CVLS_SUCCESS) {
-    flag = CVodeSetPreconditioner(r->cvode, precond ? detail::precond_setup_trampoline : nullptr,
+    // Without preconditioning the classic solver never calls the setup; SUNDIALS
+    // would, whenever one is installed.
+    const bool setup_used = precond != nullptr && pretype != NONE;
+    flag = CVodeSetPreconditioner(r->cvode, setup_used ? detail::precond_setup_trampoline : nullptr,
                                   psolve ? detail::precond_solve_trampoline : nullptr);
   }
   return flag == CVLS_SUCCESS ? LIN_SUCCESS : from_cvls(flag);

@@ -2,6 +2,8 @@
 // provides "Band" (BandPort: f and its band Jacobian) for a solver using the
 // band linear solver, and "ProblemSetup" (ProblemSetupPort), through which a
 // run file sets the grid and the driver learns N and the half-bandwidths.
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "advdiff_model.h"
@@ -12,6 +14,16 @@
 #include "ports/ProblemSetupPort.h"
 
 namespace {
+
+// A solver set up for another N would read and write past the ends of the
+// vectors: stop instead. (A driver that connects "ProblemSetup" takes N from
+// the problem and cannot get this wrong.)
+void check_size(int N, int expected) {
+  if (N == expected) return;
+  std::fprintf(stderr, "%s: called with N = %d, but the problem has %d equations\n", "AdvectionDiffusion", N, expected);
+  std::fflush(stderr);
+  std::abort();
+}
 
 class AdvectionDiffusion : public neo::cca::Component,
                            public neo::cca::ComponentRelease,
@@ -32,7 +44,8 @@ class AdvectionDiffusion : public neo::cca::Component,
   }
 
   // BandPort.
-  void f_band(int, double t, cca_vec* y, cca_vec* ydot, void*) override {
+  void f_band(int N, double t, cca_vec* y, cca_vec* ydot, void*) override {
+    check_size(N, model.size());
     model.rhs(t, y->get_data(), ydot->get_data());
   }
 

@@ -1,6 +1,8 @@
 // The decay chain (decay_model.h) as a component: it provides "Diag"
 // (DiagPort: f alone, from which the diagonal linear solver builds its own
 // approximation of the Jacobian) and "ProblemSetup" (ProblemSetupPort).
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "decay_model.h"
@@ -11,6 +13,16 @@
 #include "ports/ProblemSetupPort.h"
 
 namespace {
+
+// A solver set up for another N would read and write past the ends of the
+// vectors: stop instead. (A driver that connects "ProblemSetup" takes N from
+// the problem and cannot get this wrong.)
+void check_size(int N, int expected) {
+  if (N == expected) return;
+  std::fprintf(stderr, "%s: called with N = %d, but the problem has %d equations\n", "DecayChain", N, expected);
+  std::fflush(stderr);
+  std::abort();
+}
 
 class DecayChain : public neo::cca::Component,
                    public neo::cca::ComponentRelease,
@@ -31,7 +43,8 @@ class DecayChain : public neo::cca::Component,
   }
 
   // DiagPort.
-  void f_diag(int, double t, cca_vec* y, cca_vec* ydot, void*) override {
+  void f_diag(int N, double t, cca_vec* y, cca_vec* ydot, void*) override {
+    check_size(N, model.size());
     model.rhs(t, y->get_data(), ydot->get_data());
   }
 

@@ -2,6 +2,8 @@
 // "Spgmr" (SpgmrPort: f, the preconditioner setup Precond and the
 // preconditioner solve Psolve) for a solver using the Krylov linear solver,
 // and "ProblemSetup" (ProblemSetupPort) for the grid and the initial state.
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "diurnal_model.h"
@@ -12,6 +14,16 @@
 #include "ports/SpgmrPort.h"
 
 namespace {
+
+// A solver set up for another N would read and write past the ends of the
+// vectors: stop instead. (A driver that connects "ProblemSetup" takes N from
+// the problem and cannot get this wrong.)
+void check_size(int N, int expected) {
+  if (N == expected) return;
+  std::fprintf(stderr, "%s: called with N = %d, but the problem has %d equations\n", "DiurnalKinetics", N, expected);
+  std::fflush(stderr);
+  std::abort();
+}
 
 class DiurnalKinetics : public neo::cca::Component,
                         public neo::cca::ComponentRelease,
@@ -32,7 +44,8 @@ class DiurnalKinetics : public neo::cca::Component,
   }
 
   // SpgmrPort.
-  void f_spgmr(int, double t, cca_vec* y, cca_vec* ydot, void*) override {
+  void f_spgmr(int N, double t, cca_vec* y, cca_vec* ydot, void*) override {
+    check_size(N, model.size());
     model.rhs(t, y->get_data(), ydot->get_data());
   }
 

@@ -5,6 +5,8 @@
 // To write a problem component of your own, copy this file: keep the
 // registration in setServices and releaseServices, the two exported functions
 // at the end, and put your mathematics behind the port operations.
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "kinetics_model.h"
@@ -15,6 +17,16 @@
 #include "ports/ProblemSetupPort.h"
 
 namespace {
+
+// A solver set up for another N would read and write past the ends of the
+// vectors: stop instead. (A driver that connects "ProblemSetup" takes N from
+// the problem and cannot get this wrong.)
+void check_size(int N, int expected) {
+  if (N == expected) return;
+  std::fprintf(stderr, "%s: called with N = %d, but the problem has %d equations\n", "StiffKinetics", N, expected);
+  std::fflush(stderr);
+  std::abort();
+}
 
 class StiffKinetics : public neo::cca::Component,
                       public neo::cca::ComponentRelease,
@@ -36,7 +48,8 @@ class StiffKinetics : public neo::cca::Component,
   }
 
   // DensePort. The views alias the solver's storage: read y, write ydot and J in place.
-  void f_dense(int, double t, cca_vec* y, cca_vec* ydot, void*) override {
+  void f_dense(int N, double t, cca_vec* y, cca_vec* ydot, void*) override {
+    check_size(N, model.size());
     model.rhs(t, y->get_data(), ydot->get_data());
   }
 

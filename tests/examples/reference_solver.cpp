@@ -57,7 +57,7 @@ Trajectory integrate(const Problem& problem, const std::vector<double>& output_t
   N_Vector atol = nullptr;
 
   void* memory = CVodeCreate(CV_BDF, context);
-  CVodeInit(memory, rhs, 0.0, y);
+  CVodeInit(memory, rhs, problem.t0, y);
   if (problem.atol.size() == 1) {
     CVodeSStolerances(memory, problem.rtol, problem.atol[0]);
   } else {

@@ -17,6 +17,7 @@ struct Problem {
   std::vector<double> y0;
   std::vector<double> atol;  // one entry: a scalar tolerance
   double rtol = 0.0;
+  double t0 = 0.0;  // initial time
   LinearSolver solver = LinearSolver::Dense;
   std::function<void(double t, const double* y, double* ydot)> rhs;
   // Dense: columns[j][i] = df_i/dy_j. Null: CVODE's difference quotients.

@@ -339,21 +339,37 @@ TEST(OptionalInputs, MxhnilNotPositiveMeansTenWarnings) {
 
 // Every allocation the layer makes in turn fails once; whatever was made
 // before is freed (the sanitizer build checks for leaks) and a message says so.
-TEST(MallocFaultInjection, EachFailedRequestIsCleanedUpAndReported) {
+struct FaultCase {
+  const char* name;
+  int iter;
+  std::function<int(void*)> attach;  // null: no linear solver
+  const char* attach_message;
+};
+
+class FaultInjection : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultInjection, EachFailedRequestIsCleanedUpAndReported) {
+  const FaultCase& c = GetParam();
   MallocArguments a;
+  a.iter = c.iter;
   bool completed = false;
+  int failures = 0;
   for (int n = 0; n < 64 && !completed; ++n) {
     ErrorFile errfp;
     cc::fault_injection::fail_allocation_after(n);
     void* mem = a.call(errfp.get());
-    int dense = cc::LMEM_FAIL;
-    if (mem) dense = cc::CVDense(mem, nullptr, nullptr);
+    int attached = cc::LIN_SUCCESS;
+    if (mem && c.attach) attached = c.attach(mem);
     cc::fault_injection::fail_allocation_after(-1);
     if (!mem) {
       EXPECT_EQ(errfp.contents(), std::string(msg::kMallocNoMemory) + "\n") << "n " << n;
-    } else if (dense != cc::LIN_SUCCESS) {
-      EXPECT_EQ(dense, cc::LMEM_FAIL);
-      EXPECT_EQ(errfp.contents(), std::string(msg::kDenseNoMemory) + "\n") << "n " << n;
+      ++failures;
+    } else if (attached != cc::LIN_SUCCESS) {
+      EXPECT_EQ(attached, cc::LMEM_FAIL);
+      EXPECT_EQ(errfp.contents(), std::string(c.attach_message) + "\n") << "n " << n;
+      ++failures;
+      // The integrator is still whole: a second attempt succeeds.
+      EXPECT_EQ(c.attach(mem), cc::LIN_SUCCESS);
     } else {
       EXPECT_EQ(errfp.contents(), "");
       completed = true;
@@ -361,7 +377,26 @@ TEST(MallocFaultInjection, EachFailedRequestIsCleanedUpAndReported) {
     cc::CVodeFree(mem);
   }
   EXPECT_TRUE(completed);
+  EXPECT_GE(failures, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachSolver, FaultInjection,
+    ::testing::Values(
+        FaultCase{"Dense", cc::NEWTON, [](void* m) { return cc::CVDense(m, nullptr, nullptr); },
+                  msg::kDenseNoMemory},
+        FaultCase{"Band", cc::NEWTON,
+                  [](void* m) { return cc::CVBand(m, 1, 1, nullptr, nullptr); },
+                  msg::kBandNoMemory},
+        FaultCase{"Diag", cc::NEWTON, [](void* m) { return cc::CVDiag(m); }, msg::kDiagNoMemory},
+        FaultCase{"Spgmr", cc::NEWTON,
+                  [](void* m) {
+                    return cc::CVSpgmr(m, cc::NONE, cc::MODIFIED_GS, 0, 0.0, nullptr, nullptr,
+                                       nullptr);
+                  },
+                  msg::kSpgmrNoMemory},
+        FaultCase{"FunctionalIteration", cc::FUNCTIONAL, nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 TEST(VectorFaultInjection, OnlyTheArmedRequestFails) {
   cc::fault_injection::fail_allocation_after(1);

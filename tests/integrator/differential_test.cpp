@@ -57,6 +57,29 @@ TEST_P(DenseRobertson, MatchesSundials) {
 INSTANTIATE_TEST_SUITE_P(OwnAndDifferenceQuotientJacobian, DenseRobertson,
                          ::testing::Values(true, false));
 
+// A Jacobian that says it evaluated f three times.
+void jac_adding_three(int N, cvode_classic::DenseMat J, cvode_classic::RhsFn f, void* f_data,
+                      double t, N_Vector y, N_Vector fy, N_Vector ewt, double h, double uround,
+                      void* jac_data, long* nfe, N_Vector v1, N_Vector v2, N_Vector v3) {
+  *nfe += 3;
+  classic_dense_jac<robertson_jac>(N, J, f, f_data, t, y, fy, ewt, h, uround, jac_data, nfe, v1,
+                                   v2, v3);
+}
+
+TEST(DenseRobertsonNfe, CountsWhatCallbacksAddThroughNfePtr) {
+  const std::vector<double> y0{1.0, 0.0, 0.0};
+  ClassicRun classic(classic_rhs<robertson_rhs>, nullptr, 0.0, y0, robertson_method());
+  ASSERT_EQ(cvode_classic::CVDense(classic.mem(), jac_adding_three, nullptr),
+            cvode_classic::LIN_SUCCESS);
+  ReferenceRun reference(reference_rhs<robertson_rhs>, nullptr, 0.0, y0, robertson_method());
+  reference.dense(reference_dense_jac<robertson_jac>);
+  const Outcome a = classic.run(robertson_outputs());
+  const Outcome b = reference.run(robertson_outputs());
+  EXPECT_EQ(a.nst, b.nst);
+  EXPECT_EQ(a.nje, b.nje);
+  EXPECT_EQ(a.nfe, b.nfe + 1 + 3 * b.nje);
+}
+
 class BandAdvectionDiffusion : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BandAdvectionDiffusion, MatchesSundials) {

@@ -268,8 +268,10 @@ TEST_P(CallbackException, IsRethrownFromCVodeAfterTheStatisticsAreWritten) {
   EXPECT_EQ(errfp.contents(), "");
   // The exception is not thrown a second time by a later call.
   throw_on_call = 0;
-  krylov ? krylov->pre.setup_call = krylov->pre.solve_call = 0 : 0;
-  EXPECT_NO_THROW(cc::CVode(target.mem(), 1.0, target.y(), &t, cc::NORMAL));
+  if (krylov) krylov->pre.setup_call = krylov->pre.solve_call = 0;
+  int result = -99;
+  EXPECT_NO_THROW(result = cc::CVode(target.mem(), 1.0, target.y(), &t, cc::NORMAL));
+  EXPECT_EQ(result, cc::SUCCESS);
   run.reset();
   krylov.reset();
   // A new integrator works.

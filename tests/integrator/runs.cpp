@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace integrator_test {
 
 ReferenceRun::ReferenceRun(CVRhsFn f, void* user_data, double t0, const std::vector<double>& y0,
@@ -179,10 +177,9 @@ void expect_same_run(const Outcome& classic, const Outcome& reference) {
     EXPECT_DOUBLE_EQ(classic.times[k], reference.times[k]) << "output " << k;
     ASSERT_EQ(classic.solutions[k].size(), reference.solutions[k].size());
     for (size_t i = 0; i < classic.solutions[k].size(); ++i) {
-      const double a = classic.solutions[k][i];
-      const double b = reference.solutions[k][i];
-      EXPECT_LE(std::fabs(a - b), 1e-12 * std::fmax(std::fabs(b), 1e-300) + 1e-300)
-          << "output " << k << ", component " << i << ": " << a << " vs " << b;
+      // Both runs do the same arithmetic in the same library: the same bits.
+      EXPECT_EQ(classic.solutions[k][i], reference.solutions[k][i])
+          << "output " << k << ", component " << i;
     }
   }
 }

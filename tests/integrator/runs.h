@@ -97,8 +97,9 @@ class ClassicRun {
   double ropt_[cc::OPT_SIZE] = {};
 };
 
-// Same solution to rounding, same NST, NNI, NETF, NJE, and the layer's NFE one
-// higher for its evaluation at creation.
+// The same result, the same solutions bit for bit, the same NST, NNI, NETF and
+// NSETUPS, and the layer's NFE one higher for its evaluation at creation.
+// (NJE and the other linear-solver counters are compared by each test.)
 void expect_same_run(const Outcome& classic, const Outcome& reference);
 
 }  // namespace integrator_test

@@ -1,0 +1,423 @@
+#include "host/Run.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "framework/Framework.h"
+#include "framework/InstanceServices.h"
+#include "host/HostDriver.h"
+#include "host/OutputFile.h"
+#include "host/Plot.h"
+#include "host/Progress.h"
+#include "host/RunPlan.h"
+#include "host/SolverKeys.h"
+#include "host/Table.h"
+#include "host/messages.h"
+#include "neo/BadCastMessage.h"
+#include "neo/Services.h"
+#include "ports/CvodePort.h"
+#include "ports/ProblemSetupPort.h"
+#include "ports/PropObj.h"
+
+namespace host {
+
+namespace {
+
+std::string executable_directory() {
+  char buffer[4096];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return std::string();
+  std::string path(buffer, static_cast<size_t>(length));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+const ConnectionEntry* connection_of(const RunPlan& plan, const char* instance, const char* port) {
+  for (const ConnectionEntry& c : plan.connections) {
+    if (c.uses.instance == instance && c.uses.port == port) return &c;
+  }
+  return nullptr;
+}
+
+const SolverSetting* setting_of(const RunPlan& plan, const char* key) {
+  const SolverSetting* last = nullptr;
+  for (const SolverSetting& s : plan.solver) {
+    if (s.key == key && s.index.empty()) last = &s;
+  }
+  return last;
+}
+
+// The framework, the host's instance and the ports it holds, with an orderly
+// teardown: the solver freed, the host's ports released, then the instances.
+class Session {
+ public:
+  Session(const RunPlan& plan, const RunOptions& options) : plan(plan), options(options) {}
+  ~Session() { teardown(); }
+
+  bool assemble(std::string& error);
+  bool configure(std::string& error);
+  bool integrate(std::string& error);
+  void teardown();
+
+  const Table& table() const { return *rows_table; }
+  const std::vector<std::vector<double>>& shown_rows() const { return rows; }
+  OutputFile csv;
+
+ private:
+  const RunPlan& plan;
+  const RunOptions& options;
+  framework::Framework framework;
+  HostDriver* driver = nullptr;  // owned by the framework
+  std::string solver_instance;
+  CvodePort* solver = nullptr;
+  ProblemSetupPort* problem = nullptr;
+  PropObj* prop = nullptr;
+  bool set_up = false;
+  int n = 0;
+  std::vector<double> y0, atol;
+  std::unique_ptr<Table> rows_table;
+  std::vector<std::vector<double>> rows;
+};
+
+bool Session::assemble(std::string& error) {
+  driver = new HostDriver();
+  if (!framework.addInstance(HostDriver::kInstance, driver, error)) {
+    driver = nullptr;
+    return false;
+  }
+  const std::vector<std::string> directories = library_directories(options.lib_dirs);
+  for (const LibraryEntry& library : plan.libraries) {
+    std::string reason;
+    const std::string path = resolve_library(library.name, plan.directory, directories);
+    if (!framework.loader().load(path, reason)) {
+      error = at(plan, library.line, "libraries", reason);
+      return false;
+    }
+  }
+  for (const InstanceEntry& instance : plan.instances) {
+    std::string reason;
+    if (!framework.createInstance(instance.name, instance.class_name, reason)) {
+      error = at(plan, instance.line, "instances." + instance.name, reason);
+      return false;
+    }
+  }
+  for (const ConnectionEntry& c : plan.connections) {
+    std::string reason;
+    if (!framework.connect(c.uses.instance, c.uses.port, c.provides.instance, c.provides.port,
+                           reason)) {
+      error = at(plan, c.line, c.key, reason);
+      return false;
+    }
+  }
+
+  const ConnectionEntry* to_solver =
+      connection_of(plan, HostDriver::kInstance, HostDriver::kSolverPort);
+  if (to_solver == nullptr) {
+    error = at(plan, plan.connections_line, "connections.\"host.ODESolver\"",
+               messages::kMissingValue);
+    return false;
+  }
+  solver_instance = to_solver->provides.instance;
+  const bool has_setup =
+      connection_of(plan, HostDriver::kInstance, HostDriver::kSetupPort) != nullptr;
+  if (!plan.problem.empty() && !has_setup) {
+    error = at(plan, plan.problem_line, "problem", messages::kNoProblemSetup);
+    return false;
+  }
+
+  // The framework checked the port types by name; the casts check the objects.
+  neo::cca::Services* services = driver->services();
+  solver = dynamic_cast<CvodePort*>(services->getPort(HostDriver::kSolverPort));
+  jcpp::BadCastMessage::checkDynamicCast(solver, __FILE__, __LINE__);
+  if (has_setup) {
+    problem = dynamic_cast<ProblemSetupPort*>(services->getPort(HostDriver::kSetupPort));
+    jcpp::BadCastMessage::checkDynamicCast(problem, __FILE__, __LINE__);
+  }
+  return true;
+}
+
+bool Session::configure(std::string& error) {
+  prop = solver->get_PropObj();
+  if (prop == nullptr) {
+    error = messages::kNoPropertyStore;
+    return false;
+  }
+  int problem_n = 0;
+  if (problem != nullptr) {
+    for (const ProblemEntry& entry : plan.problem) {
+      const int result = problem->configure(entry.key, entry.value);
+      if (result != 0) {
+        error = at(plan, entry.line, "problem." + entry.key,
+                   result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
+        return false;
+      }
+    }
+    // The problem's sizes first, so that the run file can still override the bandwidths.
+    problem_n = problem->N();
+    prop->setProp("N", problem_n);
+    int mupper = 0, mlower = 0;
+    if (problem->half_bandwidths(mupper, mlower) == 0) {
+      prop->setProp("mupper", mupper);
+      prop->setProp("mlower", mlower);
+    }
+  }
+
+  for (const SolverSetting& s : plan.solver) {
+    int result = 0;
+    switch (s.kind) {
+      case SettingKind::Word:
+        result = prop->setProp(s.key, s.word);
+        if (result == -1 && s.key != "errfp") {
+          error = at(plan, s.line, s.path, format(messages::kWordRejected, s.word.c_str()));
+          return false;
+        }
+        continue;
+      case SettingKind::Integer:
+        if (s.key == "N") {
+          if (s.integer < 1) {
+            error = at(plan, s.line, s.path, messages::kNotPositive);
+            return false;
+          }
+          if (problem != nullptr && s.integer != problem_n) {
+            error = at(plan, s.line, s.path,
+                       format(messages::kNDisagrees, static_cast<int>(s.integer), problem_n));
+            return false;
+          }
+        }
+        prop->setProp(s.key, static_cast<int>(s.integer));
+        continue;
+      case SettingKind::Real:
+        prop->setProp(s.key, s.real);
+        continue;
+      case SettingKind::IndexedInteger:
+        result = prop->setProp(s.key, s.index, s.integer);
+        break;
+      case SettingKind::IndexedReal:
+        result = prop->setProp(s.key, s.index, s.real);
+        break;
+    }
+    if (result != 0) {
+      error = at(plan, s.line, s.path, messages::kStoreRefused);
+      return false;
+    }
+  }
+
+  if (problem == nullptr && setting_of(plan, "N") == nullptr) {
+    error = at(plan, plan.solver_line, "solver.N", messages::kNeedN);
+    return false;
+  }
+  n = prop->getProp("N");
+  y0.assign(n, 0.0);
+  atol.assign(n, 0.0);
+  if (problem != nullptr) problem->initial_values(y0.data(), atol.data());
+  if (plan.y0.given) {
+    if (static_cast<int>(plan.y0.values.size()) != n) {
+      error = at(plan, plan.y0.line, "initial.y",
+                 format(messages::kWrongLength, n, static_cast<int>(plan.y0.values.size())));
+      return false;
+    }
+    y0 = plan.y0.values;
+  } else if (problem == nullptr) {
+    error = at(plan, plan.initial_line, "initial.y", messages::kMissingValue);
+    return false;
+  }
+  if (plan.atol.given) {
+    if (plan.atol.scalar) {
+      atol.assign(n, plan.atol.values[0]);
+    } else if (static_cast<int>(plan.atol.values.size()) != n) {
+      error = at(plan, plan.atol.line, "initial.atol",
+                 format(messages::kWrongLength, n, static_cast<int>(plan.atol.values.size())));
+      return false;
+    } else {
+      atol = plan.atol.values;
+    }
+  } else if (problem == nullptr) {
+    error = at(plan, plan.initial_line, "initial.atol", messages::kMissingValue);
+    return false;
+  }
+
+  // A missing problem port would end the process inside setup: say which one now.
+  const int code = prop->getProp("LinearSolver");
+  const char* port = linear_solver_port(code);
+  framework::InstanceServices* services = framework.services(solver_instance);
+  if (port != nullptr && services != nullptr && services->hasUsesPort(port) &&
+      !services->isConnected(port)) {
+    const SolverSetting* chosen = setting_of(plan, "LinearSolver");
+    error = at(plan, chosen ? chosen->line : plan.solver_line, "solver.LinearSolver",
+               format(messages::kSolverPortNotConnected, linear_solver_word(code),
+                      solver_instance.c_str(), port));
+    return false;
+  }
+  return true;
+}
+
+bool Session::integrate(std::string& error) {
+  const int result = solver->setup(y0.data(), atol.data(), nullptr, nullptr);
+  if (result != 0) {
+    // No free: releaseServices at teardown releases the port that setup took,
+    // and the statistics of an integrator that never existed say nothing.
+    error = format(messages::kSetupFailed, result);
+    return false;
+  }
+  set_up = true;
+
+  rows_table = std::make_unique<Table>(n, plan.derivative);
+  const Table& t_table = *rows_table;
+  t_table.print_note(stdout);
+  t_table.print_header(stdout);
+  if (csv.is_open()) t_table.write_csv_header(csv.file());
+  const bool keep_rows = !options.plot_path.empty();
+  const double offset = plan.has_window ? plan.window_start : 0.0;
+  Progress progress(static_cast<int>(plan.times.size()));
+
+  for (size_t k = 0; k < plan.times.size(); ++k) {
+    const double tout = plan.times[k];
+    const int solved = plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
+    if (solved != 0) {
+      progress.clear();
+      error = plan.has_window ? format(messages::kWindowSolveFailed, plan.window_start, tout, solved)
+                              : format(messages::kSolveFailed, tout, solved);
+      return false;
+    }
+    const double reached = solver->get_t();  // on the integrator's axis
+    double* y = nullptr;
+    int length = 0;
+    solver->get_result(y, length);
+    if (y == nullptr || length != n) {
+      progress.clear();
+      error = format(messages::kResultLength, y == nullptr ? 0 : length, n);
+      return false;
+    }
+    const double max_norm = solver->get_max();
+    double* dky = nullptr;
+    if (plan.derivative > 0) {
+      const int derived = solver->D_k(reached, plan.derivative);
+      if (derived != 0) {
+        progress.clear();
+        error = format(messages::kDerivativeFailed, reached, plan.derivative, derived);
+        return false;
+      }
+      solver->get_dky(dky, length);
+      if (dky == nullptr || length != n) {
+        progress.clear();
+        error = format(messages::kResultLength, dky == nullptr ? 0 : length, n);
+        return false;
+      }
+    }
+    const std::vector<double> shown = t_table.shown(reached + offset, y, max_norm, dky);
+    progress.clear();
+    t_table.print_row(stdout, shown);
+    std::fflush(stdout);
+    if (csv.is_open()) t_table.write_csv_row(csv.file(), reached + offset, y, max_norm, dky);
+    if (keep_rows) rows.push_back(shown);
+    progress.update(static_cast<int>(k + 1), reached + offset);
+  }
+  return true;
+}
+
+void Session::teardown() {
+  std::fflush(stdout);
+  if (set_up) {
+    solver->free();  // the solver's own statistics, when it is asked for them
+    std::fflush(stdout);
+    set_up = false;
+  }
+  if (driver != nullptr && driver->services() != nullptr) {
+    neo::cca::Services* services = driver->services();
+    if (solver != nullptr) services->releasePort(HostDriver::kSolverPort);
+    if (problem != nullptr) services->releasePort(HostDriver::kSetupPort);
+  }
+  solver = nullptr;
+  problem = nullptr;
+  prop = nullptr;
+  driver = nullptr;
+  // The solver first: it holds ports of the others.
+  if (!solver_instance.empty()) framework.destroyInstance(solver_instance);
+  for (auto name = plan.instances.rbegin(); name != plan.instances.rend(); ++name) {
+    framework.destroyInstance(name->name);
+  }
+  framework.destroyInstance(HostDriver::kInstance);
+}
+
+int report(const std::string& error) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", messages::kProgram, error.c_str());
+  std::fflush(stderr);
+  return 1;
+}
+
+std::string base_name(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string resolve_library(const std::string& name, const std::string& run_file_directory,
+                            const std::vector<std::string>& directories) {
+  if (name.find('/') != std::string::npos) {
+    return name[0] == '/' ? name : run_file_directory + "/" + name;
+  }
+  for (const std::string& directory : directories) {
+    const std::string candidate = directory + "/" + name;
+    if (access(candidate.c_str(), F_OK) == 0) return candidate;
+  }
+  return name;
+}
+
+std::vector<std::string> library_directories(const std::vector<std::string>& from_options) {
+  std::vector<std::string> directories = from_options;
+  if (const char* list = std::getenv("HALVANE_LIB_DIR")) {
+    std::string rest = list;
+    size_t start = 0;
+    while (start <= rest.size()) {
+      const size_t colon = rest.find(':', start);
+      const std::string entry = rest.substr(start, colon == std::string::npos ? colon : colon - start);
+      if (!entry.empty()) directories.push_back(entry);
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+  }
+  const std::string bin = executable_directory();
+  if (!bin.empty()) {
+    char resolved[PATH_MAX];
+    const std::string lib = bin + "/../lib";
+    directories.push_back(realpath(lib.c_str(), resolved) ? std::string(resolved) : lib);
+  }
+  return directories;
+}
+
+int run(const RunOptions& options) {
+  RunPlan plan;
+  std::string error;
+  if (!read_run_file(options.run_file, plan, error)) return report(error);
+
+  Session session(plan, options);
+  OutputFile svg;
+  // Opened first, so that an unwritable target stops the run before it starts.
+  if (!options.csv_path.empty() && !session.csv.open(options.csv_path, error)) return report(error);
+  if (!options.plot_path.empty() && !svg.open(options.plot_path, error)) return report(error);
+
+  const bool ok = session.assemble(error) && session.configure(error) && session.integrate(error);
+  session.teardown();
+  if (!ok) return report(error);
+
+  if (svg.is_open()) {
+    PlotData data;
+    data.title = base_name(plan.file);
+    data.names = session.table().shown_names();
+    data.rows = session.shown_rows();
+    data.curves = session.table().solution_columns();
+    data.log_time = plan.log_time;
+    if (!plot_svg(data, svg, error)) return report(error);
+  }
+  if (session.csv.is_open() && !session.csv.commit(error)) return report(error);
+  if (svg.is_open() && !svg.commit(error)) return report(error);
+  return 0;
+}
+
+}  // namespace host

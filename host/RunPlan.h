@@ -1,0 +1,96 @@
+// What a run file asks for, checked for keys and types and kept with the line
+// of every entry, so that later failures can point back into the file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct LibraryEntry {
+  std::string name;  // as written
+  int line = 0;
+};
+
+struct InstanceEntry {
+  std::string name;
+  std::string class_name;
+  int line = 0;
+};
+
+struct PortName {
+  std::string instance;
+  std::string port;
+};
+
+struct ConnectionEntry {
+  PortName uses;
+  PortName provides;
+  std::string key;  // as reported: connections."solver.Band"
+  int line = 0;
+};
+
+// How a solver property reaches the property store.
+enum class SettingKind { Word, Integer, Real, IndexedInteger, IndexedReal };
+
+struct SolverSetting {
+  std::string key;    // property key: "reltol", "iopt"
+  std::string index;  // "MXSTEP" for iopt and ropt entries
+  std::string path;   // as reported: solver.reltol, solver.iopt.MXSTEP
+  SettingKind kind = SettingKind::Integer;
+  std::string word;
+  long integer = 0;
+  double real = 0.0;
+  int line = 0;
+};
+
+struct ProblemEntry {
+  std::string key;
+  double value = 0.0;
+  int line = 0;
+};
+
+struct NumberList {
+  bool given = false;
+  std::vector<double> values;
+  bool scalar = false;  // one number standing for every component
+  int line = 0;
+};
+
+struct RunPlan {
+  std::string file;       // as named on the command line
+  std::string directory;  // of the run file: the base of relative library paths
+  int root_line = 1;
+
+  std::vector<LibraryEntry> libraries;
+  std::vector<InstanceEntry> instances;  // in the order of the file
+  std::vector<ConnectionEntry> connections;
+  int connections_line = 0;
+
+  std::vector<SolverSetting> solver;  // in the order of the file
+  int solver_line = 0;
+
+  std::vector<ProblemEntry> problem;  // in the order of the file
+  int problem_line = 0;
+
+  NumberList y0;    // initial.y
+  NumberList atol;  // initial.atol
+  int initial_line = 0;
+
+  std::vector<double> times;  // output times, in the caller's time
+  bool log_time = false;      // a geometric series: plot against a log time axis
+  int output_line = 0;
+  bool has_window = false;
+  double window_start = 0.0;  // solve(window_start, t) for every output time t
+  int derivative = 0;         // 0: none; k: D_k at every output time
+};
+
+// Reads and checks the run file. False, with a one-line message naming the
+// file, the line and the key, when it cannot be read or is not as described.
+bool read_run_file(const std::string& path, RunPlan& plan, std::string& error);
+
+// A message pointing into the run file: "FILE:LINE: KEY: TEXT", or
+// "FILE: KEY: TEXT" when line is 0.
+std::string at(const RunPlan& plan, int line, const std::string& key, const std::string& text);
+
+}  // namespace host

@@ -1,0 +1,30 @@
+// The solver's property keys as a run file may give them, and the TOML types
+// each accepts. The type decides the setter: strings the string setter,
+// integers and booleans the integer setter, floats the real setter. A value
+// of another type would land under a key the solver never reads, so it is
+// refused instead.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+enum class KeyType {
+  Word,     // an option word or a file name: string
+  Integer,  // integer
+  Flag,     // boolean or integer
+  Real,     // float
+  Table,    // iopt, ropt: a table of entries by index name
+  Unknown,
+};
+
+KeyType solver_key_type(const std::string& key);
+// For "iopt" and "ropt": whether the index name is one of the three.
+bool known_index(const std::string& key, const std::string& index);
+
+// The uses port that the linear-solver code needs: "DenseJacobian", "Band",
+// "Diag", "Spgmr"; null for another code.
+const char* linear_solver_port(int code);
+const char* linear_solver_word(int code);
+
+}  // namespace host

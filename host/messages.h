@@ -1,0 +1,113 @@
+// Every line the host writes on its own account, in one place. Each is a
+// printf format; its arguments are named in the comment above it. Errors are
+// written as "halvane-host: " + the message + a line end, on standard error.
+#pragma once
+
+#include <string>
+
+namespace host {
+namespace messages {
+
+inline constexpr char kProgram[] = "halvane-host";
+
+// Where a run-file message points: file, line, key, text. Without a line
+// when the key or its table is absent from the file: file, key, text.
+inline constexpr char kAtLine[] = "%s:%d: %s: %s";
+inline constexpr char kInFile[] = "%s: %s: %s";
+// file, reason
+inline constexpr char kCannotRead[] = "%s: cannot read: %s";
+// file, line, column, the TOML parser's description
+inline constexpr char kSyntax[] = "%s:%d:%d: %s";
+
+// What a value is, in kWrongType.
+namespace kinds {
+inline constexpr char kTable[] = "a table";
+inline constexpr char kArray[] = "an array";
+inline constexpr char kString[] = "a string";
+inline constexpr char kInteger[] = "an integer";
+inline constexpr char kFloat[] = "a float";
+inline constexpr char kBoolean[] = "a boolean";
+inline constexpr char kDate[] = "a date";
+inline constexpr char kTime[] = "a time";
+inline constexpr char kDateTime[] = "a date-time";
+inline constexpr char kNothing[] = "nothing";
+inline constexpr char kNumber[] = "a number";
+inline constexpr char kNumberOrArray[] = "a number or an array";
+inline constexpr char kBooleanOrInteger[] = "a boolean or an integer";
+}  // namespace kinds
+
+// Texts after the key.
+inline constexpr char kUnknownKey[] = "unknown key";
+inline constexpr char kMissingValue[] = "missing value";
+// expected kind, kind found
+inline constexpr char kWrongType[] = "expected %s, got %s";
+inline constexpr char kEmptyList[] = "expected at least one value";
+inline constexpr char kNotInstanceName[] = "expected a name without \".\"";
+inline constexpr char kIntRange[] = "expected an integer within the range of int";
+inline constexpr char kZeroStep[] = "expected a nonzero step";
+inline constexpr char kNotPortName[] = "expected \"instance.port\"";
+inline constexpr char kReservedInstance[] = "the name \"host\" belongs to the host itself";
+inline constexpr char kOneSeries[] = "give only one of times, geometric and linear";
+inline constexpr char kNeedSeries[] = "missing value (times, geometric or linear)";
+inline constexpr char kCountTooSmall[] = "expected a count of at least 1";
+// the largest count
+inline constexpr char kCountTooLarge[] = "expected a count of at most %ld";
+inline constexpr char kNotPositive[] = "expected a positive number";
+inline constexpr char kNotFinite[] = "expected a finite number";
+inline constexpr char kDerivativeOrder[] = "expected an order of at least 1";
+// word
+inline constexpr char kWordRejected[] = "the solver rejected \"%s\"";
+inline constexpr char kProblemUnknownKey[] = "the problem does not know this entry";
+inline constexpr char kProblemRejected[] = "the problem rejected this value";
+inline constexpr char kNoProblemSetup[] =
+    "needs \"host.ProblemSetup\" connected to the problem";
+// values expected (N), values given
+inline constexpr char kWrongLength[] = "expected %d values (N), got %d";
+// the run file's N, the problem's N
+inline constexpr char kNDisagrees[] = "%d disagrees with the problem's N = %d";
+inline constexpr char kNeedN[] = "missing value (no \"host.ProblemSetup\" gives N)";
+inline constexpr char kNotConnected[] = "not connected";
+// linear-solver word, instance, uses port
+inline constexpr char kSolverPortNotConnected[] = "\"%s\" needs \"%s.%s\" connected";
+// The solver instance's property store refused a value the host checked already.
+inline constexpr char kStoreRefused[] = "the solver's property store refused this value";
+
+// A solver component that breaks the port's promises.
+inline constexpr char kNoPropertyStore[] = "the solver handed out no property store";
+// values handed out, N
+inline constexpr char kResultLength[] = "the solver handed out %d values, not N = %d";
+
+// Component set-up and integration. result
+inline constexpr char kSetupFailed[] = "setup returned %d";
+// time, result
+inline constexpr char kSolveFailed[] = "solve to t = %g returned %d";
+// window start, time, result
+inline constexpr char kWindowSolveFailed[] = "solve over [%g, %g] returned %d";
+// time, order, result
+inline constexpr char kDerivativeFailed[] = "D_k(%g, %d) returned %d";
+
+// Output files. file, reason
+inline constexpr char kCannotWrite[] = "cannot write %s: %s";
+// reason
+inline constexpr char kCannotRunGnuplot[] = "cannot run gnuplot: %s";
+// first line gnuplot wrote on standard error, or its exit status
+inline constexpr char kGnuplotFailed[] = "gnuplot failed: %s";
+// When gnuplot said nothing: its exit status, or the signal that ended it.
+inline constexpr char kExitStatus[] = "exit status %d";
+inline constexpr char kKilledBySignal[] = "killed by signal %d";
+
+// Standard output, before a table that summarises many components.
+// N, the largest N shown in full
+inline constexpr char kSummaryNote[] =
+    "N = %d: more than %d components, so the table shows their minimum and maximum; "
+    "--csv writes every component.";
+
+// Standard error, on a terminal only: outputs done, outputs in all, time reached.
+inline constexpr char kProgress[] = "\r%s: output %d of %d, t = %g";
+
+}  // namespace messages
+
+// The message `format` with its arguments filled in.
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace host

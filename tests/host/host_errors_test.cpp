@@ -1,0 +1,212 @@
+// Each fault a run file or a run can have ends the host with one line on
+// standard error and exit status 1, and leaves no output file behind, whole
+// or partial: every case asks for a CSV file and a plot.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_process.h"
+
+namespace {
+
+using host_test::HostRun;
+using host_test::ScratchDirectory;
+
+struct FaultCase {
+  const char* name;
+  std::string run_file;
+  std::string expected_err;
+  bool expect_silent_stdout = true;  // faults found before the solver is set up
+};
+
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+
+// Fixtures that stop while the run file is read: each holds just the fault.
+std::vector<FaultCase> reading_faults() {
+  return {
+      {"UnknownTopLevelKey", "librarys = [\"libkinetics.so\"]\n",
+       "halvane-host: bad.toml:1: librarys: unknown key\n"},
+      {"FirstFaultInFileOrder", "zeta = 1\nalpha = 2\n",
+       "halvane-host: bad.toml:1: zeta: unknown key\n"},
+      {"UnknownSolverKey", "[solver]\nreltl = 1.0e-4\n",
+       "halvane-host: bad.toml:2: solver.reltl: unknown key\n"},
+      {"IntegerForARealProperty", "[solver]\nreltol = 1\n",
+       "halvane-host: bad.toml:2: solver.reltol: expected a float, got an integer\n"},
+      {"IntegerForAnOptionWord", "[solver]\nLinearSolver = 0\n",
+       "halvane-host: bad.toml:2: solver.LinearSolver: expected a string, got an integer\n"},
+      {"StringForAFlag", "[solver]\nPrintStats = \"yes\"\n",
+       "halvane-host: bad.toml:2: solver.PrintStats: expected a boolean or an integer, got a "
+       "string\n"},
+      {"FloatForAnIntegerOption", "[solver.iopt]\nMXSTEP = 1.5e3\n",
+       "halvane-host: bad.toml:2: solver.iopt.MXSTEP: expected an integer, got a float\n"},
+      {"UnknownOptionIndex", "[solver.ropt]\nHMAXX = 1.0\n",
+       "halvane-host: bad.toml:2: solver.ropt.HMAXX: unknown key\n"},
+      {"SeriesWithoutCount", "[output]\ngeometric = { first = 0.4, factor = 10.0 }\n",
+       "halvane-host: bad.toml:2: output.geometric.count: missing value\n"},
+      {"GeometricFactorNotPositive", "[output]\ngeometric = { first = 0.4, factor = 0, count = 3 }\n",
+       "halvane-host: bad.toml:2: output.geometric.factor: expected a positive number\n"},
+      {"SeriesTooLong", "[output]\nlinear = { first = 1.0, step = 1.0, count = 1000000000 }\n",
+       "halvane-host: bad.toml:2: output.linear.count: expected a count of at most 10000000\n"},
+      {"EmptyTimeList", "[output]\ntimes = []\n",
+       "halvane-host: bad.toml:2: output.times: expected at least one value\n"},
+      {"TwoSeries", "[output]\ntimes = [1.0]\nlinear = { first = 1.0, step = 1.0, count = 2 }\n",
+       "halvane-host: bad.toml:3: output.linear: give only one of times, geometric and linear\n"},
+      {"NoOutputTimes", "[output]\nderivative = 1\n",
+       "halvane-host: bad.toml:1: output: missing value (times, geometric or linear)\n"},
+      {"MissingSection", "libraries = [\"libkinetics.so\"]\n[output]\ntimes = [1.0]\n",
+       "halvane-host: bad.toml: instances: missing value\n"},
+      {"ConnectionNotInstanceDotPort", "[connections]\n\"solver\" = \"problem.Band\"\n",
+       "halvane-host: bad.toml:2: connections.\"solver\": expected \"instance.port\"\n"},
+      {"InstanceNamedHost", "[instances]\nhost = \"Halvane\"\n",
+       "halvane-host: bad.toml:2: instances.host: the name \"host\" belongs to the host itself\n"},
+      {"SyntaxError", "[solver\n",
+       "halvane-host: bad.toml:1:8: Error while parsing table header: expected ']', saw '\\n'\n"},
+  };
+}
+
+// The other faults: a complete run file with one line changed.
+const char kGoodRunFile[] =
+    "libraries = [\"libhalvane.so\", \"libkinetics.so\"]\n"  // 1
+    "[instances]\n"                                            // 2
+    "solver = \"Halvane\"\n"                                   // 3
+    "problem = \"StiffKinetics\"\n"                            // 4
+    "[connections]\n"                                          // 5
+    "\"host.ODESolver\" = \"solver.ODESolver\"\n"              // 6
+    "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"       // 7
+    "\"solver.DenseJacobian\" = \"problem.DenseJacobian\"\n"   // 8
+    "[solver]\n"                                               // 9
+    "LinearSolver = \"DENSE\"\n"                               // 10
+    "reltol = 1.0e-4\n"                                        // 11
+    "PrintStats = false\n"                                     // 12
+    "[output]\n"                                               // 13
+    "times = [0.4, 4.0]\n";                                    // 14
+
+// The good run file with each (from, to) replacement made once.
+std::string changed(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::string text = kGoodRunFile;
+  for (const auto& [from, to] : changes) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+const std::pair<std::string, std::string> kNoProblemSetup = {
+    "\"host.ProblemSetup\" = \"problem.ProblemSetup\"", "#"};
+
+std::vector<FaultCase> assembly_faults() {
+  return {
+      {"MissingLibrary", changed({{"\"libkinetics.so\"", "\"libnothere.so\""}}),
+       "halvane-host: bad.toml:1: libraries: framework: cannot open component library "
+       "\"libnothere.so\": libnothere.so: cannot open shared object file: No such file or "
+       "directory\n"},
+      {"MissingFactory", changed({{"\"libkinetics.so\"", "\"libmissing_factory.so\""}}),
+       std::string("halvane-host: bad.toml:1: libraries: framework: component library \"") +
+           MISSING_FACTORY_LIBRARY +
+           "\" does not export factory \"create_Phantom\" of class \"Phantom\"\n"},
+      {"UnknownClass", changed({{"\"StiffKinetics\"", "\"StiffKinetix\""}}),
+       "halvane-host: bad.toml:4: instances.problem: framework: no loaded component library "
+       "offers class \"StiffKinetix\"\n"},
+      {"PortNotProvided", changed({{"\"problem.DenseJacobian\"", "\"problem.Dense\""}}),
+       "halvane-host: bad.toml:8: connections.\"solver.DenseJacobian\": framework: instance "
+       "\"problem\" provides no port \"Dense\"\n"},
+      {"HostNotConnectedToASolver", changed({{"\"host.ODESolver\" = \"solver.ODESolver\"", "#"}}),
+       "halvane-host: bad.toml:5: connections.\"host.ODESolver\": missing value\n"},
+      {"LinearSolverPortNotConnected", changed({{"\"DENSE\"", "\"BAND\""}}),
+       "halvane-host: bad.toml:10: solver.LinearSolver: \"BAND\" needs \"solver.Band\" "
+       "connected\n"},
+      {"OptionWordRejected", changed({{"\"DENSE\"", "\"dense\""}}),
+       // The solver's own line, then the host's.
+       "Not a valid linear solver.  Marking the component unusable.\n"
+       "halvane-host: bad.toml:10: solver.LinearSolver: the solver rejected \"dense\"\n"},
+      {"NDisagreesWithTheProblem", changed({{"PrintStats = false", "N = 5"}}),
+       "halvane-host: bad.toml:12: solver.N: 5 disagrees with the problem's N = 3\n"},
+      {"ProblemEntryUnknown", changed({{"[output]", "[problem]\nk4 = 1.0\n[output]"}}),
+       "halvane-host: bad.toml:14: problem.k4: the problem does not know this entry\n"},
+      {"ProblemEntryRejected", changed({{"[output]", "[problem]\nk1 = -1.0\n[output]"}}),
+       "halvane-host: bad.toml:14: problem.k1: the problem rejected this value\n"},
+      {"ProblemEntriesWithoutProblemSetup",
+       changed({kNoProblemSetup, {"[output]", "[problem]\nk1 = 1.0\n[output]"}}),
+       "halvane-host: bad.toml:13: problem: needs \"host.ProblemSetup\" connected to the "
+       "problem\n"},
+      {"NoNWithoutProblemSetup", changed({kNoProblemSetup}),
+       "halvane-host: bad.toml:9: solver.N: missing value (no \"host.ProblemSetup\" gives N)\n"},
+      {"InitialValuesOfTheWrongLength",
+       changed({kNoProblemSetup,
+                {"PrintStats = false", "N = 3"},
+                {"[output]", "[initial]\ny = [1.0, 0.0]\natol = 1.0e-8\n[output]"}}),
+       "halvane-host: bad.toml:14: initial.y: expected 3 values (N), got 2\n"},
+      {"NoToleranceWithoutProblemSetup",
+       changed({kNoProblemSetup,
+                {"PrintStats = false", "N = 3"},
+                {"[output]", "[initial]\ny = [1.0, 0.0, 0.0]\n[output]"}}),
+       "halvane-host: bad.toml:13: initial.atol: missing value\n"},
+  };
+}
+
+// Faults of the integration itself: the solver has printed its own account on
+// standard output by then.
+std::vector<FaultCase> run_faults() {
+  return {
+      {"SetupRefused", changed({{"reltol = 1.0e-4", "reltol = -1.0e-4"}}),
+       "halvane-host: setup returned -1\n", false},
+      {"SolveFails", changed({{"PrintStats = false", "PrintStats = false\niopt.MXSTEP = 5"}}),
+       "halvane-host: solve to t = 0.4 returned -3\n", false},
+      {"DerivativeAboveTheOrder", changed({{"[output]", "[output]\nderivative = 6"}}),
+       "halvane-host: D_k(0.4, 6) returned -1\n", false},
+  };
+}
+
+class HostFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(HostFault, OneLineNonzeroExitAndNoOutputFiles) {
+  const FaultCase& fault = GetParam();
+  ScratchDirectory directory;
+  directory.write("bad.toml", fault.run_file);
+  const HostRun run =
+      host_test::run_host({"bad.toml", "--csv", "out.csv", "--plot", "out.svg"}, directory.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, fault.expected_err);
+  if (fault.expect_silent_stdout) {
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"bad.toml"});
+}
+
+std::string case_name(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Reading, HostFault, ::testing::ValuesIn(reading_faults()), case_name);
+INSTANTIATE_TEST_SUITE_P(Assembly, HostFault, ::testing::ValuesIn(assembly_faults()), case_name);
+INSTANTIATE_TEST_SUITE_P(Integration, HostFault, ::testing::ValuesIn(run_faults()), case_name);
+
+TEST(HostOutputFault, UnwritableCsvStopsTheRunBeforeItStarts) {
+  ScratchDirectory directory;
+  directory.write("good.toml", kGoodRunFile);
+  const HostRun run = host_test::run_host({"good.toml", "--csv", "missing/out.csv"}, directory.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: cannot write missing/out.csv: No such file or directory\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"good.toml"});
+}
+
+TEST(HostOutputFault, NoGnuplotLeavesNeitherPlotNorCsv) {
+  ScratchDirectory directory;
+  directory.write("good.toml", kGoodRunFile);
+  const HostRun run = host_test::run_host({"good.toml", "--csv", "out.csv", "--plot", "out.svg"},
+                                          directory.path(), {"PATH=/nonexistent"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: cannot run gnuplot: No such file or directory\n");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"good.toml"});
+}
+
+TEST(HostUsage, RunFileIsRequired) {
+  ScratchDirectory directory;
+  const HostRun run = host_test::run_host({}, directory.path());
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.err, "halvane-host: RUNFILE is required (see --help)\n");
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace

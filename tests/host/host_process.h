@@ -1,0 +1,40 @@
+// Runs halvane-host as its own process, as a user would, and hands back what
+// it wrote on each stream and its exit status. Also a private scratch
+// directory per test, removed with everything in it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host_test {
+
+struct HostRun {
+  int status = -1;  // exit status; 128 + n when killed by signal n
+  std::string out;
+  std::string err;
+};
+
+// Runs the host with `arguments` in `directory`. `environment` entries
+// ("NAME=value") are added to the test's own environment.
+HostRun run_host(const std::vector<std::string>& arguments, const std::string& directory,
+                 const std::vector<std::string>& environment = {});
+
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& path() const { return root; }
+  std::string file(const std::string& name) const { return root + "/" + name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  // The names in the directory, sorted.
+  std::vector<std::string> names() const;
+
+ private:
+  std::string root;
+};
+
+}  // namespace host_test
