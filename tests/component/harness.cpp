@@ -53,22 +53,6 @@ void Harness::configure(int N, const char* linear_solver) {
   props().setProp("LinearSolver", std::string(linear_solver));
 }
 
-std::string stdout_of(const std::function<void()>& statement) {
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  statement();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-std::string stderr_of(const std::function<void()>& statement) {
-  std::fflush(stderr);
-  testing::internal::CaptureStderr();
-  statement();
-  std::fflush(stderr);
-  return testing::internal::GetCapturedStderr();
-}
-
 TempDir::TempDir() {
   char name[] = "/tmp/halvane-test-XXXXXX";
   if (mkdtemp(name) == nullptr) ADD_FAILURE() << "mkdtemp failed";

@@ -3,7 +3,6 @@
 // problem port of instance "problem".
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,10 +80,6 @@ class Harness {
   void link(const std::string& uses_port, const std::string& provider);
   framework::InstanceServices* driver_services = nullptr;
 };
-
-// Standard output or error of a statement, captured at the descriptor.
-std::string stdout_of(const std::function<void()>& statement);
-std::string stderr_of(const std::function<void()>& statement);
 
 // A fresh directory, removed with what it holds.
 class TempDir {

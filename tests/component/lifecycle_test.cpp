@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "support/captured_output.h"
 
 namespace halvane_test {
 namespace {
@@ -185,10 +186,9 @@ TEST(Destruction, PrintsNothingAndCallsNoFramework) {
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(solver->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   const size_t calls = services.calls().size();
-  std::string err;
-  const std::string out = stdout_of([&] { err = stderr_of([&] { delete solver; }); });
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(err, "");
+  const CapturedOutput output = capture_output([&] { delete solver; });
+  EXPECT_EQ(output.out, "");
+  EXPECT_EQ(output.err, "");
   EXPECT_EQ(services.calls().size(), calls);
 }
 

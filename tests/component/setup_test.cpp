@@ -8,6 +8,7 @@
 #include "component/start_time.h"
 #include "driver/driver_messages.h"
 #include "harness.h"
+#include "support/captured_output.h"
 #include "integrator/fault_injection.h"
 
 namespace halvane_test {
@@ -176,7 +177,7 @@ TEST(Setup, OptionalInputsAreReadOnlyWhenOptInIsSet) {
     h.props().setProp("iopt", std::string("MXSTEP"), 2L);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-10);
     ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
-    std::string out = stdout_of([&] { EXPECT_EQ(h.port->solve(5.0), opt_in ? -3 : 0); });
+    std::string out = capture_output([&] { EXPECT_EQ(h.port->solve(5.0), opt_in ? -3 : 0); }).out;
     EXPECT_EQ(out.empty(), opt_in == 0);
     // The statistics land in the store's arrays whatever optIn holds.
     EXPECT_GT(iopt_of(h.props())[NST], 0);
@@ -382,10 +383,12 @@ TEST(Setup, NegativeRelativeToleranceIsRefusedByTheIntegratorOnItsErrorFile) {
     if (with_file) h.props().setProp("errfp", dir.file("errors.log"));
     h.props().setProp("reltol", -1.0);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
-    const std::string out =
-        stdout_of([&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
+    const CapturedOutput output = capture_output([&] {
+      EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1);
+    });
     // Without an error file the integrator's reason goes to standard output.
-    EXPECT_EQ(out.empty(), with_file);
+    EXPECT_EQ(output.out.empty(), with_file);
+    EXPECT_EQ(output.err, "");
     EXPECT_EQ(contents_of(dir.file("errors.log")).empty(), !with_file);
     EXPECT_EQ(h.solver->mem_allocated, 0);
     EXPECT_EQ(h.solver->cvode_mem, nullptr);
@@ -424,10 +427,11 @@ TEST(SetupRefuses, NullInitialValuesBeforeChangingAnything) {
   Harness h;
   h.connect("DenseJacobian", new DenseProblem);
   h.configure(3, "DENSE");
-  std::string err;
-  err = stderr_of([&] { EXPECT_EQ(h.port->setup(nullptr, nullptr, nullptr, nullptr), -1); });
-  EXPECT_EQ(err, "No initial values given (a null pointer): the solver was not set up.\n");
-  EXPECT_EQ(err, std::string(driver_messages::null_initial_values) + "\n");
+  const CapturedOutput output =
+      capture_output([&] { EXPECT_EQ(h.port->setup(nullptr, nullptr, nullptr, nullptr), -1); });
+  EXPECT_EQ(output.err, "No initial values given (a null pointer): the solver was not set up.\n");
+  EXPECT_EQ(output.err, std::string(driver_messages::null_initial_values) + "\n");
+  EXPECT_EQ(output.out, "");
   EXPECT_EQ(h.solver->setup_count, 0);
   EXPECT_EQ(h.solver->vectors_allocated, 0);
   EXPECT_EQ(h.solver_services->getPortCalls("DenseJacobian"), 0);
@@ -436,7 +440,7 @@ TEST(SetupRefuses, NullInitialValuesBeforeChangingAnything) {
   h.props().setProp("PrintStats", 0);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
-  stderr_of([&] { EXPECT_EQ(h.port->setup(nullptr, tol.data(), nullptr, nullptr), -1); });
+  capture_output([&] { EXPECT_EQ(h.port->setup(nullptr, tol.data(), nullptr, nullptr), -1); });
   EXPECT_EQ(h.port->solve(1.0), 0);
 }
 
@@ -461,10 +465,12 @@ TEST(SetupRefuses, VectorsThatCannotBeCreated) {
     if (c.allocations_before_failure >= 0) {
       fault_injection::fail_allocation_after(c.allocations_before_failure);
     }
-    const std::string err =
-        stderr_of([&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
+    const CapturedOutput output = capture_output([&] {
+      EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1);
+    });
     fault_injection::fail_allocation_after(-1);
-    EXPECT_EQ(err, c.line);
+    EXPECT_EQ(output.err, c.line);
+    EXPECT_EQ(output.out, "");
     EXPECT_EQ(h.solver->vectors_allocated, 0);
     EXPECT_EQ(h.solver->y0, nullptr);
     EXPECT_EQ(h.solver->y, nullptr);
@@ -503,18 +509,20 @@ TEST(SetupRefuses, LinearSolverCodeOutsideTheTable) {
     // An integrator from an earlier setup does not outlive the refusal.
     ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
     if (c.word != nullptr) {
-      stderr_of([&] { h.props().setProp("LinearSolver", std::string(c.word)); });
+      capture_output([&] { h.props().setProp("LinearSolver", std::string(c.word)); });
     } else {
       h.props().setProp("LinearSolver", c.code);
     }
-    const std::string err =
-        stderr_of([&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
-    EXPECT_EQ(err, c.line);
+    const CapturedOutput output = capture_output([&] {
+      EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1);
+    });
+    EXPECT_EQ(output.err, c.line);
+    EXPECT_EQ(output.out, "");
     EXPECT_EQ(h.solver->mem_allocated, 0);
     EXPECT_EQ(h.solver->cvode_mem, nullptr);
     EXPECT_EQ(h.solver_services->getPortCalls("DenseJacobian"), 1);
     EXPECT_EQ(h.solver->unusable, 0);
-    stdout_of([&] { EXPECT_EQ(h.port->solve(1.0), -1); });
+    capture_output([&] { EXPECT_EQ(h.port->solve(1.0), -1); });
     h.port->free();
     EXPECT_EQ(h.solver_services->totalOutstandingUses(), 0);
   }
