@@ -53,6 +53,13 @@ void Harness::configure(int N, const char* linear_solver) {
   props().setProp("LinearSolver", std::string(linear_solver));
 }
 
+DenseProblem* Harness::quiet_dense_problem(int N) {
+  DenseProblem* problem = connect("DenseJacobian", new DenseProblem);
+  configure(N, "DENSE");
+  props().setProp("PrintStats", 0);
+  return problem;
+}
+
 TempDir::TempDir() {
   char name[] = "/tmp/halvane-test-XXXXXX";
   if (mkdtemp(name) == nullptr) ADD_FAILURE() << "mkdtemp failed";

@@ -69,6 +69,8 @@ class Harness {
   PropObj& props() { return *port->get_PropObj(); }
   // Sets "N", and "LinearSolver" to the word of `code`.
   void configure(int N, const char* linear_solver);
+  // A dense problem of N equations connected and configured, "PrintStats" off.
+  DenseProblem* quiet_dense_problem(int N);
 
   framework::Framework framework;
   ProbedHalvane* solver = nullptr;  // owned by the framework

@@ -91,9 +91,7 @@ TEST(TimeOffset, OneArgumentSolveResetsTheOffsetAndSetupKeepsTheLastOne) {
 
 TEST(TimeOffset, SecondWindowIsMeasuredFromTheInitialTime) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   ASSERT_EQ(h.port->solve(2.0, 5.0), 0);
@@ -163,9 +161,7 @@ TEST(Solve, RejectedDefaultWordIsAnnouncedByTheStoreAndMakesSolveReturnMinusNine
 
 TEST(Solve, ResultZeroPrintsNothingAndAFailurePrintsTheErrorStatistics) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   h.props().setProp("iopt", std::string("MXSTEP"), 3L);
   TempDir dir;
   h.props().setProp("errfp", dir.file("errors.log"));  // the integrator's own complaint
@@ -211,9 +207,7 @@ TEST(Solve, PreconditionerFailuresStopTheIntegrationWithTheirOwnResults) {
 
 TEST(Derivative, FirstCallMakesTheVectorWithTheCurrentSizeAndLaterCallsReuseIt) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-12);
   h.props().setProp("reltol", 1e-10);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
@@ -245,9 +239,7 @@ TEST(Derivative, FirstCallMakesTheVectorWithTheCurrentSizeAndLaterCallsReuseIt) 
 
 TEST(Getters, SolutionStorageIsHandedOutAndStaysTheSameAcrossSolves) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   double* first = nullptr;
@@ -271,9 +263,7 @@ TEST(Getters, SolutionStorageIsHandedOutAndStaysTheSameAcrossSolves) {
 
 TEST(Getters, WithoutAVectorOrOutsideItThereIsNothingToRead) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   static double sentinel = 0.0;
   auto check_absent = [&] {
     double* values = &sentinel;

@@ -152,9 +152,7 @@ TEST(Setup, ScalarToleranceComesFromTheFirstValueOrStaysWhenNoneIsGiven) {
 
 TEST(Setup, VectorToleranceKeepsTheLastCopyWhenNoneIsGiven) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = {1e-6, 2e-6, 3e-6};
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   N_Vector before = h.solver->abstol_v;
@@ -170,9 +168,7 @@ TEST(Setup, OptionalInputsAreReadOnlyWhenOptInIsSet) {
   for (int opt_in : {1, 0}) {
     SCOPED_TRACE(opt_in);
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(3, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(3);
     h.props().setProp("optIn", opt_in);
     h.props().setProp("iopt", std::string("MXSTEP"), 2L);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-10);
@@ -232,9 +228,7 @@ TEST(Setup, AdamsMayRiseAboveTheHighestBdfOrder) {
 
 TEST(Setup, OneStepModeReturnsAfterEachStep) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   h.props().setProp("itask", std::string("ONE_STEP"));
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
@@ -377,9 +371,7 @@ TEST(Setup, NegativeRelativeToleranceIsRefusedByTheIntegratorOnItsErrorFile) {
     SCOPED_TRACE(with_file ? "error file" : "no error file");
     TempDir dir;
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(3, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(3);
     if (with_file) h.props().setProp("errfp", dir.file("errors.log"));
     h.props().setProp("reltol", -1.0);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
@@ -402,9 +394,7 @@ TEST(Setup, NegativeRelativeToleranceIsRefusedByTheIntegratorOnItsErrorFile) {
 
 TEST(Setup, SecondSetupWithoutFreeReusesTheVectorsAndReplacesTheIntegrator) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   N_Vector first_y0 = h.solver->y0, first_y = h.solver->y, first_tol = h.solver->abstol_v;
@@ -458,9 +448,7 @@ TEST(SetupRefuses, VectorsThatCannotBeCreated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(c.N, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(c.N);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     if (c.allocations_before_failure >= 0) {
       fault_injection::fail_allocation_after(c.allocations_before_failure);
@@ -502,9 +490,7 @@ TEST(SetupRefuses, LinearSolverCodeOutsideTheTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(3, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(3);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     // An integrator from an earlier setup does not outlive the refusal.
     ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
@@ -530,9 +516,7 @@ TEST(SetupRefuses, LinearSolverCodeOutsideTheTable) {
 
 TEST(SetupRefuses, ChangedSizeWithoutFreeMakesNewVectorsAndDropsTheDerivative) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   ASSERT_EQ(h.port->solve(0.5), 0);
