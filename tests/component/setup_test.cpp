@@ -164,6 +164,25 @@ TEST(Setup, VectorToleranceKeepsTheLastCopyWhenNoneIsGiven) {
   EXPECT_EQ(abstol, 1e-20);
 }
 
+// Without tolerances the first setup has nothing to copy: the integrator gets
+// zeros, never what the fresh memory happened to hold, and so does y before
+// the first solve.
+TEST(Setup, NewVectorsStartAtZero) {
+  Harness h;
+  h.quiet_dense_problem(3);
+  std::vector<double> y0 = ones(3);
+  for (bool after_free : {false, true}) {
+    SCOPED_TRACE(after_free ? "after free" : "first setup");
+    ASSERT_EQ(h.port->setup(y0.data(), nullptr, nullptr, nullptr), 0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(N_VData(h.solver->abstol_v)[i], 0.0);
+      EXPECT_EQ(h.port->get_result_by_index(i), 0.0);
+    }
+    EXPECT_EQ(h.port->solve(0.5), 0);
+    h.port->free();
+  }
+}
+
 TEST(Setup, OptionalInputsAreReadOnlyWhenOptInIsSet) {
   for (int opt_in : {1, 0}) {
     SCOPED_TRACE(opt_in);
