@@ -179,8 +179,8 @@ bool plot_svg(const PlotData& data, OutputFile& svg, std::string& error) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::string reason = last_line_of(errors_path);
     if (reason.empty()) {
-      reason = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                 : "killed by signal " + std::to_string(WTERMSIG(status));
+      reason = WIFEXITED(status) ? format(messages::kExitStatus, WEXITSTATUS(status))
+                                 : format(messages::kKilledBySignal, WTERMSIG(status));
     }
     error = format(messages::kGnuplotFailed, reason.c_str());
     return false;

@@ -142,6 +142,10 @@ bool Session::assemble(std::string& error) {
 
 bool Session::configure(std::string& error) {
   prop = solver->get_PropObj();
+  if (prop == nullptr) {
+    error = messages::kNoPropertyStore;
+    return false;
+  }
   int problem_n = 0;
   if (problem != nullptr) {
     for (const ProblemEntry& entry : plan.problem) {
@@ -283,6 +287,11 @@ bool Session::integrate(std::string& error) {
     double* y = nullptr;
     int length = 0;
     solver->get_result(y, length);
+    if (y == nullptr || length != n) {
+      progress.clear();
+      error = format(messages::kResultLength, y == nullptr ? 0 : length, n);
+      return false;
+    }
     const double max_norm = solver->get_max();
     double* dky = nullptr;
     if (plan.derivative > 0) {
@@ -293,6 +302,11 @@ bool Session::integrate(std::string& error) {
         return false;
       }
       solver->get_dky(dky, length);
+      if (dky == nullptr || length != n) {
+        progress.clear();
+        error = format(messages::kResultLength, dky == nullptr ? 0 : length, n);
+        return false;
+      }
     }
     const std::vector<double> shown = t_table.shown(reached + offset, y, max_norm, dky);
     progress.clear();

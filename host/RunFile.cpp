@@ -43,16 +43,16 @@ std::vector<std::pair<const toml::key*, const toml::node*>> in_file_order(const 
 
 const char* kind_of(const toml::node& node) {
   switch (node.type()) {
-    case toml::node_type::table: return "a table";
-    case toml::node_type::array: return "an array";
-    case toml::node_type::string: return "a string";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a float";
-    case toml::node_type::boolean: return "a boolean";
-    case toml::node_type::date: return "a date";
-    case toml::node_type::time: return "a time";
-    case toml::node_type::date_time: return "a date-time";
-    default: return "nothing";
+    case toml::node_type::table: return messages::kinds::kTable;
+    case toml::node_type::array: return messages::kinds::kArray;
+    case toml::node_type::string: return messages::kinds::kString;
+    case toml::node_type::integer: return messages::kinds::kInteger;
+    case toml::node_type::floating_point: return messages::kinds::kFloat;
+    case toml::node_type::boolean: return messages::kinds::kBoolean;
+    case toml::node_type::date: return messages::kinds::kDate;
+    case toml::node_type::time: return messages::kinds::kTime;
+    case toml::node_type::date_time: return messages::kinds::kDateTime;
+    default: return messages::kinds::kNothing;
   }
 }
 
@@ -74,7 +74,7 @@ class Checker {
 
   const toml::table* table(const toml::node& node, const std::string& key) {
     const toml::table* t = node.as_table();
-    if (t == nullptr) wrong_type(node, key, "a table");
+    if (t == nullptr) wrong_type(node, key, messages::kinds::kTable);
     return t;
   }
 
@@ -87,7 +87,7 @@ class Checker {
       out = f->get();
       return true;
     }
-    return wrong_type(node, key, "a number");
+    return wrong_type(node, key, messages::kinds::kNumber);
   }
 
   bool finite(const toml::node& node, const std::string& key, double& out) {
@@ -107,7 +107,7 @@ class Checker {
     }
     const toml::array* array = node.as_array();
     if (array == nullptr) {
-      return wrong_type(node, key, scalar_allowed ? "a number or an array" : "an array");
+      return wrong_type(node, key, scalar_allowed ? messages::kinds::kNumberOrArray : messages::kinds::kArray);
     }
     if (array->empty()) return fail(line_of(node), key, messages::kEmptyList);
     for (const toml::node& element : *array) {
@@ -120,18 +120,18 @@ class Checker {
 
   bool whole(const toml::node& node, const std::string& key, long& out) {
     const auto* i = node.as_integer();
-    if (i == nullptr) return wrong_type(node, key, "an integer");
+    if (i == nullptr) return wrong_type(node, key, messages::kinds::kInteger);
     out = static_cast<long>(i->get());
     return true;
   }
 
   bool libraries(const toml::node& node) {
     const toml::array* array = node.as_array();
-    if (array == nullptr) return wrong_type(node, "libraries", "an array");
+    if (array == nullptr) return wrong_type(node, "libraries", messages::kinds::kArray);
     if (array->empty()) return fail(line_of(node), "libraries", messages::kEmptyList);
     for (const toml::node& element : *array) {
       const auto* name = element.as_string();
-      if (name == nullptr) return wrong_type(element, "libraries", "a string");
+      if (name == nullptr) return wrong_type(element, "libraries", messages::kinds::kString);
       plan.libraries.push_back({name->get(), line_of(element)});
     }
     return true;
@@ -146,11 +146,11 @@ class Checker {
       const std::string name(key.str());
       const std::string path = "instances." + name;
       if (name.empty() || name.find('.') != std::string::npos) {
-        return fail(line_of(key), path, "expected a name without \".\"");
+        return fail(line_of(key), path, messages::kNotInstanceName);
       }
       if (name == "host") return fail(line_of(key), path, messages::kReservedInstance);
       const auto* class_name = value.as_string();
-      if (class_name == nullptr) return wrong_type(value, path, "a string");
+      if (class_name == nullptr) return wrong_type(value, path, messages::kinds::kString);
       plan.instances.push_back({name, class_name->get(), line_of(key)});
     }
     return true;
@@ -178,7 +178,7 @@ class Checker {
         return fail(entry.line, entry.key, messages::kNotPortName);
       }
       const auto* provides = value.as_string();
-      if (provides == nullptr) return wrong_type(value, entry.key, "a string");
+      if (provides == nullptr) return wrong_type(value, entry.key, messages::kinds::kString);
       if (!split(provides->get(), entry.provides)) {
         return fail(line_of(value), entry.key, messages::kNotPortName);
       }
@@ -208,7 +208,7 @@ class Checker {
       } else {
         setting.kind = SettingKind::IndexedReal;
         const auto* real = value.as_floating_point();
-        if (real == nullptr) return wrong_type(value, entry_path, "a float");
+        if (real == nullptr) return wrong_type(value, entry_path, messages::kinds::kFloat);
         setting.real = real->get();
       }
       plan.solver.push_back(setting);
@@ -236,7 +236,7 @@ class Checker {
           continue;
         case KeyType::Word: {
           const auto* word = value.as_string();
-          if (word == nullptr) return wrong_type(value, setting.path, "a string");
+          if (word == nullptr) return wrong_type(value, setting.path, messages::kinds::kString);
           setting.kind = SettingKind::Word;
           setting.word = word->get();
           break;
@@ -248,19 +248,19 @@ class Checker {
             break;
           }
           if (!value.is_integer()) {
-            return wrong_type(value, setting.path, "a boolean or an integer");
+            return wrong_type(value, setting.path, messages::kinds::kBooleanOrInteger);
           }
           [[fallthrough]];
         case KeyType::Integer:
           setting.kind = SettingKind::Integer;
           if (!whole(value, setting.path, setting.integer)) return false;
           if (setting.integer < INT_MIN || setting.integer > INT_MAX) {
-            return fail(setting.line, setting.path, "expected an integer within the range of int");
+            return fail(setting.line, setting.path, messages::kIntRange);
           }
           break;
         case KeyType::Real: {
           const auto* real = value.as_floating_point();
-          if (real == nullptr) return wrong_type(value, setting.path, "a float");
+          if (real == nullptr) return wrong_type(value, setting.path, messages::kinds::kFloat);
           setting.kind = SettingKind::Real;
           setting.real = real->get();
           break;
@@ -337,7 +337,7 @@ class Checker {
       return fail(line_of(ratio_node), path + ".factor", messages::kNotPositive);
     }
     if (name == "linear" && ratio == 0.0) {
-      return fail(line_of(ratio_node), path + ".step", "expected a nonzero step");
+      return fail(line_of(ratio_node), path + ".step", messages::kZeroStep);
     }
     // Each time from its own power or product, so that errors do not accumulate.
     for (long k = 0; k < count; ++k) {

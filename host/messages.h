@@ -19,12 +19,32 @@ inline constexpr char kCannotRead[] = "%s: cannot read: %s";
 // file, line, column, the TOML parser's description
 inline constexpr char kSyntax[] = "%s:%d:%d: %s";
 
+// What a value is, in kWrongType.
+namespace kinds {
+inline constexpr char kTable[] = "a table";
+inline constexpr char kArray[] = "an array";
+inline constexpr char kString[] = "a string";
+inline constexpr char kInteger[] = "an integer";
+inline constexpr char kFloat[] = "a float";
+inline constexpr char kBoolean[] = "a boolean";
+inline constexpr char kDate[] = "a date";
+inline constexpr char kTime[] = "a time";
+inline constexpr char kDateTime[] = "a date-time";
+inline constexpr char kNothing[] = "nothing";
+inline constexpr char kNumber[] = "a number";
+inline constexpr char kNumberOrArray[] = "a number or an array";
+inline constexpr char kBooleanOrInteger[] = "a boolean or an integer";
+}  // namespace kinds
+
 // Texts after the key.
 inline constexpr char kUnknownKey[] = "unknown key";
 inline constexpr char kMissingValue[] = "missing value";
 // expected kind, kind found
 inline constexpr char kWrongType[] = "expected %s, got %s";
 inline constexpr char kEmptyList[] = "expected at least one value";
+inline constexpr char kNotInstanceName[] = "expected a name without \".\"";
+inline constexpr char kIntRange[] = "expected an integer within the range of int";
+inline constexpr char kZeroStep[] = "expected a nonzero step";
 inline constexpr char kNotPortName[] = "expected \"instance.port\"";
 inline constexpr char kReservedInstance[] = "the name \"host\" belongs to the host itself";
 inline constexpr char kOneSeries[] = "give only one of times, geometric and linear";
@@ -52,7 +72,12 @@ inline constexpr char kSolverPortNotConnected[] = "\"%s\" needs \"%s.%s\" connec
 // The solver instance's property store refused a value the host checked already.
 inline constexpr char kStoreRefused[] = "the solver's property store refused this value";
 
-// Component set-up and integration. operation, result
+// A solver component that breaks the port's promises.
+inline constexpr char kNoPropertyStore[] = "the solver handed out no property store";
+// values handed out, N
+inline constexpr char kResultLength[] = "the solver handed out %d values, not N = %d";
+
+// Component set-up and integration. result
 inline constexpr char kSetupFailed[] = "setup returned %d";
 // time, result
 inline constexpr char kSolveFailed[] = "solve to t = %g returned %d";
@@ -67,6 +92,9 @@ inline constexpr char kCannotWrite[] = "cannot write %s: %s";
 inline constexpr char kCannotRunGnuplot[] = "cannot run gnuplot: %s";
 // first line gnuplot wrote on standard error, or its exit status
 inline constexpr char kGnuplotFailed[] = "gnuplot failed: %s";
+// When gnuplot said nothing: its exit status, or the signal that ended it.
+inline constexpr char kExitStatus[] = "exit status %d";
+inline constexpr char kKilledBySignal[] = "killed by signal %d";
 
 // Standard output, before a table that summarises many components.
 // N, the largest N shown in full

@@ -1,0 +1,46 @@
+// The cases, their sizes and targets. Band grids are long and narrow because
+// the band LU costs about N times the half-bandwidth squared.
+#include "harness/Case.h"
+
+#include "component/ComponentSide.h"
+#include "direct/DirectSide.h"
+#include "models/Problems.h"
+
+namespace bench {
+
+namespace {
+template <class Model, class... Args>
+std::function<std::unique_ptr<CaseSides>()> sides(Args... args) {
+  return [=] {
+    return std::unique_ptr<CaseSides>(
+        std::make_unique<ModelSides<Model, DirectSide, ComponentSide>>(args...));
+  };
+}
+}  // namespace
+
+const std::vector<Case>& all_cases() {
+  static const std::vector<Case> cases = {
+      {"kinetics-own-jac", "stiff kinetics, DENSE, own Jacobian, 0.4 to 4e10", 1.02, 0, 15, 100,
+       sides<Kinetics>(true, 12)},
+      {"kinetics-cvode-jac", "stiff kinetics, DENSE, CVODE's Jacobian, 0.4 to 4e10", 1.02, 0, 15, 100,
+       sides<Kinetics>(false, 12)},
+      {"advdiff-50", "advection-diffusion, BAND, 10x5 (N 50)", 0, 0, 15, 50,
+       sides<AdvectionDiffusion>(10, 5, 1.0, 10)},
+      {"advdiff-40k", "advection-diffusion, BAND, 8,000x5 (N 40,000)", 1.01, 1, 7, 0,
+       sides<AdvectionDiffusion>(8000, 5, 1.0, 10)},
+      {"advdiff-1m", "advection-diffusion, BAND, 500,000x2 (N 1,000,000), to t 1e-3", 1.01, 1, 5, 0,
+       sides<AdvectionDiffusion>(500000, 2, 1.0e-3, 1)},
+      {"diurnal-10", "diurnal kinetics, SPGMR + block preconditioner, 10x10 (N 200), one day",
+       0, 0, 15, 5, sides<Diurnal>(10, 10, 12)},
+      {"diurnal-200",
+       "diurnal kinetics, SPGMR + block preconditioner, 200x200 (N 80,000), first 4 hours", 1.01,
+       1, 5, 0, sides<Diurnal>(200, 200, 2)},
+      {"diag-1m", "decay chain, DIAG, N 1,000,000, 0.01 to 1", 1.01, 1, 5, 0,
+       sides<DecayChain>(1000000, std::vector<double>{0.01, 0.1, 1.0})},
+      {"many-small", "10,000 cycles of setup, solve, free: stiff kinetics to t 0.4", 1.05, 10000,
+       5, 1000, sides<Kinetics>(true, 1)},
+  };
+  return cases;
+}
+
+}  // namespace bench

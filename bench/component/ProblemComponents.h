@@ -1,0 +1,102 @@
+// The problem components of the component side: each provides one problem
+// port and calls the same model functions as SUNDIALS' callbacks do on the
+// direct side. The driver's data pointers (f_data, jac_data, P_data) carry the
+// model, as a user's problem would carry its own data.
+#pragma once
+
+#include <sundials/sundials_matrix.h>
+
+#include "models/SolverOptions.h"
+#include "neo/Component.h"
+#include "neo/Services.h"
+#include "ports/BandPort.h"
+#include "ports/DensePort.h"
+#include "ports/DiagPort.h"
+#include "ports/SpgmrPort.h"
+
+namespace bench {
+
+// The uses port of the solver that a problem of this kind is connected to.
+struct ProblemPortName {
+  const char* name;
+  const char* type;
+};
+inline ProblemPortName problem_port(LinearSolver kind) {
+  switch (kind) {
+    case LinearSolver::Dense: return {"DenseJacobian", "DensePort"};
+    case LinearSolver::Band: return {"Band", "BandPort"};
+    case LinearSolver::Diag: return {"Diag", "DiagPort"};
+    case LinearSolver::Spgmr: return {"Spgmr", "SpgmrPort"};
+  }
+  return {"", ""};
+}
+
+template <class Model>
+class DenseProblem : public virtual neo::cca::Component, public virtual DensePort {
+ public:
+  void setServices(neo::cca::Services* s) override {
+    s->addProvidesPort(static_cast<DensePort*>(this), "DenseJacobian", "DensePort");
+  }
+  void f_dense(int, double t, cca_vec* y, cca_vec* ydot, void* f_data) override {
+    static_cast<Model*>(f_data)->rhs(t, y->get_data(), ydot->get_data());
+  }
+  void Dense_Jac(int, cca_mat* J, void*, double t, cca_vec* y, cca_vec*,
+                 void* jac_data) override {
+    static_cast<Model*>(jac_data)->dense_jacobian(t, y->get_data(), J->get_data());
+  }
+};
+
+template <class Model>
+class BandProblem : public virtual neo::cca::Component, public virtual BandPort {
+ public:
+  void setServices(neo::cca::Services* s) override {
+    s->addProvidesPort(static_cast<BandPort*>(this), "Band", "BandPort");
+  }
+  void f_band(int, double t, cca_vec* y, cca_vec* ydot, void* f_data) override {
+    static_cast<Model*>(f_data)->rhs(t, y->get_data(), ydot->get_data());
+  }
+  void Band_Jac(int, int, int, SUNMatrix J, void*, double t, cca_vec* y, cca_vec*,
+                void* jac_data) override {
+    static_cast<Model*>(jac_data)->band_jacobian(t, y->get_data(), J);
+  }
+};
+
+template <class Model>
+class DiagProblem : public virtual neo::cca::Component, public virtual DiagPort {
+ public:
+  void setServices(neo::cca::Services* s) override {
+    s->addProvidesPort(static_cast<DiagPort*>(this), "Diag", "DiagPort");
+  }
+  void f_diag(int, double t, cca_vec* y, cca_vec* ydot, void* f_data) override {
+    static_cast<Model*>(f_data)->rhs(t, y->get_data(), ydot->get_data());
+  }
+};
+
+template <class Model>
+class SpgmrProblem : public virtual neo::cca::Component, public virtual SpgmrPort {
+ public:
+  void setServices(neo::cca::Services* s) override {
+    s->addProvidesPort(static_cast<SpgmrPort*>(this), "Spgmr", "SpgmrPort");
+  }
+  void f_spgmr(int, double t, cca_vec* y, cca_vec* ydot, void* f_data) override {
+    static_cast<Model*>(f_data)->rhs(t, y->get_data(), ydot->get_data());
+  }
+  int Precond(int, double t, cca_vec* y, cca_vec*, int jok, int* jcurPtr, double gamma,
+              cca_vec*, double, double, long*, void* P_data) override {
+    return static_cast<Model*>(P_data)->precond_setup(t, y->get_data(), jok, jcurPtr, gamma);
+  }
+  int Psolve(int, double, cca_vec*, cca_vec*, double, cca_vec*, double, long*, cca_vec* r, int,
+             void* P_data, cca_vec* z) override {
+    return static_cast<Model*>(P_data)->precond_solve(r->get_data(), z->get_data());
+  }
+};
+
+template <class Model>
+neo::cca::Component* make_problem_component() {
+  if constexpr (Model::kLinearSolver == LinearSolver::Dense) return new DenseProblem<Model>;
+  else if constexpr (Model::kLinearSolver == LinearSolver::Band) return new BandProblem<Model>;
+  else if constexpr (Model::kLinearSolver == LinearSolver::Diag) return new DiagProblem<Model>;
+  else return new SpgmrProblem<Model>;
+}
+
+}  // namespace bench

@@ -1,0 +1,186 @@
+// SUNDIALS 6 called directly, as a user who skips the component would: one
+// context for the process, then per integration create, configure,
+// integrate through the output times and free. The callbacks call the same
+// model functions as the component's problem ports do.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include <cvode/cvode.h>
+#include <cvode/cvode_diag.h>
+#include <nvector/nvector_serial.h>
+#include <sundials/sundials_context.h>
+#include <sunlinsol/sunlinsol_band.h>
+#include <sunlinsol/sunlinsol_dense.h>
+#include <sunlinsol/sunlinsol_spgmr.h>
+#include <sunmatrix/sunmatrix_band.h>
+#include <sunmatrix/sunmatrix_dense.h>
+
+#include "harness/AllocationCounter.h"
+#include "harness/Integration.h"
+#include "models/SolverOptions.h"
+
+namespace bench {
+
+SUNContext direct_context();  // created on first use, kept for the process
+
+namespace direct_callbacks {
+
+template <class Model>
+int rhs(sunrealtype t, N_Vector y, N_Vector ydot, void* user_data) {
+  static_cast<Model*>(user_data)->rhs(t, NV_DATA_S(y), NV_DATA_S(ydot));
+  return 0;
+}
+
+template <class Model>
+int dense_jacobian(sunrealtype t, N_Vector y, N_Vector, SUNMatrix J, void* user_data, N_Vector,
+                   N_Vector, N_Vector) {
+  static_cast<Model*>(user_data)->dense_jacobian(t, NV_DATA_S(y), SUNDenseMatrix_Cols(J));
+  return 0;
+}
+
+template <class Model>
+int band_jacobian(sunrealtype t, N_Vector y, N_Vector, SUNMatrix J, void* user_data, N_Vector,
+                  N_Vector, N_Vector) {
+  static_cast<Model*>(user_data)->band_jacobian(t, NV_DATA_S(y), J);
+  return 0;
+}
+
+template <class Model>
+int precond_setup(sunrealtype t, N_Vector y, N_Vector, sunbooleantype jok, sunbooleantype* jcur,
+                  sunrealtype gamma, void* user_data) {
+  int current = 0;
+  const int result =
+      static_cast<Model*>(user_data)->precond_setup(t, NV_DATA_S(y), jok, &current, gamma);
+  *jcur = current;
+  return result;
+}
+
+template <class Model>
+int precond_solve(sunrealtype, N_Vector, N_Vector, N_Vector r, N_Vector z, sunrealtype,
+                  sunrealtype, int, void* user_data) {
+  return static_cast<Model*>(user_data)->precond_solve(NV_DATA_S(r), NV_DATA_S(z));
+}
+
+}  // namespace direct_callbacks
+
+template <class Model>
+class DirectSide : public Side {
+ public:
+  explicit DirectSide(Model& model) : model(model), opts(model.options()), y0(opts.N) {
+    model.initial(y0.data());
+  }
+  const char* name() const override { return "direct"; }
+
+  Integration integrate(bool observe) override {
+    Integration out;
+    AllocationCount cycle, solve;
+    if (observe) start_counting();
+    {
+      CountedScope whole(cycle);
+      SUNContext ctx = direct_context();
+      const sunindextype n = opts.N;
+      N_Vector y = N_VNew_Serial(n, ctx);
+      std::copy(y0.begin(), y0.end(), NV_DATA_S(y));
+      N_Vector abstol = nullptr;
+      void* mem = CVodeCreate(CV_BDF, ctx);
+      CVodeSetErrFile(mem, stdout);
+      CVodeInit(mem, direct_callbacks::rhs<Model>, opts.t0, y);
+      if (opts.vector_atol) {
+        abstol = N_VNew_Serial(n, ctx);
+        std::copy(opts.atol_vector.begin(), opts.atol_vector.end(), NV_DATA_S(abstol));
+        CVodeSVtolerances(mem, opts.rtol, abstol);
+      } else {
+        CVodeSStolerances(mem, opts.rtol, opts.atol);
+      }
+      CVodeSetUserData(mem, &model);
+      // The component's default optional inputs, given here the same way.
+      CVodeSetMaxOrd(mem, 5);
+      CVodeSetMaxNumSteps(mem, 500);
+      CVodeSetMaxHnilWarns(mem, 10);
+      CVodeSetInitStep(mem, 0.0);
+      CVodeSetMaxStep(mem, 1.0e200);
+
+      SUNMatrix A = nullptr;
+      SUNLinearSolver LS = nullptr;
+      if constexpr (Model::kLinearSolver == LinearSolver::Dense) {
+        A = SUNDenseMatrix(n, n, ctx);
+        LS = SUNLinSol_Dense(y, A, ctx);
+        CVodeSetLinearSolver(mem, LS, A);
+        CVodeSetJacFn(mem, opts.own_jacobian ? direct_callbacks::dense_jacobian<Model> : nullptr);
+      } else if constexpr (Model::kLinearSolver == LinearSolver::Band) {
+        A = SUNBandMatrix(n, opts.mupper, opts.mlower, ctx);
+        LS = SUNLinSol_Band(y, A, ctx);
+        CVodeSetLinearSolver(mem, LS, A);
+        CVodeSetJacFn(mem, opts.own_jacobian ? direct_callbacks::band_jacobian<Model> : nullptr);
+      } else if constexpr (Model::kLinearSolver == LinearSolver::Diag) {
+        CVDiag(mem);
+      } else {
+        LS = SUNLinSol_SPGMR(y, opts.pretype, opts.maxl > 0 ? opts.maxl : 5, ctx);
+        SUNLinSol_SPGMRSetGSType(LS, opts.gs_type == 0 ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS);
+        CVodeSetLinearSolver(mem, LS, nullptr);
+        CVodeSetEpsLin(mem, opts.delta > 0.0 ? opts.delta : 0.05);
+        CVodeSetPreconditioner(mem, direct_callbacks::precond_setup<Model>,
+                               direct_callbacks::precond_solve<Model>);
+      }
+
+      sunrealtype t = opts.t0;
+      int flag = CV_SUCCESS;
+      {
+        CountedScope in_solve(solve);
+        for (double tout : opts.output_times) {
+          flag = CVode(mem, tout, y, &t, CV_NORMAL);
+          if (flag < 0) break;
+        }
+      }
+      out.ok = flag >= 0;
+      if (!out.ok) out.error = "CVode returned " + std::to_string(flag);
+      if (observe) {
+        read_counters(mem, out.counters);
+        out.rhs_in_solve = out.counters.nfe;
+        double sum = 0.0;
+        for (sunindextype i = 0; i < n; ++i) sum += NV_DATA_S(y)[i];
+        out.checksum = sum;
+      }
+      CVodeFree(&mem);
+      SUNLinSolFree(LS);
+      SUNMatDestroy(A);
+      N_VDestroy(abstol);
+      N_VDestroy(y);
+    }
+    if (observe) {
+      stop_counting();
+      out.allocations_in_solve = solve.allocations;
+      out.allocations_per_cycle = cycle.allocations;
+    }
+    return out;
+  }
+
+ private:
+  static void read_counters(void* mem, Counters& c) {
+    long nfe = 0, nfe_ls = 0;
+    CVodeGetNumSteps(mem, &c.nst);
+    CVodeGetNumRhsEvals(mem, &nfe);
+    CVodeGetNumNonlinSolvIters(mem, &c.nni);
+    CVodeGetNumErrTestFails(mem, &c.netf);
+    if constexpr (Model::kLinearSolver == LinearSolver::Diag) {
+      CVDiagGetNumRhsEvals(mem, &nfe_ls);
+    } else {
+      CVodeGetNumLinRhsEvals(mem, &nfe_ls);
+      if constexpr (Model::kLinearSolver == LinearSolver::Spgmr) {
+        CVodeGetNumPrecEvals(mem, &c.nje);
+        CVodeGetNumLinIters(mem, &c.nli);
+      } else {
+        CVodeGetNumJacEvals(mem, &c.nje);
+      }
+    }
+    c.nfe = nfe + nfe_ls;
+  }
+
+  Model& model;
+  const SolverOptions& opts;
+  std::vector<double> y0;
+};
+
+}  // namespace bench

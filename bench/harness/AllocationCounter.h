@@ -1,0 +1,31 @@
+// Counts heap allocations made by the whole process (SUNDIALS' C code, the
+// component and operator new alike) while counting is switched on. The bench
+// executable replaces the C allocator's entry points and forwards them to
+// glibc; the forwarding costs the same on both sides of every comparison.
+#pragma once
+
+namespace bench {
+
+struct AllocationCount {
+  long allocations = 0;  // malloc, calloc, realloc, aligned and operator new
+  long frees = 0;
+};
+
+void start_counting();
+AllocationCount stop_counting();
+AllocationCount current_count();  // since start_counting; counting continues
+
+// Counts allocations made in its scope into `into` (added).
+class CountedScope {
+ public:
+  explicit CountedScope(AllocationCount& into);
+  ~CountedScope();
+  CountedScope(const CountedScope&) = delete;
+  CountedScope& operator=(const CountedScope&) = delete;
+
+ private:
+  AllocationCount& into;
+  AllocationCount before;
+};
+
+}  // namespace bench

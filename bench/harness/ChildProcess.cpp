@@ -1,0 +1,95 @@
+#include "harness/ChildProcess.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace bench {
+
+namespace {
+constexpr int kReportFd = 3;
+}
+
+void write_child_report(const Integration& r) {
+  FILE* out = fdopen(kReportFd, "w");
+  if (!out) return;
+  std::fprintf(out, "%d %ld %ld %ld %ld %ld %ld %ld %ld %ld %a\n", r.ok ? 1 : 0, r.counters.nst,
+               r.counters.nfe, r.counters.nni, r.counters.netf, r.counters.nje, r.counters.nli,
+               r.rhs_in_solve, r.allocations_in_solve, r.allocations_per_cycle, r.checksum);
+  std::fprintf(out, "%s\n", r.error.c_str());
+  std::fclose(out);
+}
+
+ChildRun run_child_process(const std::vector<std::string>& arguments) {
+  ChildRun run;
+  std::vector<char*> argv;
+  std::string self = "/proc/self/exe";
+  argv.push_back(self.data());
+  std::vector<std::string> copies(arguments);
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (pipe(fds) != 0) {
+    run.error = "pipe failed";
+    return run;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    run.error = "fork failed";
+    return run;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    if (fds[1] != kReportFd) {
+      dup2(fds[1], kReportFd);
+      close(fds[1]);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string report;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) {
+    run.error = "wait4 failed";
+    return run;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    run.error = "child exited with status " +
+                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return run;
+  }
+  Integration& r = run.observed;
+  int ok = 0;
+  char checksum[64] = {0};
+  if (std::sscanf(report.c_str(), "%d %ld %ld %ld %ld %ld %ld %ld %ld %ld %63s", &ok,
+                  &r.counters.nst, &r.counters.nfe, &r.counters.nni, &r.counters.netf,
+                  &r.counters.nje, &r.counters.nli, &r.rhs_in_solve, &r.allocations_in_solve,
+                  &r.allocations_per_cycle, checksum) != 11) {
+    run.error = "no report from the child";
+    return run;
+  }
+  r.ok = ok != 0;
+  r.checksum = std::strtod(checksum, nullptr);
+  const size_t line_end = report.find('\n');
+  if (line_end != std::string::npos) {
+    r.error = report.substr(line_end + 1);
+    while (!r.error.empty() && r.error.back() == '\n') r.error.pop_back();
+  }
+  run.peak_kib = usage.ru_maxrss;  // KiB on Linux
+  return run;
+}
+
+}  // namespace bench

@@ -1,0 +1,25 @@
+// One side run in a child process of its own: the bench executable runs
+// itself again with the child arguments; the child writes its observations to
+// file descriptor 3, and the parent takes the child's peak resident set size
+// from wait4.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "harness/Integration.h"
+
+namespace bench {
+
+struct ChildRun {
+  long peak_kib = -1;  // -1 when the child failed (error says why)
+  Integration observed;
+  std::string error;
+};
+
+ChildRun run_child_process(const std::vector<std::string>& arguments);
+
+// In the child: writes what the parent reads back.
+void write_child_report(const Integration& observed);
+
+}  // namespace bench

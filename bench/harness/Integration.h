@@ -1,0 +1,36 @@
+// What one integration reports, whichever side ran it.
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+// CVODE's counters after the last output; nfe counts every evaluation of f.
+struct Counters {
+  long nst = 0, nfe = 0, nni = 0, netf = 0;
+  long nje = 0;  // Jacobian evaluations (dense, band) or preconditioner setups (SPGMR)
+  long nli = 0;  // linear iterations (SPGMR)
+};
+
+struct Integration {
+  bool ok = false;
+  std::string error;           // why not ok
+  Counters counters;
+  long rhs_in_solve = 0;       // evaluations of f made inside the integration calls
+  long allocations_in_solve = 0;
+  long allocations_per_cycle = 0;  // setup, integration calls and free together
+  double checksum = 0.0;       // sum of the final state, to see both sides agree
+};
+
+// One side of a comparison: the component or SUNDIALS called directly.
+class Side {
+ public:
+  virtual ~Side() = default;
+  virtual const char* name() const = 0;
+  // One integration from the initial state through every output time. With
+  // `observe` the counters and allocations are taken as well; without it
+  // nothing beyond the integration itself is done (timed runs).
+  virtual Integration integrate(bool observe) = 0;
+};
+
+}  // namespace bench

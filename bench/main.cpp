@@ -1,0 +1,216 @@
+// halvane_bench: each case through the component and through SUNDIALS called
+// directly, timed in interleaved pairs, with counters, allocations and peak
+// memory of both sides. Prints the result tables as Markdown on standard
+// output; progress goes to standard error.
+//
+//   halvane_bench [--pairs N] [--sample-seconds S] [--instructions] [case...]
+//       all cases when none; --instructions adds callgrind's instruction counts
+//       for the cases that name a count of integrations for it
+//   halvane_bench --list
+//   halvane_bench --probe CASE      one direct integration: its time and counters (for sizing)
+//   halvane_bench --child CASE direct|component [COUNT]
+//       one side alone, as the memory figures run it (COUNT integrations, for profiling)
+#include <malloc.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "harness/Case.h"
+#include "harness/Clock.h"
+#include "harness/ChildProcess.h"
+#include "harness/InstructionCount.h"
+#include "harness/Ratios.h"
+#include "report/Report.h"
+
+namespace bench {
+namespace {
+
+const Case* find_case(const std::string& id) {
+  for (const Case& c : all_cases())
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+struct Sample {
+  double cpu, wall;
+};
+
+Sample timed(Side& side, int integrations, bool& ok) {
+  const double c0 = cpu_seconds(), w0 = wall_seconds();
+  for (int i = 0; i < integrations; ++i) ok = side.integrate(false).ok && ok;
+  return {cpu_seconds() - c0, wall_seconds() - w0};
+}
+
+// In the child process: one side, as many integrations as one timed sample
+// holds, the last of them observed (counters and allocations).
+int run_child(const std::string& id, const std::string& side_name, int count) {
+  const Case* c = find_case(id);
+  if (!c) return 2;
+  std::unique_ptr<CaseSides> sides = c->make();
+  Side* side = nullptr;
+  Integration observed;
+  if (side_name == "direct") {
+    side = &sides->direct();
+  } else {
+    observed.error = sides->component_error();
+    if (observed.error.empty()) side = &sides->component();
+  }
+  if (side) {
+    const int n = count > 0 ? count : c->integrations_per_sample > 0 ? c->integrations_per_sample : 1;
+    bool ok = true;
+    timed(*side, n - 1, ok);
+    observed = side->integrate(true);
+    observed.ok = observed.ok && ok;
+  }
+  write_child_report(observed);
+  return 0;
+}
+
+// Under callgrind: one untimed integration, then `count` with collection on.
+int run_counted(const std::string& id, const std::string& side_name, int count) {
+  const Case* c = find_case(id);
+  if (!c) return 2;
+  std::unique_ptr<CaseSides> sides = c->make();
+  Side* side = nullptr;
+  if (side_name == "direct") {
+    side = &sides->direct();
+  } else {
+    if (!sides->component_error().empty()) return 3;
+    side = &sides->component();
+  }
+  bool ok = side->integrate(false).ok;
+  toggle_instruction_collection();
+  timed(*side, count, ok);
+  toggle_instruction_collection();
+  return ok ? 0 : 4;
+}
+
+int probe(const std::string& id) {
+  const Case* c = find_case(id);
+  if (!c) return 2;
+  std::unique_ptr<CaseSides> sides = c->make();
+  const double t0 = cpu_seconds();
+  const Integration r = sides->direct().integrate(true);
+  const double t = cpu_seconds() - t0;
+  std::printf("%s: N %d, %.3f s, ok %d, NST %ld NFE %ld NNI %ld NETF %ld NJE/NPE %ld NLI %ld\n",
+              id.c_str(), sides->size(), t, r.ok, r.counters.nst, r.counters.nfe, r.counters.nni,
+              r.counters.netf, r.counters.nje, r.counters.nli);
+  return r.ok ? 0 : 1;
+}
+
+CaseResult run_case(const Case& c, int pairs_override, double sample_seconds,
+                    bool instructions) {
+  CaseResult r;
+  r.id = c.id;
+  r.label = c.label;
+  r.time_target = c.time_target;
+  std::fprintf(stderr, "%s: ", c.id.c_str());
+
+  // Each side once in a process of its own: peak memory, counters, allocations.
+  const ChildRun direct = run_child_process({"--child", c.id, "direct"});
+  const ChildRun component = run_child_process({"--child", c.id, "component"});
+  r.direct = direct.observed;
+  r.direct_peak_kib = direct.peak_kib;
+  if (!direct.error.empty()) r.direct.error = direct.error;
+  r.component = component.observed;
+  r.component_peak_kib = component.peak_kib;
+  if (!component.error.empty()) r.component.error = component.error;
+
+  std::unique_ptr<CaseSides> sides = c.make();
+  r.N = sides->size();
+  r.component_error = sides->component_error();
+  r.have_component = r.component_error.empty();
+
+  // Small cases: warm both sides up, then fill each sample to the sample time.
+  bool ok = true;
+  int n = c.integrations_per_sample;
+  if (n <= 0) {
+    sides->direct().integrate(false);
+    if (r.have_component) sides->component().integrate(false);
+    const Sample one = timed(sides->direct(), 1, ok);
+    n = std::max(1, static_cast<int>(std::ceil(sample_seconds / std::max(one.cpu, 1e-6))));
+  }
+  r.integrations_per_sample = n;
+
+  const int pairs = pairs_override > 0 ? pairs_override : c.pairs;
+  std::vector<double> cpu_ratios, wall_ratios;
+  double direct_cpu = 0;
+  for (int i = 0; i < pairs; ++i) {
+    const Sample d = timed(sides->direct(), n, ok);
+    direct_cpu += d.cpu;
+    if (r.have_component) {
+      const Sample k = timed(sides->component(), n, ok);
+      cpu_ratios.push_back(k.cpu / d.cpu);
+      wall_ratios.push_back(k.wall / d.wall);
+    }
+    std::fprintf(stderr, ".");
+  }
+  r.timed_ok = ok;
+  if (instructions && c.instruction_integrations > 0 && r.have_component) {
+    std::string error;
+    const int count = c.instruction_integrations;
+    r.direct_instructions = count_instructions(c.id, "direct", count, error) / count;
+    r.component_instructions = count_instructions(c.id, "component", count, error) / count;
+    if (!error.empty()) std::fprintf(stderr, " (instructions: %s)", error.c_str());
+  }
+  r.direct_seconds_per_integration = direct_cpu / pairs / n;
+  r.cpu_ratio = summarize(cpu_ratios);
+  r.wall_ratio = summarize(wall_ratios);
+  std::fprintf(stderr, " done\n");
+  return r;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  using namespace bench;
+  // glibc moves its mmap threshold up after large blocks are freed, and then
+  // serves later vectors from the heap at other alignments; the two sides
+  // free in different orders, so the same vector ops ran at different speeds
+  // on the two sides. A fixed threshold gives both sides page-aligned blocks.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  std::vector<std::string> ids;
+  int pairs = 0;
+  double sample_seconds = 0.25;
+  bool instructions = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--child" && i + 2 < argc)
+      return run_child(argv[i + 1], argv[i + 2], i + 3 < argc ? std::atoi(argv[i + 3]) : 0);
+    if (a == "--probe" && i + 1 < argc) return probe(argv[i + 1]);
+    if (a == "--count-instructions" && i + 3 < argc)
+      return run_counted(argv[i + 1], argv[i + 2], std::atoi(argv[i + 3]));
+    if (a == "--list") {
+      for (const Case& c : all_cases()) std::printf("%s\t%s\n", c.id.c_str(), c.label.c_str());
+      return 0;
+    }
+    if (a == "--pairs" && i + 1 < argc) {
+      pairs = std::atoi(argv[++i]);
+    } else if (a == "--instructions") {
+      instructions = true;
+    } else if (a == "--sample-seconds" && i + 1 < argc) {
+      sample_seconds = std::atof(argv[++i]);
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      return 2;
+    } else {
+      if (!find_case(a)) {
+        std::fprintf(stderr, "unknown case %s (see --list)\n", a.c_str());
+        return 2;
+      }
+      ids.push_back(a);
+    }
+  }
+  if (ids.empty())
+    for (const Case& c : all_cases()) ids.push_back(c.id);
+
+  std::vector<CaseResult> results;
+  for (const std::string& id : ids) results.push_back(run_case(*find_case(id), pairs, sample_seconds, instructions));
+  print_report(results, stdout);
+  return 0;
+}

@@ -1,0 +1,132 @@
+// The example problems (examples/*/…_model.h), each with the solver options
+// both sides use. Both the direct side's SUNDIALS callbacks and the component
+// side's problem ports call these same member functions, which call the
+// examples' model code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sundials/sundials_matrix.h>
+
+#include "advdiff_model.h"
+#include "decay_model.h"
+#include "diurnal_model.h"
+#include "kinetics_model.h"
+#include "models/SolverOptions.h"
+
+namespace bench {
+
+// Common part: the initial state and the options.
+class Problem {
+ public:
+  const SolverOptions& options() const { return opts; }
+  int size() const { return opts.N; }
+  void initial(double* y) const { std::copy(y0.begin(), y0.end(), y); }
+
+ protected:
+  // Takes N, y0 and the absolute tolerances from the model; the scalar
+  // tolerance, when asked for, is the model's first one.
+  template <class Model>
+  void take_initial_values(const Model& m, bool vector_atol) {
+    opts.N = m.size();
+    y0.resize(opts.N);
+    std::vector<double> atol(opts.N);
+    m.initial_values(y0.data(), atol.data());
+    opts.vector_atol = vector_atol;
+    if (vector_atol) opts.atol_vector = atol;
+    else opts.atol = atol[0];
+  }
+  SolverOptions opts;
+  std::vector<double> y0;
+};
+
+// Stiff kinetics, dense, rtol 1e-4, one tolerance per species.
+class Kinetics : public Problem {
+ public:
+  static constexpr LinearSolver kLinearSolver = LinearSolver::Dense;
+  // outputs 0.4, 4, ... (count of them, factor 10), or one output at t_end
+  Kinetics(bool own_jacobian, int outputs) {
+    init(own_jacobian);
+    double t = 0.4;
+    for (int k = 0; k < outputs; ++k, t *= 10.0) opts.output_times.push_back(t);
+  }
+  void rhs(double t, const double* y, double* ydot) const { model.rhs(t, y, ydot); }
+  void dense_jacobian(double t, const double* y, double** cols) const {
+    model.jacobian(t, y, cols);
+  }
+
+ private:
+  void init(bool own_jacobian) {
+    take_initial_values(model, true);
+    opts.linear_solver = kLinearSolver;
+    opts.own_jacobian = own_jacobian;
+    opts.rtol = 1.0e-4;
+  }
+  kinetics::Model model;
+};
+
+// Advection-diffusion, band with its own band Jacobian, rtol 0, atol 1e-5.
+class AdvectionDiffusion : public Problem {
+ public:
+  static constexpr LinearSolver kLinearSolver = LinearSolver::Band;
+  AdvectionDiffusion(int mx, int my, double t_end, int outputs) {
+    model.configure("mx", mx);
+    model.configure("my", my);
+    take_initial_values(model, false);
+    opts.linear_solver = kLinearSolver;
+    opts.own_jacobian = true;
+    opts.mupper = opts.mlower = model.half_bandwidth();
+    opts.rtol = 0.0;
+    for (int k = 1; k <= outputs; ++k) opts.output_times.push_back(t_end * k / outputs);
+  }
+  void rhs(double t, const double* y, double* ydot) const { model.rhs(t, y, ydot); }
+  void band_jacobian(double t, const double* y, SUNMatrix J) const { model.jacobian(t, y, J); }
+
+ private:
+  advdiff::Model model;
+};
+
+// Diurnal kinetics, SPGMR with the block-diagonal preconditioner on the left,
+// modified Gram-Schmidt, rtol 1e-5, atol 1e-3; outputs every two hours.
+class Diurnal : public Problem {
+ public:
+  static constexpr LinearSolver kLinearSolver = LinearSolver::Spgmr;
+  Diurnal(int mx, int my, int outputs) {
+    model.configure("mx", mx);
+    model.configure("my", my);
+    take_initial_values(model, false);
+    opts.linear_solver = kLinearSolver;
+    opts.rtol = 1.0e-5;
+    opts.pretype = 1;
+    opts.gs_type = 0;
+    for (int k = 1; k <= outputs; ++k) opts.output_times.push_back(7200.0 * k);
+  }
+  void rhs(double t, const double* y, double* ydot) const { model.rhs(t, y, ydot); }
+  int precond_setup(double t, const double* y, int jok, int* jcur, double gamma) {
+    return model.precond_setup(t, y, jok, jcur, gamma);
+  }
+  int precond_solve(const double* r, double* z) const { return model.precond_solve(r, z); }
+
+ private:
+  diurnal::Model model;
+};
+
+// Decay chain, diagonal solver, rtol 1e-6, one tolerance per nuclide.
+class DecayChain : public Problem {
+ public:
+  static constexpr LinearSolver kLinearSolver = LinearSolver::Diag;
+  DecayChain(int n, std::vector<double> output_times) {
+    model.configure("n", n);
+    take_initial_values(model, true);
+    opts.linear_solver = kLinearSolver;
+    opts.rtol = 1.0e-6;
+    opts.output_times = std::move(output_times);
+  }
+  void rhs(double t, const double* y, double* ydot) const { model.rhs(t, y, ydot); }
+
+ private:
+  decay::Model model;
+};
+
+}  // namespace bench
