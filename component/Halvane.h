@@ -86,7 +86,7 @@ class Halvane : public virtual neo::cca::Component,
   // component unusable.
   void init();
   // Creates abstol_v, y0 and y with the current "N". When one of them cannot be
-  // had, none is kept and vectors_allocated stays 0.
+  // had, none is kept and vectors_allocated stays 0. New vectors start at zero.
   void allocate();
   void set_initial(double* values);
   int set_abstol(double* values);

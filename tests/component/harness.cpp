@@ -53,20 +53,11 @@ void Harness::configure(int N, const char* linear_solver) {
   props().setProp("LinearSolver", std::string(linear_solver));
 }
 
-std::string stdout_of(const std::function<void()>& statement) {
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  statement();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-std::string stderr_of(const std::function<void()>& statement) {
-  std::fflush(stderr);
-  testing::internal::CaptureStderr();
-  statement();
-  std::fflush(stderr);
-  return testing::internal::GetCapturedStderr();
+DenseProblem* Harness::quiet_dense_problem(int N) {
+  DenseProblem* problem = connect("DenseJacobian", new DenseProblem);
+  configure(N, "DENSE");
+  props().setProp("PrintStats", 0);
+  return problem;
 }
 
 TempDir::TempDir() {

@@ -3,7 +3,6 @@
 // problem port of instance "problem".
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +69,8 @@ class Harness {
   PropObj& props() { return *port->get_PropObj(); }
   // Sets "N", and "LinearSolver" to the word of `code`.
   void configure(int N, const char* linear_solver);
+  // A dense problem of N equations connected and configured, "PrintStats" off.
+  DenseProblem* quiet_dense_problem(int N);
 
   framework::Framework framework;
   ProbedHalvane* solver = nullptr;  // owned by the framework
@@ -81,10 +82,6 @@ class Harness {
   void link(const std::string& uses_port, const std::string& provider);
   framework::InstanceServices* driver_services = nullptr;
 };
-
-// Standard output or error of a statement, captured at the descriptor.
-std::string stdout_of(const std::function<void()>& statement);
-std::string stderr_of(const std::function<void()>& statement);
 
 // A fresh directory, removed with what it holds.
 class TempDir {

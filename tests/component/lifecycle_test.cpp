@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "support/captured_output.h"
 
 namespace halvane_test {
 namespace {
@@ -84,9 +85,7 @@ TEST(LifeCycle, DefaultsComeBackOnlyWhenFreeRanBeforeTheFirstSetup) {
   for (bool setup_first : {false, true}) {
     SCOPED_TRACE(setup_first ? "setup, free" : "free only");
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(3, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(3);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     if (setup_first) {
       ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
@@ -159,9 +158,7 @@ TEST(Destruction, FreesWhatIsStillHeldAndNothingTwice) {
                              "destroyed after a refused setup"}) {
     SCOPED_TRACE(ending);
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(3, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(3);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     if (std::string(ending) == "destroyed after a refused setup") {
       h.props().setProp("reltol", -1.0);
@@ -185,10 +182,9 @@ TEST(Destruction, PrintsNothingAndCallsNoFramework) {
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(solver->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   const size_t calls = services.calls().size();
-  std::string err;
-  const std::string out = stdout_of([&] { err = stderr_of([&] { delete solver; }); });
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(err, "");
+  const CapturedOutput output = capture_output([&] { delete solver; });
+  EXPECT_EQ(output.out, "");
+  EXPECT_EQ(output.err, "");
   EXPECT_EQ(services.calls().size(), calls);
 }
 
