@@ -190,6 +190,9 @@ TEST(PortPairing, HeldPortsAreReleasedInTheirFixedOrder) {
     EXPECT_EQ(solver.band_port, nullptr);
     EXPECT_EQ(solver.diag_port, nullptr);
     EXPECT_EQ(solver.spgmr_port, nullptr);
+    // No record keeps a port that went back.
+    EXPECT_EQ(solver.f_data->port, nullptr);
+    EXPECT_EQ(solver.jac_data->port, nullptr);
     EXPECT_EQ(services.totalOutstandingUses(), 0);
     EXPECT_TRUE(services.errors().empty());
   }
