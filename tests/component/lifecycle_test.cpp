@@ -121,10 +121,7 @@ TEST(PortPairing, EveryAcquisitionIsReleasedExactlyOnce) {
     SpgmrProblem spgmr;
     ProbedHalvane solver;
     solver.setServices(&services);
-    services.connect("DenseJacobian", static_cast<DensePort*>(&dense));
-    services.connect("Band", static_cast<BandPort*>(&band));
-    services.connect("Diag", static_cast<DiagPort*>(&diag));
-    services.connect("Spgmr", static_cast<SpgmrPort*>(&spgmr));
+    connect_problem_ports(services, &dense, &band, &diag, &spgmr);
     PropObj* props = solver.get_PropObj();
     props->setProp("N", 3);
     props->setProp("PrintStats", 0);
@@ -164,10 +161,7 @@ TEST(PortPairing, HeldPortsAreReleasedInTheirFixedOrder) {
     SpgmrProblem spgmr;
     ProbedHalvane solver;
     solver.setServices(&services);
-    services.connect("DenseJacobian", static_cast<DensePort*>(&dense));
-    services.connect("Band", static_cast<BandPort*>(&band));
-    services.connect("Diag", static_cast<DiagPort*>(&diag));
-    services.connect("Spgmr", static_cast<SpgmrPort*>(&spgmr));
+    connect_problem_ports(services, &dense, &band, &diag, &spgmr);
     PropObj* props = solver.get_PropObj();
     props->setProp("N", 3);
     props->setProp("PrintStats", 0);
