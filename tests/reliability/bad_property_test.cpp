@@ -212,3 +212,71 @@ INSTANTIATE_TEST_SUITE_P(EachProperty, BadPropertyValue, testing::ValuesIn(bad_v
 
 }  // namespace
 }  // namespace reliability
+
+namespace reliability {
+namespace {
+
+// Bad values in what setup is handed, rather than in the store. A NaN or an
+// infinity that reaches the integrator makes its first step fail.
+const std::string corrector_failed_at_start =
+    "[CVODE ERROR] CVode: At t = 0 and h = 2.32831e-11, the corrector convergence test failed "
+    "repeatedly or with |h| = hmin.\n";
+
+struct BadArgument {
+  const char* name;
+  double y0_first, abstol_first;  // the first entries; the others are healthy
+  int setup_result;
+  int solve_result;  // of solve(1.0), when setup gave 0
+  std::string error_file;
+};
+void PrintTo(const BadArgument& c, std::ostream* os) { *os << c.name; }
+
+class BadSetupArgument : public testing::TestWithParam<BadArgument> {};
+
+TEST_P(BadSetupArgument, GivesItsResultsAndAFreshSetupWorks) {
+  const BadArgument& bad = GetParam();
+  ScratchDirectory scratch;
+  const std::string errors = scratch.file("errors.log");
+  SolverRig rig;
+  PropObj* p = rig.store();
+  healthy(p, errors);
+  double y0[n] = {bad.y0_first, 1.0, 1.0, 1.0};
+  double abstol[n] = {bad.abstol_first, 1.0e-10, 1.0e-10, 1.0e-10};
+  int setup = 0, solve = 0;
+  capture_output([&] {
+    setup = rig.solver->setup(y0, abstol, nullptr, nullptr);
+    if (setup == 0) solve = rig.solver->solve(1.0);
+  });
+  EXPECT_EQ(setup, bad.setup_result);
+  if (setup == 0) {
+    EXPECT_EQ(solve, bad.solve_result);
+  }
+  EXPECT_EQ(contents_of(errors), bad.error_file);
+
+  double healthy_y0[n] = {1.0, 1.0, 1.0, 1.0};
+  double healthy_abstol[n] = {1.0e-10, 1.0e-10, 1.0e-10, 1.0e-10};
+  capture_output([&] {
+    rig.solver->free();
+    ASSERT_EQ(rig.solver->setup(healthy_y0, healthy_abstol, nullptr, nullptr), 0);
+    ASSERT_EQ(rig.solver->solve(1.0), 0);
+  });
+  expect_decay_solved(rig.solver);
+}
+
+// clang-format off
+const BadArgument bad_arguments[] = {
+  {"NegativeAbsoluteTolerance", 1.0, -1.0e-10, -1, 0, line(im::kMallocBadAbstol)},
+  {"NaNAbsoluteTolerance", 1.0, nan, 0, -6, corrector_failed_at_start},
+  {"NaNInitialValue", nan, 1.0e-10, 0, -6, corrector_failed_at_start},
+  {"InfiniteInitialValue", std::numeric_limits<double>::infinity(), 1.0e-10, 0, -6,
+   corrector_failed_at_start},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(EachArgument, BadSetupArgument, testing::ValuesIn(bad_arguments),
+                         [](const testing::TestParamInfo<BadArgument>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace reliability
