@@ -121,7 +121,8 @@ class Halvane : public virtual neo::cca::Component,
  private:
   friend struct LinearSolver;  // holds and forgets the problem-port fields
 
-  // Each problem port held goes back to the framework, once.
+  // Each problem port held goes back to the framework, once, and the callback
+  // records forget it.
   void release_problem_ports();
   // The integrator, if any, is freed and forgotten.
   void discard_integrator();

@@ -163,10 +163,7 @@ TEST(NoAllocation, InASolveAfterTheFirst) {
     framework::InstanceServices services("solver");
     Halvane solver;
     solver.setServices(&services);
-    services.connect("DenseJacobian", static_cast<DensePort*>(&problem));
-    services.connect("Band", static_cast<BandPort*>(&problem));
-    services.connect("Diag", static_cast<DiagPort*>(&problem));
-    services.connect("Spgmr", static_cast<SpgmrPort*>(&problem));
+    connect_problem_ports(services, &problem, &problem, &problem, &problem);
     PropObj* props = solver.get_PropObj();
     props->setProp("N", 6);
     props->setProp("LinearSolver", std::string(c.word));

@@ -60,6 +60,14 @@ DenseProblem* Harness::quiet_dense_problem(int N) {
   return problem;
 }
 
+void connect_problem_ports(framework::InstanceServices& services, DensePort* dense,
+                           BandPort* band, DiagPort* diag, SpgmrPort* spgmr) {
+  services.connect("DenseJacobian", dense);
+  services.connect("Band", band);
+  services.connect("Diag", diag);
+  services.connect("Spgmr", spgmr);
+}
+
 TempDir::TempDir() {
   char name[] = "/tmp/halvane-test-XXXXXX";
   if (mkdtemp(name) == nullptr) ADD_FAILURE() << "mkdtemp failed";

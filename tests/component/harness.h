@@ -83,6 +83,11 @@ class Harness {
   framework::InstanceServices* driver_services = nullptr;
 };
 
+// Connects the four uses ports of a solver registered on `services` straight
+// to the given problems, with no framework in between.
+void connect_problem_ports(framework::InstanceServices& services, DensePort* dense,
+                           BandPort* band, DiagPort* diag, SpgmrPort* spgmr);
+
 // A fresh directory, removed with what it holds.
 class TempDir {
  public:

@@ -6,6 +6,7 @@
 
 #include "component/start_time.h"
 #include "harness.h"
+#include "integrator/messages.h"
 #include "support/captured_output.h"
 
 namespace halvane_test {
@@ -178,9 +179,24 @@ TEST(Solve, ResultZeroPrintsNothingAndAFailurePrintsTheErrorStatistics) {
 TEST(Solve, BeforeAnySetupThereIsNoIntegrator) {
   Harness h;
   h.props().setProp("PrintStats", 0);
-  std::string out = capture_output([&] { EXPECT_EQ(h.port->solve(1.0), -1); }).out;
-  EXPECT_NE(out.find("\nError Statistics.. \n"), std::string::npos);
-  EXPECT_EQ(h.port->D_k(0.0, 0), -4);
+  // The integrator's own line, then the report of a store nobody has written
+  // statistics into yet.
+  const CapturedOutput solved = capture_output([&] { EXPECT_EQ(h.port->solve(1.0), -1); });
+  EXPECT_EQ(solved.out,
+            std::string(cvode_classic::messages::kCVodeNullMem) +
+                "\n"
+                "\nError Statistics.. \n\n"
+                "\nInteger Statistics.. \n\n"
+                "NST = 0\nNFE = 0\nNSETUPS = 0\nNNI = 0\nNCFN = 0\nQU = 0\nQCUR = 0\n"
+                "LENRW = 0\nLENIW = 0\n"
+                "\nReal Statistics.. \n\n"
+                "HU = 0\nHCUR = 0\nTCUR = 0\nTOLSF = 0\n"
+                "\nDense Statistics.. \n\n"
+                "DENSE_NJE = 0\nDENSE_LRW = 0\nDENSE_LIW = 0\n");
+  EXPECT_EQ(solved.err, "");
+  const CapturedOutput derived = capture_output([&] { EXPECT_EQ(h.port->D_k(0.0, 0), -4); });
+  EXPECT_EQ(derived.out, std::string(cvode_classic::messages::kDkyNullMem) + "\n");
+  EXPECT_EQ(derived.err, "");
 }
 
 TEST(Solve, PreconditionerFailuresStopTheIntegrationWithTheirOwnResults) {

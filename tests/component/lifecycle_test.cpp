@@ -121,10 +121,7 @@ TEST(PortPairing, EveryAcquisitionIsReleasedExactlyOnce) {
     SpgmrProblem spgmr;
     ProbedHalvane solver;
     solver.setServices(&services);
-    services.connect("DenseJacobian", static_cast<DensePort*>(&dense));
-    services.connect("Band", static_cast<BandPort*>(&band));
-    services.connect("Diag", static_cast<DiagPort*>(&diag));
-    services.connect("Spgmr", static_cast<SpgmrPort*>(&spgmr));
+    connect_problem_ports(services, &dense, &band, &diag, &spgmr);
     PropObj* props = solver.get_PropObj();
     props->setProp("N", 3);
     props->setProp("PrintStats", 0);
@@ -147,6 +144,49 @@ TEST(PortPairing, EveryAcquisitionIsReleasedExactlyOnce) {
       EXPECT_EQ(services.getPortCalls(name), gets) << name;
       EXPECT_EQ(services.releasePortCalls(name), gets) << name;
     }
+    EXPECT_EQ(services.totalOutstandingUses(), 0);
+    EXPECT_TRUE(services.errors().empty());
+  }
+}
+
+// Ports acquired in the reverse order go back in the fixed one: dense, band,
+// diagonal, Krylov; by free, or by releaseServices before it withdraws the solver.
+TEST(PortPairing, HeldPortsAreReleasedInTheirFixedOrder) {
+  for (bool by_free : {true, false}) {
+    SCOPED_TRACE(by_free ? "free" : "releaseServices");
+    framework::InstanceServices services("solver");
+    DenseProblem dense;
+    BandProblem band;
+    DiagProblem diag;
+    SpgmrProblem spgmr;
+    ProbedHalvane solver;
+    solver.setServices(&services);
+    connect_problem_ports(services, &dense, &band, &diag, &spgmr);
+    PropObj* props = solver.get_PropObj();
+    props->setProp("N", 3);
+    props->setProp("PrintStats", 0);
+    std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
+    for (const char* word : {"SPGMR", "DIAG", "BAND", "DENSE"}) {
+      props->setProp("LinearSolver", std::string(word));
+      ASSERT_EQ(solver.setup(y0.data(), tol.data(), nullptr, nullptr), 0);
+    }
+    EXPECT_EQ(services.totalOutstandingUses(), 4);
+    const size_t before = services.calls().size();
+    if (by_free) solver.free();
+    solver.releaseServices(&services);
+    const std::vector<std::string> tail(services.calls().begin() + before,
+                                        services.calls().end());
+    const std::vector<std::string> expected = {
+        "releasePort DenseJacobian", "releasePort Band", "releasePort Diag",
+        "releasePort Spgmr", "removeProvidesPort ODESolver"};
+    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(solver.dense_port, nullptr);
+    EXPECT_EQ(solver.band_port, nullptr);
+    EXPECT_EQ(solver.diag_port, nullptr);
+    EXPECT_EQ(solver.spgmr_port, nullptr);
+    // No record keeps a port that went back.
+    EXPECT_EQ(solver.f_data->port, nullptr);
+    EXPECT_EQ(solver.jac_data->port, nullptr);
     EXPECT_EQ(services.totalOutstandingUses(), 0);
     EXPECT_TRUE(services.errors().empty());
   }
