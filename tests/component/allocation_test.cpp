@@ -104,8 +104,11 @@ class QuietProblem : public virtual DensePort,
 };
 
 TEST(NoAllocation, TheCounterSeesAnAllocation) {
-  volatile std::size_t size = 16;
-  EXPECT_EQ(allocations_of([&] { delete[] new char[size]; }), 1);
+  // A new-expression whose result goes unused may be optimised away; a pointer
+  // that escapes through a volatile cannot.
+  char* volatile escaped = nullptr;
+  EXPECT_EQ(allocations_of([&] { escaped = new char[16]; }), 1);
+  delete[] escaped;
 }
 
 TEST(NoAllocation, InAnyBridgeCallback) {
