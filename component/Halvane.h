@@ -86,7 +86,7 @@ class Halvane : public virtual neo::cca::Component,
   // component unusable.
   void init();
   // Creates abstol_v, y0 and y with the current "N". When one of them cannot be
-  // had, none is kept and vectors_allocated stays 0.
+  // had, none is kept and vectors_allocated stays 0. New vectors start at zero.
   void allocate();
   void set_initial(double* values);
   int set_abstol(double* values);
@@ -121,7 +121,8 @@ class Halvane : public virtual neo::cca::Component,
  private:
   friend struct LinearSolver;  // holds and forgets the problem-port fields
 
-  // Each problem port held goes back to the framework, once.
+  // Each problem port held goes back to the framework, once, and the callback
+  // records forget it.
   void release_problem_ports();
   // The integrator, if any, is freed and forgotten.
   void discard_integrator();

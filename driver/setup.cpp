@@ -5,6 +5,7 @@
 #include "component/Halvane.h"
 #include "driver/driver_messages.h"
 #include "driver/linear_solvers.h"
+#include "driver/option_arrays.h"
 
 namespace {
 void refuse(const char* format, int value = 0) {
@@ -53,11 +54,7 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
   const int N = prop->getProp("N");
   const int code = prop->getProp("LinearSolver");
   prop->getProp("reltol", reltol);
-  long* iopt = nullptr;
-  double* ropt = nullptr;
-  int length = 0;
-  prop->getProp("iopt", iopt, &length);
-  prop->getProp("ropt", ropt, &length);
+  const OptionArrays options = option_arrays(*prop);
 
   // No port would give f: the integrator would integrate garbage and call it
   // success. Refuse, and leave no integrator of an earlier setup behind.
@@ -98,7 +95,8 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
   const int lmm = prop->getProp("lmm");
   // f is evaluated once in here, through the port: the records must be ready.
   cvode_mem = cvode_classic::CVodeMalloc(N, my_f, t0, y0, lmm, iter, itol, &reltol, abstol_arg,
-                                         f_data, errfp, optIn, iopt, ropt, machEnv);
+                                         f_data, errfp, optIn, options.iopt, options.ropt,
+                                         machEnv);
   if (cvode_mem == nullptr) return -1;
   mem_allocated = 1;
 

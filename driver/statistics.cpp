@@ -7,16 +7,15 @@
 
 #include "component/Halvane.h"
 #include "driver/linear_solvers.h"
+#include "driver/option_arrays.h"
 
 using namespace cvode_classic;
 
 void Halvane::PrintErrorStats() {
   const int code = prop->getProp("LinearSolver");
-  long* iopt = nullptr;
-  double* ropt = nullptr;
-  int length = 0;
-  prop->getProp("iopt", iopt, &length);
-  prop->getProp("ropt", ropt, &length);
+  const OptionArrays options = option_arrays(*prop);
+  const long* iopt = options.iopt;
+  const double* ropt = options.ropt;
 
   std::puts("\nError Statistics.. \n");
   std::puts("\nInteger Statistics.. \n");
@@ -46,11 +45,9 @@ void Halvane::PrintErrorStats() {
 
 void Halvane::PrintFinalStats() {
   const int code = prop->getProp("LinearSolver");
-  long* iopt = nullptr;
-  double* ropt = nullptr;
-  int length = 0;
-  prop->getProp("iopt", iopt, &length);
-  prop->getProp("ropt", ropt, &length);
+  const OptionArrays options = option_arrays(*prop);
+  const long* iopt = options.iopt;
+  const double* ropt = options.ropt;
   const LinearSolver* solver = LinearSolver::find(code);
 
   std::puts("\nFinal Statistics.. \n");

@@ -18,4 +18,7 @@ void Halvane::release_problem_ports() {
     if (services != nullptr) services->releasePort(solver.port_name);
     solver.forget(*this);
   }
+  // The records held the newest of these ports; none of them is ours any more.
+  f_data->port = nullptr;
+  jac_data->port = nullptr;
 }

@@ -98,7 +98,7 @@ struct Model {
   FILE* errfp = nullptr;
   long iopt[array_length] = {5, 500, 10};
   double ropt[array_length] = {0.0, 1.0e200, 0.0};
-  bool iopt_known[array_length] = {true, true, true};  // entries 3.. start unspecified
+  bool iopt_known[array_length] = {true, true, true};  // entries 3.. have no fixed start value
   bool ropt_known[array_length] = {true, true, true};
   long* iopt_address = nullptr;
   double* ropt_address = nullptr;

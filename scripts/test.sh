@@ -21,5 +21,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # Bounded fuzzing of the property store and the component's life cycle.
 scripts/fuzz.sh
+# The examples under valgrind's memcheck.
+scripts/memcheck.sh
 
 echo "All tests passed."

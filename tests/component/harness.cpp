@@ -53,20 +53,19 @@ void Harness::configure(int N, const char* linear_solver) {
   props().setProp("LinearSolver", std::string(linear_solver));
 }
 
-std::string stdout_of(const std::function<void()>& statement) {
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  statement();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
+DenseProblem* Harness::quiet_dense_problem(int N) {
+  DenseProblem* problem = connect("DenseJacobian", new DenseProblem);
+  configure(N, "DENSE");
+  props().setProp("PrintStats", 0);
+  return problem;
 }
 
-std::string stderr_of(const std::function<void()>& statement) {
-  std::fflush(stderr);
-  testing::internal::CaptureStderr();
-  statement();
-  std::fflush(stderr);
-  return testing::internal::GetCapturedStderr();
+void connect_problem_ports(framework::InstanceServices& services, DensePort* dense,
+                           BandPort* band, DiagPort* diag, SpgmrPort* spgmr) {
+  services.connect("DenseJacobian", dense);
+  services.connect("Band", band);
+  services.connect("Diag", diag);
+  services.connect("Spgmr", spgmr);
 }
 
 TempDir::TempDir() {

@@ -3,7 +3,6 @@
 // problem port of instance "problem".
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +69,8 @@ class Harness {
   PropObj& props() { return *port->get_PropObj(); }
   // Sets "N", and "LinearSolver" to the word of `code`.
   void configure(int N, const char* linear_solver);
+  // A dense problem of N equations connected and configured, "PrintStats" off.
+  DenseProblem* quiet_dense_problem(int N);
 
   framework::Framework framework;
   ProbedHalvane* solver = nullptr;  // owned by the framework
@@ -82,9 +83,10 @@ class Harness {
   framework::InstanceServices* driver_services = nullptr;
 };
 
-// Standard output or error of a statement, captured at the descriptor.
-std::string stdout_of(const std::function<void()>& statement);
-std::string stderr_of(const std::function<void()>& statement);
+// Connects the four uses ports of a solver registered on `services` straight
+// to the given problems, with no framework in between.
+void connect_problem_ports(framework::InstanceServices& services, DensePort* dense,
+                           BandPort* band, DiagPort* diag, SpgmrPort* spgmr);
 
 // A fresh directory, removed with what it holds.
 class TempDir {

@@ -6,6 +6,8 @@
 
 #include "component/start_time.h"
 #include "harness.h"
+#include "integrator/messages.h"
+#include "support/captured_output.h"
 
 namespace halvane_test {
 namespace {
@@ -90,9 +92,7 @@ TEST(TimeOffset, OneArgumentSolveResetsTheOffsetAndSetupKeepsTheLastOne) {
 
 TEST(TimeOffset, SecondWindowIsMeasuredFromTheInitialTime) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   ASSERT_EQ(h.port->solve(2.0, 5.0), 0);
@@ -112,7 +112,7 @@ TEST(Solve, UnusableComponentReturnsMinusNineAndTouchesNothing) {
   Harness h;
   h.connect("DenseJacobian", new DenseProblem);
   h.solver->parameters.N->value = 0;  // rejected by init, without a line
-  const std::string err = stderr_of([&] { h.port->get_PropObj(); });
+  const std::string err = capture_output([&] { h.port->get_PropObj(); }).err;
   EXPECT_EQ(err, "");
   EXPECT_EQ(h.solver->unusable, 1);
   // The rows after the rejected one were loaded all the same.
@@ -127,14 +127,16 @@ TEST(Solve, UnusableComponentReturnsMinusNineAndTouchesNothing) {
   int length = 0;
   h.port->get_result(y, length);
   y[0] = 42.0;
+  h.solver->t = 0.75;
   start_time = 1.25;
-  const std::string out = stdout_of([&] {
+  const CapturedOutput output = capture_output([&] {
     EXPECT_EQ(h.port->solve(1.0), -9);
     EXPECT_EQ(h.port->solve(1.0, 2.0), -9);
   });
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(output.out, "");
+  EXPECT_EQ(output.err, "");
   EXPECT_EQ(start_time, 1.25);
-  EXPECT_EQ(h.port->get_t(), 0.0);
+  EXPECT_EQ(h.port->get_t(), 0.75);
   EXPECT_EQ(y[0], 42.0);
   start_time = 0.0;
 }
@@ -144,7 +146,8 @@ TEST(Solve, RejectedDefaultWordIsAnnouncedByTheStoreAndMakesSolveReturnMinusNine
   h.connect("DenseJacobian", new DenseProblem);
   delete h.solver->parameters.itol;
   h.solver->parameters.itol = new StringParameter("itol", "Type of Tolerances", "ITOL", "XV");
-  const std::string err = stderr_of([&] { EXPECT_EQ(h.port->get_PropObj(), h.solver->prop); });
+  const std::string err =
+      capture_output([&] { EXPECT_EQ(h.port->get_PropObj(), h.solver->prop); }).err;
   EXPECT_EQ(err, "Not a valid type of tolerance.  Marking the component unusable.\n");
   EXPECT_EQ(h.solver->unusable, 1);
   EXPECT_EQ(h.solver->initialized, 1);
@@ -159,16 +162,14 @@ TEST(Solve, RejectedDefaultWordIsAnnouncedByTheStoreAndMakesSolveReturnMinusNine
 
 TEST(Solve, ResultZeroPrintsNothingAndAFailurePrintsTheErrorStatistics) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   h.props().setProp("iopt", std::string("MXSTEP"), 3L);
   TempDir dir;
   h.props().setProp("errfp", dir.file("errors.log"));  // the integrator's own complaint
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-10);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
-  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(h.port->solve(1e-6), 0); }), "");
-  const std::string out = stdout_of([&] { EXPECT_EQ(h.port->solve(10.0), -3); });
+  EXPECT_EQ(capture_output([&] { EXPECT_EQ(h.port->solve(1e-6), 0); }).out, "");
+  const std::string out = capture_output([&] { EXPECT_EQ(h.port->solve(10.0), -3); }).out;
   EXPECT_EQ(out.rfind("\nError Statistics.. \n\n\nInteger Statistics.. \n\nNST = ", 0), 0u)
       << out;
   EXPECT_NE(out.find("\nDense Statistics.. \n\nDENSE_NJE = "), std::string::npos);
@@ -178,9 +179,24 @@ TEST(Solve, ResultZeroPrintsNothingAndAFailurePrintsTheErrorStatistics) {
 TEST(Solve, BeforeAnySetupThereIsNoIntegrator) {
   Harness h;
   h.props().setProp("PrintStats", 0);
-  std::string out = stdout_of([&] { EXPECT_EQ(h.port->solve(1.0), -1); });
-  EXPECT_NE(out.find("\nError Statistics.. \n"), std::string::npos);
-  EXPECT_EQ(h.port->D_k(0.0, 0), -4);
+  // The integrator's own line, then the report of a store nobody has written
+  // statistics into yet.
+  const CapturedOutput solved = capture_output([&] { EXPECT_EQ(h.port->solve(1.0), -1); });
+  EXPECT_EQ(solved.out,
+            std::string(cvode_classic::messages::kCVodeNullMem) +
+                "\n"
+                "\nError Statistics.. \n\n"
+                "\nInteger Statistics.. \n\n"
+                "NST = 0\nNFE = 0\nNSETUPS = 0\nNNI = 0\nNCFN = 0\nQU = 0\nQCUR = 0\n"
+                "LENRW = 0\nLENIW = 0\n"
+                "\nReal Statistics.. \n\n"
+                "HU = 0\nHCUR = 0\nTCUR = 0\nTOLSF = 0\n"
+                "\nDense Statistics.. \n\n"
+                "DENSE_NJE = 0\nDENSE_LRW = 0\nDENSE_LIW = 0\n");
+  EXPECT_EQ(solved.err, "");
+  const CapturedOutput derived = capture_output([&] { EXPECT_EQ(h.port->D_k(0.0, 0), -4); });
+  EXPECT_EQ(derived.out, std::string(cvode_classic::messages::kDkyNullMem) + "\n");
+  EXPECT_EQ(derived.err, "");
 }
 
 TEST(Solve, PreconditionerFailuresStopTheIntegrationWithTheirOwnResults) {
@@ -200,16 +216,14 @@ TEST(Solve, PreconditionerFailuresStopTheIntegrationWithTheirOwnResults) {
     problem->psolve_result = c.psolve;
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
-    stdout_of([&] { EXPECT_EQ(h.port->solve(1.0), c.expected); });
+    capture_output([&] { EXPECT_EQ(h.port->solve(1.0), c.expected); });
     EXPECT_FALSE(contents_of(dir.file("errors.log")).empty());
   }
 }
 
 TEST(Derivative, FirstCallMakesTheVectorWithTheCurrentSizeAndLaterCallsReuseIt) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-12);
   h.props().setProp("reltol", 1e-10);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
@@ -233,7 +247,7 @@ TEST(Derivative, FirstCallMakesTheVectorWithTheCurrentSizeAndLaterCallsReuseIt) 
   EXPECT_EQ(h.solver->dky, first);
   EXPECT_NEAR(h.port->get_dky_by_index(0), y[0], 1e-12);
   // The integrator's complaints go to standard output: no error file is set.
-  stdout_of([&] {
+  capture_output([&] {
     EXPECT_LT(h.port->D_k(0.5, 9), 0);   // above the current order
     EXPECT_LT(h.port->D_k(50.0, 0), 0);  // outside the last step
   });
@@ -241,9 +255,7 @@ TEST(Derivative, FirstCallMakesTheVectorWithTheCurrentSizeAndLaterCallsReuseIt) 
 
 TEST(Getters, SolutionStorageIsHandedOutAndStaysTheSameAcrossSolves) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   double* first = nullptr;
@@ -267,9 +279,7 @@ TEST(Getters, SolutionStorageIsHandedOutAndStaysTheSameAcrossSolves) {
 
 TEST(Getters, WithoutAVectorOrOutsideItThereIsNothingToRead) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   static double sentinel = 0.0;
   auto check_absent = [&] {
     double* values = &sentinel;
@@ -298,7 +308,7 @@ TEST(Getters, WithoutAVectorOrOutsideItThereIsNothingToRead) {
   h.port->free();
   check_absent();  // after free
   // After free there is no integrator either.
-  stdout_of([&] { EXPECT_EQ(h.port->solve(1.0), -1); });
+  capture_output([&] { EXPECT_EQ(h.port->solve(1.0), -1); });
   EXPECT_EQ(h.port->D_k(0.5, 0), -4);
 }
 

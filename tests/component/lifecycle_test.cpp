@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "support/captured_output.h"
 
 namespace halvane_test {
 namespace {
@@ -84,9 +85,7 @@ TEST(LifeCycle, DefaultsComeBackOnlyWhenFreeRanBeforeTheFirstSetup) {
   for (bool setup_first : {false, true}) {
     SCOPED_TRACE(setup_first ? "setup, free" : "free only");
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(3, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(3);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     if (setup_first) {
       ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
@@ -122,10 +121,7 @@ TEST(PortPairing, EveryAcquisitionIsReleasedExactlyOnce) {
     SpgmrProblem spgmr;
     ProbedHalvane solver;
     solver.setServices(&services);
-    services.connect("DenseJacobian", static_cast<DensePort*>(&dense));
-    services.connect("Band", static_cast<BandPort*>(&band));
-    services.connect("Diag", static_cast<DiagPort*>(&diag));
-    services.connect("Spgmr", static_cast<SpgmrPort*>(&spgmr));
+    connect_problem_ports(services, &dense, &band, &diag, &spgmr);
     PropObj* props = solver.get_PropObj();
     props->setProp("N", 3);
     props->setProp("PrintStats", 0);
@@ -153,15 +149,56 @@ TEST(PortPairing, EveryAcquisitionIsReleasedExactlyOnce) {
   }
 }
 
+// Ports acquired in the reverse order go back in the fixed one: dense, band,
+// diagonal, Krylov; by free, or by releaseServices before it withdraws the solver.
+TEST(PortPairing, HeldPortsAreReleasedInTheirFixedOrder) {
+  for (bool by_free : {true, false}) {
+    SCOPED_TRACE(by_free ? "free" : "releaseServices");
+    framework::InstanceServices services("solver");
+    DenseProblem dense;
+    BandProblem band;
+    DiagProblem diag;
+    SpgmrProblem spgmr;
+    ProbedHalvane solver;
+    solver.setServices(&services);
+    connect_problem_ports(services, &dense, &band, &diag, &spgmr);
+    PropObj* props = solver.get_PropObj();
+    props->setProp("N", 3);
+    props->setProp("PrintStats", 0);
+    std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
+    for (const char* word : {"SPGMR", "DIAG", "BAND", "DENSE"}) {
+      props->setProp("LinearSolver", std::string(word));
+      ASSERT_EQ(solver.setup(y0.data(), tol.data(), nullptr, nullptr), 0);
+    }
+    EXPECT_EQ(services.totalOutstandingUses(), 4);
+    const size_t before = services.calls().size();
+    if (by_free) solver.free();
+    solver.releaseServices(&services);
+    const std::vector<std::string> tail(services.calls().begin() + before,
+                                        services.calls().end());
+    const std::vector<std::string> expected = {
+        "releasePort DenseJacobian", "releasePort Band", "releasePort Diag",
+        "releasePort Spgmr", "removeProvidesPort ODESolver"};
+    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(solver.dense_port, nullptr);
+    EXPECT_EQ(solver.band_port, nullptr);
+    EXPECT_EQ(solver.diag_port, nullptr);
+    EXPECT_EQ(solver.spgmr_port, nullptr);
+    // No record keeps a port that went back.
+    EXPECT_EQ(solver.f_data->port, nullptr);
+    EXPECT_EQ(solver.jac_data->port, nullptr);
+    EXPECT_EQ(services.totalOutstandingUses(), 0);
+    EXPECT_TRUE(services.errors().empty());
+  }
+}
+
 // The sanitizer build checks that nothing is left behind.
 TEST(Destruction, FreesWhatIsStillHeldAndNothingTwice) {
   for (const char* ending : {"destroyed while set up", "destroyed after free",
                              "destroyed after a refused setup"}) {
     SCOPED_TRACE(ending);
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(3, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(3);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     if (std::string(ending) == "destroyed after a refused setup") {
       h.props().setProp("reltol", -1.0);
@@ -185,10 +222,9 @@ TEST(Destruction, PrintsNothingAndCallsNoFramework) {
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(solver->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   const size_t calls = services.calls().size();
-  std::string err;
-  const std::string out = stdout_of([&] { err = stderr_of([&] { delete solver; }); });
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(err, "");
+  const CapturedOutput output = capture_output([&] { delete solver; });
+  EXPECT_EQ(output.out, "");
+  EXPECT_EQ(output.err, "");
   EXPECT_EQ(services.calls().size(), calls);
 }
 

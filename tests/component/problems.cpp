@@ -31,16 +31,20 @@ int RecordingProblem::count(const std::string& op) const {
   return n;
 }
 
-void RecordingProblem::record_rhs(int N, double t, cca_vec* y, cca_vec* ydot, void* user_data) {
+PortCall& RecordingProblem::record(const char* op, int N, double t, cca_vec* y, void* user_data) {
   PortCall call;
-  call.op = "f";
+  call.op = op;
   call.t = t;
   call.N = N;
   call.user_data = user_data;
   call.y = y->get_data();
   call.y_size = y->get_size();
-  call.ydot = ydot->get_data();
   calls.push_back(call);
+  return calls.back();
+}
+
+void RecordingProblem::record_rhs(int N, double t, cca_vec* y, cca_vec* ydot, void* user_data) {
+  record("f", N, t, y, user_data).ydot = ydot->get_data();
   if (throw_after_rhs_calls > 0) --throw_after_rhs_calls;
   if (throw_after_rhs_calls == 0) {
     throw_after_rhs_calls = -1;
@@ -65,18 +69,11 @@ void DenseProblem::f_dense(int N, double t, cca_vec* y, cca_vec* ydot, void* use
 
 void DenseProblem::Dense_Jac(int N, cca_mat* J, void* f_data, double t, cca_vec* y,
                              cca_vec* ewt, void* jac_data) {
-  PortCall call;
-  call.op = "Dense_Jac";
-  call.t = t;
-  call.N = N;
-  call.user_data = jac_data;
+  PortCall& call = record("Dense_Jac", N, t, y, jac_data);
   call.f_data = f_data;
   call.matrix = J->get_data();
   call.matrix_size = J->get_size();
-  call.y = y->get_data();
-  call.y_size = y->get_size();
   call.ewt = ewt->get_data();
-  calls.push_back(call);
   double** columns = J->get_data();
   for (int j = 0; j < N; ++j) {
     for (int i = 0; i < N; ++i) {
@@ -97,19 +94,12 @@ void BandProblem::f_band(int N, double t, cca_vec* y, cca_vec* ydot, void* user_
 
 void BandProblem::Band_Jac(int N, int mupper, int mlower, SUNMatrix J, void* f_data, double t,
                            cca_vec* y, cca_vec* ewt, void* jac_data) {
-  PortCall call;
-  call.op = "Band_Jac";
-  call.t = t;
-  call.N = N;
-  call.user_data = jac_data;
+  PortCall& call = record("Band_Jac", N, t, y, jac_data);
   call.f_data = f_data;
   call.matrix = J;
   call.mupper = mupper;
   call.mlower = mlower;
-  call.y = y->get_data();
-  call.y_size = y->get_size();
   call.ewt = ewt->get_data();
-  calls.push_back(call);
   for (int j = 0; j < N; ++j) {
     for (int i = j - mupper; i <= j + mlower; ++i) {
       if (i < 0 || i >= N) continue;
@@ -140,22 +130,15 @@ void SpgmrProblem::f_spgmr(int N, double t, cca_vec* y, cca_vec* ydot, void* use
 int SpgmrProblem::Precond(int N, double t, cca_vec* y, cca_vec* fy, int jok, int* jcurPtr,
                           double gamma, cca_vec* ewt, double h, double uround, long* nfePtr,
                           void* P_data) {
-  PortCall call;
-  call.op = "Precond";
-  call.t = t;
-  call.N = N;
-  call.user_data = P_data;
+  PortCall& call = record("Precond", N, t, y, P_data);
   call.jok = jok;
   call.jcurPtr = jcurPtr;
   call.gamma = gamma;
   call.h = h;
   call.uround = uround;
   call.nfePtr = nfePtr;
-  call.y = y->get_data();
-  call.y_size = y->get_size();
   call.fy = fy->get_data();
   call.ewt = ewt->get_data();
-  calls.push_back(call);
   diagonal.assign(N, 0.0);
   for (int i = 0; i < N; ++i) diagonal[i] = 1.0 - gamma * coefficient(i, i);
   *jcurPtr = jok ? 0 : 1;
@@ -165,22 +148,15 @@ int SpgmrProblem::Precond(int N, double t, cca_vec* y, cca_vec* fy, int jok, int
 int SpgmrProblem::Psolve(int N, double t, cca_vec* y, cca_vec* fy, double gamma, cca_vec* ewt,
                          double delta, long* nfePtr, cca_vec* r, int lr, void* P_data,
                          cca_vec* z) {
-  PortCall call;
-  call.op = "Psolve";
-  call.t = t;
-  call.N = N;
-  call.user_data = P_data;
+  PortCall& call = record("Psolve", N, t, y, P_data);
   call.gamma = gamma;
   call.delta = delta;
   call.nfePtr = nfePtr;
   call.lr = lr;
-  call.y = y->get_data();
-  call.y_size = y->get_size();
   call.fy = fy->get_data();
   call.ewt = ewt->get_data();
   call.r = r->get_data();
   call.z = z->get_data();
-  calls.push_back(call);
   const double* in = r->get_data();
   double* out = z->get_data();
   for (int i = 0; i < N; ++i) {

@@ -53,6 +53,9 @@ class RecordingProblem {
   int count(const std::string& op) const;
 
  protected:
+  // Logs one operation with what every operation has; the entry stays in reach
+  // until the next one is logged.
+  PortCall& record(const char* op, int N, double t, cca_vec* y, void* user_data);
   void record_rhs(int N, double t, cca_vec* y, cca_vec* ydot, void* user_data);
 };
 

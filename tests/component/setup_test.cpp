@@ -8,6 +8,7 @@
 #include "component/start_time.h"
 #include "driver/driver_messages.h"
 #include "harness.h"
+#include "support/captured_output.h"
 #include "integrator/fault_injection.h"
 
 namespace halvane_test {
@@ -151,9 +152,7 @@ TEST(Setup, ScalarToleranceComesFromTheFirstValueOrStaysWhenNoneIsGiven) {
 
 TEST(Setup, VectorToleranceKeepsTheLastCopyWhenNoneIsGiven) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = {1e-6, 2e-6, 3e-6};
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   N_Vector before = h.solver->abstol_v;
@@ -165,18 +164,35 @@ TEST(Setup, VectorToleranceKeepsTheLastCopyWhenNoneIsGiven) {
   EXPECT_EQ(abstol, 1e-20);
 }
 
+// Without tolerances the first setup has nothing to copy: the integrator gets
+// zeros, never what the fresh memory happened to hold, and so does y before
+// the first solve.
+TEST(Setup, NewVectorsStartAtZero) {
+  Harness h;
+  h.quiet_dense_problem(3);
+  std::vector<double> y0 = ones(3);
+  for (bool after_free : {false, true}) {
+    SCOPED_TRACE(after_free ? "after free" : "first setup");
+    ASSERT_EQ(h.port->setup(y0.data(), nullptr, nullptr, nullptr), 0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(N_VData(h.solver->abstol_v)[i], 0.0);
+      EXPECT_EQ(h.port->get_result_by_index(i), 0.0);
+    }
+    EXPECT_EQ(h.port->solve(0.5), 0);
+    h.port->free();
+  }
+}
+
 TEST(Setup, OptionalInputsAreReadOnlyWhenOptInIsSet) {
   for (int opt_in : {1, 0}) {
     SCOPED_TRACE(opt_in);
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(3, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(3);
     h.props().setProp("optIn", opt_in);
     h.props().setProp("iopt", std::string("MXSTEP"), 2L);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-10);
     ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
-    std::string out = stdout_of([&] { EXPECT_EQ(h.port->solve(5.0), opt_in ? -3 : 0); });
+    std::string out = capture_output([&] { EXPECT_EQ(h.port->solve(5.0), opt_in ? -3 : 0); }).out;
     EXPECT_EQ(out.empty(), opt_in == 0);
     // The statistics land in the store's arrays whatever optIn holds.
     EXPECT_GT(iopt_of(h.props())[NST], 0);
@@ -231,9 +247,7 @@ TEST(Setup, AdamsMayRiseAboveTheHighestBdfOrder) {
 
 TEST(Setup, OneStepModeReturnsAfterEachStep) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   h.props().setProp("itask", std::string("ONE_STEP"));
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
@@ -376,16 +390,16 @@ TEST(Setup, NegativeRelativeToleranceIsRefusedByTheIntegratorOnItsErrorFile) {
     SCOPED_TRACE(with_file ? "error file" : "no error file");
     TempDir dir;
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(3, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(3);
     if (with_file) h.props().setProp("errfp", dir.file("errors.log"));
     h.props().setProp("reltol", -1.0);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
-    const std::string out =
-        stdout_of([&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
+    const CapturedOutput output = capture_output([&] {
+      EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1);
+    });
     // Without an error file the integrator's reason goes to standard output.
-    EXPECT_EQ(out.empty(), with_file);
+    EXPECT_EQ(output.out.empty(), with_file);
+    EXPECT_EQ(output.err, "");
     EXPECT_EQ(contents_of(dir.file("errors.log")).empty(), !with_file);
     EXPECT_EQ(h.solver->mem_allocated, 0);
     EXPECT_EQ(h.solver->cvode_mem, nullptr);
@@ -399,9 +413,7 @@ TEST(Setup, NegativeRelativeToleranceIsRefusedByTheIntegratorOnItsErrorFile) {
 
 TEST(Setup, SecondSetupWithoutFreeReusesTheVectorsAndReplacesTheIntegrator) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   N_Vector first_y0 = h.solver->y0, first_y = h.solver->y, first_tol = h.solver->abstol_v;
@@ -424,10 +436,11 @@ TEST(SetupRefuses, NullInitialValuesBeforeChangingAnything) {
   Harness h;
   h.connect("DenseJacobian", new DenseProblem);
   h.configure(3, "DENSE");
-  std::string err;
-  err = stderr_of([&] { EXPECT_EQ(h.port->setup(nullptr, nullptr, nullptr, nullptr), -1); });
-  EXPECT_EQ(err, "No initial values given (a null pointer): the solver was not set up.\n");
-  EXPECT_EQ(err, std::string(driver_messages::null_initial_values) + "\n");
+  const CapturedOutput output =
+      capture_output([&] { EXPECT_EQ(h.port->setup(nullptr, nullptr, nullptr, nullptr), -1); });
+  EXPECT_EQ(output.err, "No initial values given (a null pointer): the solver was not set up.\n");
+  EXPECT_EQ(output.err, std::string(driver_messages::null_initial_values) + "\n");
+  EXPECT_EQ(output.out, "");
   EXPECT_EQ(h.solver->setup_count, 0);
   EXPECT_EQ(h.solver->vectors_allocated, 0);
   EXPECT_EQ(h.solver_services->getPortCalls("DenseJacobian"), 0);
@@ -436,7 +449,7 @@ TEST(SetupRefuses, NullInitialValuesBeforeChangingAnything) {
   h.props().setProp("PrintStats", 0);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
-  stderr_of([&] { EXPECT_EQ(h.port->setup(nullptr, tol.data(), nullptr, nullptr), -1); });
+  capture_output([&] { EXPECT_EQ(h.port->setup(nullptr, tol.data(), nullptr, nullptr), -1); });
   EXPECT_EQ(h.port->solve(1.0), 0);
 }
 
@@ -454,17 +467,17 @@ TEST(SetupRefuses, VectorsThatCannotBeCreated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(c.N, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(c.N);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     if (c.allocations_before_failure >= 0) {
       fault_injection::fail_allocation_after(c.allocations_before_failure);
     }
-    const std::string err =
-        stderr_of([&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
+    const CapturedOutput output = capture_output([&] {
+      EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1);
+    });
     fault_injection::fail_allocation_after(-1);
-    EXPECT_EQ(err, c.line);
+    EXPECT_EQ(output.err, c.line);
+    EXPECT_EQ(output.out, "");
     EXPECT_EQ(h.solver->vectors_allocated, 0);
     EXPECT_EQ(h.solver->y0, nullptr);
     EXPECT_EQ(h.solver->y, nullptr);
@@ -496,25 +509,25 @@ TEST(SetupRefuses, LinearSolverCodeOutsideTheTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.connect("DenseJacobian", new DenseProblem);
-    h.configure(3, "DENSE");
-    h.props().setProp("PrintStats", 0);
+    h.quiet_dense_problem(3);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     // An integrator from an earlier setup does not outlive the refusal.
     ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
     if (c.word != nullptr) {
-      stderr_of([&] { h.props().setProp("LinearSolver", std::string(c.word)); });
+      capture_output([&] { h.props().setProp("LinearSolver", std::string(c.word)); });
     } else {
       h.props().setProp("LinearSolver", c.code);
     }
-    const std::string err =
-        stderr_of([&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
-    EXPECT_EQ(err, c.line);
+    const CapturedOutput output = capture_output([&] {
+      EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1);
+    });
+    EXPECT_EQ(output.err, c.line);
+    EXPECT_EQ(output.out, "");
     EXPECT_EQ(h.solver->mem_allocated, 0);
     EXPECT_EQ(h.solver->cvode_mem, nullptr);
     EXPECT_EQ(h.solver_services->getPortCalls("DenseJacobian"), 1);
     EXPECT_EQ(h.solver->unusable, 0);
-    stdout_of([&] { EXPECT_EQ(h.port->solve(1.0), -1); });
+    capture_output([&] { EXPECT_EQ(h.port->solve(1.0), -1); });
     h.port->free();
     EXPECT_EQ(h.solver_services->totalOutstandingUses(), 0);
   }
@@ -522,9 +535,7 @@ TEST(SetupRefuses, LinearSolverCodeOutsideTheTable) {
 
 TEST(SetupRefuses, ChangedSizeWithoutFreeMakesNewVectorsAndDropsTheDerivative) {
   Harness h;
-  h.connect("DenseJacobian", new DenseProblem);
-  h.configure(3, "DENSE");
-  h.props().setProp("PrintStats", 0);
+  h.quiet_dense_problem(3);
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   ASSERT_EQ(h.port->solve(0.5), 0);

@@ -16,71 +16,59 @@
 namespace halvane_test {
 namespace {
 
+// Name, description and label, which every record keeps as it was given.
+template <class Record>
+void expect_described(const Record* record, const char* name, const char* description,
+                      const char* label) {
+  SCOPED_TRACE(name);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->name, name);
+  EXPECT_EQ(record->description, description);
+  EXPECT_EQ(record->label, label);
+}
+
+// A record with a value between bounds.
+template <class Record, class Value>
+void expect_bounded(const Record* record, const char* name, const char* description,
+                    const char* label, Value value, Value lower, Value upper) {
+  expect_described(record, name, description, label);
+  if (record == nullptr) return;
+  EXPECT_EQ(record->value, value) << name;
+  EXPECT_EQ(record->lower, lower) << name;
+  EXPECT_EQ(record->upper, upper) << name;
+}
+
 TEST(Construction, RecordsHoldTheDefaultsWithTheirDescriptionsAndBounds) {
   ProbedHalvane component;
   const ParameterRecords& p = component.parameters;
-  struct IntRow {
-    const IntParameter* record;
-    const char *name, *description, *label;
-    int value, lower, upper;
-  };
-  const IntRow ints[] = {
-      {p.N, "N", "No. Eq", "NEQ", 9, 1, 300000000},
-      {p.mupper, "mupper", "BANDED mupper", "upper", 1, 1, 300000000},
-      {p.mlower, "mlower", "BANDED mlower", "lower", 1, 1, 300000000},
-      {p.maxl, "maxl", "Max Krylov dim.", "MAXL", 0, 0, 300000000},
-  };
-  for (const IntRow& row : ints) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.record->name, row.name);
-    EXPECT_EQ(row.record->description, row.description);
-    EXPECT_EQ(row.record->label, row.label);
-    EXPECT_EQ(row.record->value, row.value);
-    EXPECT_EQ(row.record->lower, row.lower);
-    EXPECT_EQ(row.record->upper, row.upper);
-  }
-  struct DoubleRow {
-    const DoubleParameter* record;
-    const char *name, *description, *label;
-    double value, lower, upper;
-  };
-  const DoubleRow doubles[] = {
-      {p.t0, "t0", "Initial t value", "T0", 0.0, 0.0, 1073741000.0},
-      {p.reltol, "reltol", "Relative Tol.", "RTOL", 1e-8, 0.0, 1e25},
-      {p.abstol, "abstol", "Absolute Tol.", "ATOL", 1e-20, 0.0, 1e25},
-      {p.delta, "delta", "Tol. factor", "dt", 0.0, 0.0, 1.0},
-  };
-  for (const DoubleRow& row : doubles) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.record->name, row.name);
-    EXPECT_EQ(row.record->description, row.description);
-    EXPECT_EQ(row.record->label, row.label);
-    EXPECT_EQ(row.record->value, row.value);
-    EXPECT_EQ(row.record->lower, row.lower);
-    EXPECT_EQ(row.record->upper, row.upper);
-  }
-  struct BoolRow {
+  expect_bounded(p.N, "N", "No. Eq", "NEQ", 9, 1, 300000000);
+  expect_bounded(p.mupper, "mupper", "BANDED mupper", "upper", 1, 1, 300000000);
+  expect_bounded(p.mlower, "mlower", "BANDED mlower", "lower", 1, 1, 300000000);
+  expect_bounded(p.maxl, "maxl", "Max Krylov dim.", "MAXL", 0, 0, 300000000);
+  expect_bounded(p.t0, "t0", "Initial t value", "T0", 0.0, 0.0, 1073741000.0);
+  expect_bounded(p.reltol, "reltol", "Relative Tol.", "RTOL", 1e-8, 0.0, 1e25);
+  expect_bounded(p.abstol, "abstol", "Absolute Tol.", "ATOL", 1e-20, 0.0, 1e25);
+  expect_bounded(p.delta, "delta", "Tol. factor", "dt", 0.0, 0.0, 1.0);
+
+  const struct {
     const BoolParameter* record;
     const char *name, *description, *label;
     bool value;
-  };
-  const BoolRow bools[] = {
+  } bools[] = {
       {p.optIn, "optIn", "Flag for optional inputs", "OPTIN", true},
       {p.PrintStats, "PrintStats", "Print Final Stats", "print", true},
       {p.UseDefaultJac, "UseDefaultJac", "Do you want to use the default Jac?", "useDJ", true},
   };
-  for (const BoolRow& row : bools) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.record->name, row.name);
-    EXPECT_EQ(row.record->description, row.description);
-    EXPECT_EQ(row.record->label, row.label);
-    EXPECT_EQ(row.record->value, row.value);
+  for (const auto& row : bools) {
+    expect_described(row.record, row.name, row.description, row.label);
+    if (row.record != nullptr) {
+      EXPECT_EQ(row.record->value, row.value) << row.name;
+    }
   }
-  struct StringRow {
+  const struct {
     const StringParameter* record;
     const char *name, *description, *label, *value;
-  };
-  const StringRow strings[] = {
+  } strings[] = {
       {p.LinearSolver, "LinearSolver", "Linear Solver Type", "type", "DENSE"},
       {p.lmm, "lmm", "Linear Multistep Method", "LMM", "BDF"},
       {p.iter, "iter", "Type of Iteration", "ITER", "NEWTON"},
@@ -90,12 +78,11 @@ TEST(Construction, RecordsHoldTheDefaultsWithTheirDescriptionsAndBounds) {
       {p.pretype, "pretype", "Type of Preconditioning", "PRETYPE", "NONE"},
       {p.gs_type, "gs_type", "GS Type", "GS_TYPE", "CLASSICAL_GS"},
   };
-  for (const StringRow& row : strings) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.record->name, row.name);
-    EXPECT_EQ(row.record->description, row.description);
-    EXPECT_EQ(row.record->label, row.label);
-    EXPECT_STREQ(row.record->value, row.value);
+  for (const auto& row : strings) {
+    expect_described(row.record, row.name, row.description, row.label);
+    if (row.record != nullptr) {
+      EXPECT_STREQ(row.record->value, row.value) << row.name;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "support/captured_output.h"
 
 namespace halvane_test {
 namespace {
@@ -76,7 +77,9 @@ TEST_F(Reports, ErrorStatisticsForEachLinearSolverCode) {
   for (const ReportCase& c : report_cases) {
     SCOPED_TRACE(c.code);
     props->setProp("LinearSolver", c.code);
-    EXPECT_EQ(stdout_of([&] { component.PrintErrorStats(); }), error_common + c.error_tail);
+    const CapturedOutput output = capture_output([&] { component.PrintErrorStats(); });
+    EXPECT_EQ(output.out, error_common + c.error_tail);
+    EXPECT_EQ(output.err, "");
   }
 }
 
@@ -84,20 +87,22 @@ TEST_F(Reports, FinalStatisticsForEachLinearSolverCode) {
   for (const ReportCase& c : report_cases) {
     SCOPED_TRACE(c.code);
     props->setProp("LinearSolver", c.code);
-    EXPECT_EQ(stdout_of([&] { component.PrintFinalStats(); }), c.final_report);
+    const CapturedOutput output = capture_output([&] { component.PrintFinalStats(); });
+    EXPECT_EQ(output.out, c.final_report);
+    EXPECT_EQ(output.err, "");
   }
 }
 
 TEST_F(Reports, FreePrintsTheFinalStatisticsOnlyWhenAskedEvenWithoutAnIntegrator) {
   props->setProp("LinearSolver", 2);
-  EXPECT_EQ(stdout_of([&] { component.free(); }), report_cases[2].final_report);
+  EXPECT_EQ(capture_output([&] { component.free(); }).out, report_cases[2].final_report);
   // Twice in a row: nothing is freed twice, the report comes again.
-  EXPECT_EQ(stdout_of([&] { component.free(); }), report_cases[2].final_report);
+  EXPECT_EQ(capture_output([&] { component.free(); }).out, report_cases[2].final_report);
   props->setProp("PrintStats", 0);
-  EXPECT_EQ(stdout_of([&] { component.free(); }), "");
+  EXPECT_EQ(capture_output([&] { component.free(); }).out, "");
   // Nothing goes to standard error either.
   props->setProp("PrintStats", 1);
-  EXPECT_EQ(stderr_of([&] { stdout_of([&] { component.free(); }); }), "");
+  EXPECT_EQ(capture_output([&] { component.free(); }).err, "");
 }
 
 TEST_F(Reports, FreeAfterAnIntegrationReportsTheIntegratorsOwnCounts) {
@@ -120,7 +125,7 @@ TEST_F(Reports, FreeAfterAnIntegrationReportsTheIntegratorsOwnCounts) {
                 iopt[3], iopt[4], iopt[5], iopt[13], iopt[6], iopt[7], iopt[8], ropt[3]);
   EXPECT_GT(iopt[3], 0);
   EXPECT_GT(iopt[13], 0);
-  EXPECT_EQ(stdout_of([&] { h.port->free(); }), expected);
+  EXPECT_EQ(capture_output([&] { h.port->free(); }).out, expected);
 }
 
 }  // namespace

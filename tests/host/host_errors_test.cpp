@@ -2,6 +2,7 @@
 // standard error and exit status 1, and leaves no output file behind, whole
 // or partial: every case asks for a CSV file and a plot.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -198,6 +199,21 @@ TEST(HostOutputFault, NoGnuplotLeavesNeitherPlotNorCsv) {
                                           directory.path(), {"PATH=/nonexistent"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "halvane-host: cannot run gnuplot: No such file or directory\n");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"good.toml"});
+}
+
+TEST(HostOutputFault, FailingGnuplotIsReportedByItsLastLine) {
+  ScratchDirectory bin;
+  bin.write("gnuplot",
+            "#!/bin/sh\necho '      plot x' >&2\necho '\"/dev/stdin\" line 9: no such terminal' >&2\n"
+            "exit 1\n");
+  ASSERT_EQ(chmod(bin.file("gnuplot").c_str(), 0755), 0);
+  ScratchDirectory directory;
+  directory.write("good.toml", kGoodRunFile);
+  const HostRun run = host_test::run_host({"good.toml", "--csv", "out.csv", "--plot", "out.svg"},
+                                          directory.path(), {"PATH=" + bin.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: gnuplot failed: \"/dev/stdin\" line 9: no such terminal\n");
   EXPECT_EQ(directory.names(), std::vector<std::string>{"good.toml"});
 }
 

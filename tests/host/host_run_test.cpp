@@ -93,6 +93,17 @@ TEST(HostRun, WritesTheCsvAndThePlotOnlyWhenAskedAndComplete) {
   EXPECT_NE(svg.find("kinetics.toml"), std::string::npos) << "the title";
 }
 
+TEST(HostRun, OutputNamesReachGnuplotAsTheyAre) {
+  // Quotes, a semicolon and a blank: gnuplot must get the name as an argument,
+  // never inside its script or a shell command.
+  const std::string name = "it's \"quoted\"; set output 'x.svg'";
+  ScratchDirectory directory;
+  const HostRun run = host_test::run_host({KINETICS_RUN_FILE, "--plot", name}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(directory.names(), std::vector<std::string>{name});
+  EXPECT_NE(directory.read(name).find("</svg>"), std::string::npos);
+}
+
 TEST(HostRun, WindowGivesTheProblemTheCallersTime) {
   // Diurnal kinetics depends on the time of day: a window starting at noon
   // must see noon, not midnight.

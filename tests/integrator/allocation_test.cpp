@@ -99,6 +99,9 @@ struct Configuration {
   double first_tout;
   double second_tout;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const Configuration& c, std::ostream* os) { *os << c.name; }
+
 
 std::unique_ptr<ClassicRun> robertson(std::function<void(void*)> attach) {
   Method m;

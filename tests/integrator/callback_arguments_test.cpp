@@ -141,6 +141,9 @@ struct SidesCase {
   int pretype;
   std::set<int> lr;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const SidesCase& c, std::ostream* os) { *os << c.pretype; }
+
 
 class PreconditionerArguments : public ::testing::TestWithParam<SidesCase> {};
 

@@ -35,6 +35,9 @@ struct NullMemoryCase {
   int expected;
   const char* line;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const NullMemoryCase& c, std::ostream* os) { *os << c.name; }
+
 
 class NullMemory : public ::testing::TestWithParam<NullMemoryCase> {};
 
@@ -190,6 +193,9 @@ struct AttachRefusalCase {
   std::function<int(void*)> call;
   const char* line;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const AttachRefusalCase& c, std::ostream* os) { *os << c.name; }
+
 
 class AttachRefusal : public ::testing::TestWithParam<AttachRefusalCase> {};
 

@@ -78,6 +78,9 @@ struct RefusalCase {
   std::function<void(MallocArguments&)> spoil;
   const char* message;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 
 class MallocRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -226,6 +229,9 @@ struct OptionCase {
   std::function<void(long*, double*)> classic;
   std::function<void(void*)> reference;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
 
 class OptionalInputs : public ::testing::TestWithParam<OptionCase> {};
 
@@ -345,6 +351,9 @@ struct FaultCase {
   std::function<int(void*)> attach;  // null: no linear solver
   const char* attach_message;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 
 class FaultInjection : public ::testing::TestWithParam<FaultCase> {};
 

@@ -150,6 +150,9 @@ struct KrylovCase {
   int pretype;
   int gstype;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const KrylovCase& c, std::ostream* os) { *os << c.pretype; }
+
 
 class KrylovHeat : public ::testing::TestWithParam<KrylovCase> {};
 

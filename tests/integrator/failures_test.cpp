@@ -138,6 +138,9 @@ struct PreconditionerCase {
   int result;
   int expected;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const PreconditionerCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PreconditionerResults : public ::testing::TestWithParam<PreconditionerCase> {};
 
@@ -207,6 +210,9 @@ struct ExceptionCase {
   Thrower thrower;
   int value;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const ExceptionCase& c, std::ostream* os) { *os << c.name; }
+
 
 class CallbackException : public ::testing::TestWithParam<ExceptionCase> {};
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "neo/BadCastMessage.h"
+#include "support/captured_output.h"
 
 TEST(BadCastMessageDeathTest, NullPointerNamesFileAndLineOnStandardErrorThenAborts) {
   EXPECT_EXIT(jcpp::BadCastMessage::checkDynamicCast(nullptr, "bridge/callbacks.cpp", 42),
@@ -19,11 +20,8 @@ TEST(BadCastMessageDeathTest, NullPointerWithoutAFileNameStillAborts) {
 
 TEST(BadCastMessage, NonNullPointerReturnsSilently) {
   int target = 0;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  jcpp::BadCastMessage::checkDynamicCast(&target, __FILE__, __LINE__);
-  const std::string err = testing::internal::GetCapturedStderr();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(err, "");
-  EXPECT_EQ(out, "");
+  const CapturedOutput output =
+      capture_output([&] { jcpp::BadCastMessage::checkDynamicCast(&target, __FILE__, __LINE__); });
+  EXPECT_EQ(output.err, "");
+  EXPECT_EQ(output.out, "");
 }

@@ -1,0 +1,406 @@
+// Drives one solver component through arbitrary sequences of its life cycle,
+// as a driver and a framework would: get_PropObj and property setters; setup
+// with arbitrary N, codes and tolerances; both solves; D_k with arbitrary t and
+// k; the getters; free; and at the end releaseServices and destruction. The
+// problem component behind the four problem ports can be made to produce NaN,
+// throw, or fail its preconditioner calls.
+//
+// Checked after every call and sequence:
+//  - every result lies in its documented set (setup 0 or -1; solve 0, -1..-8
+//    or -9; D_k 0 or -1..-4), and only the problem's own exception passes out;
+//  - after free and a fresh setup, the solver integrates a known problem
+//    correctly;
+//  - once releaseServices has run, every getPort was matched by exactly one
+//    releasePort, and the framework recorded no error;
+//  - no crash, sanitizer report or leak (the fuzzer's own checks).
+// Breaches of the framework contract, which end the process by design (null
+// or foreign services, a problem port left unconnected), are not generated;
+// nor is any call after releaseServices, which leaves the component without
+// services.
+// Error-file names always lie inside a scratch directory this target makes.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "component/exports.h"
+#include "faulty_decay_problem.h"
+#include "framework/InstanceServices.h"
+#include "invariant_failure.h"
+#include "neo/Component.h"
+#include "neo/ComponentRelease.h"
+#include "ports/CvodePort.h"
+#include "scratch_directory.h"
+
+
+namespace {
+
+using halvane_fuzz::invariant_broken;
+using halvane_fuzz::trace;
+using reliability::Fault;
+using reliability::FaultyDecayProblem;
+using reliability::ProblemFault;
+
+const char* const problem_ports[] = {"DenseJacobian", "Band", "Diag", "Spgmr"};
+// What a call gave when the problem's exception passed out of it.
+constexpr int threw = 100;
+
+// Bounds that keep one input fast: few calls, small systems, few steps per call.
+constexpr int max_calls = 48;
+constexpr int max_equations = 64;
+constexpr long max_steps = 2000;
+constexpr int max_opened_files = 16;
+
+const char* const code_keys[] = {"LinearSolver", "itask", "lmm", "iter", "itol", "pretype", "gs_type"};
+const char* const words[] = {"DENSE",  "BAND",  "DIAG", "SPGMR",       "NORMAL",       "ONE_STEP",
+                             "ADAMS",  "BDF",   "FUNCTIONAL",          "NEWTON",       "SS",
+                             "SV",     "NONE",  "LEFT", "RIGHT",       "BOTH",         "MODIFIED_GS",
+                             "CLASSICAL_GS", "",  "dense", "BDF ",     "x"};
+const char* const int_keys[] = {"N",     "maxl",       "mupper",        "mlower", "optIn",
+                                "PrintStats", "UseDefaultJac", "LinearSolver", "lmm",
+                                "iter",  "itol",       "itask",         "pretype", "gs_type"};
+const char* const real_keys[] = {"t0", "reltol", "abstol", "delta"};
+
+class Sequence {
+ public:
+  Sequence(const uint8_t* data, size_t size) : input(data, size), services("solver") {
+    component = create_Halvane();
+    component->setServices(&services);
+    for (const char* name : problem_ports) services.connect(name, problem_port());
+    solver = dynamic_cast<CvodePort*>(services.providedPort("ODESolver"));
+    if (!solver) invariant_broken("no ODESolver port", "setServices");
+  }
+
+  ~Sequence() {
+    for (FILE* f : opened) std::fclose(f);
+    halvane_fuzz::clear_scratch_directory();
+  }
+
+  void run() {
+    for (int call = 0; call < max_calls && input.remaining_bytes() > 0; ++call) {
+      step();
+      check_problem_saw_nothing_wrong();
+    }
+    integrate_known_problem();
+    check_problem_saw_nothing_wrong();
+    if (input.ConsumeBool()) solver->free();
+    release_and_check_ports();
+    delete component;  // frees whatever is still allocated
+  }
+
+ private:
+  void check_problem_saw_nothing_wrong() {
+    if (!problem.complaints.empty()) invariant_broken("problem port", problem.complaints.front());
+  }
+
+  neo::cca::Port* problem_port() { return static_cast<DensePort*>(&problem); }
+
+  double real() {
+    switch (input.ConsumeIntegralInRange<int>(0, 7)) {
+      case 0: return std::nan("");
+      case 1: return input.ConsumeBool() ? INFINITY : -INFINITY;
+      case 2: return -input.ConsumeIntegralInRange<int>(0, 3);
+      case 3: return std::ldexp(1.0, input.ConsumeIntegralInRange<int>(-80, 40));
+      default: return input.ConsumeFloatingPointInRange<double>(-1.0e3, 1.0e3);
+    }
+  }
+  // Output times are finite: a NaN or infinite one makes CVODE step without
+  // end when no maximum step size is set (see docs/robustness.md).
+  double time() {
+    double t = real();
+    return std::isfinite(t) ? t : 1.0;
+  }
+  int small_int(int lo, int hi) { return input.ConsumeIntegralInRange<int>(lo, hi); }
+  template <size_t n>
+  const char* pick(const char* const (&table)[n]) {
+    return table[input.ConsumeIntegralInRange<size_t>(0, n - 1)];
+  }
+
+  PropObj* store() {
+    if (!prop) {
+      prop = solver->get_PropObj();
+      if (!prop) invariant_broken("get_PropObj gave null", "");
+    }
+    return prop;
+  }
+
+  void set_property() {
+    PropObj* p = store();
+    switch (small_int(0, 5)) {
+      case 0: {
+        std::string key = pick(code_keys);
+        const char* word = pick(words);
+        trace("setProp(\"%s\", \"%s\")", key.c_str(), word);
+        int result = p->setProp(key, std::string(word));
+        if (result < -2 || result > 3) invariant_broken("code out of range", key);
+        break;
+      }
+      case 1: {
+        std::string key = pick(int_keys);
+        int value = key == "N" ? small_int(-2, max_equations) : small_int(-3, 70);
+        trace("setProp(\"%s\", %d)", key.c_str(), value);
+        if (p->setProp(key, value) != value) invariant_broken("integer setter", key);
+        break;
+      }
+      case 2: {
+        std::string key = pick(real_keys);
+        double value = real();
+        trace("setProp(\"%s\", %.17g)", key.c_str(), value);
+        if (p->setProp(key, value) != 0) invariant_broken("real setter", key);
+        break;
+      }
+      case 3: {
+        const char* index = small_int(0, 2) == 0 ? "MAXORD" : (input.ConsumeBool() ? "MXSTEP" : "MXHNIL");
+        long value = input.ConsumeIntegralInRange<long>(-3, max_steps);
+        trace("setProp(\"iopt\", \"%s\", %ldL)", index, value);
+        if (p->setProp("iopt", index, value) != 0) invariant_broken("iopt setter", index);
+        break;
+      }
+      case 4: {
+        const char* index = small_int(0, 2) == 0 ? "H0" : (input.ConsumeBool() ? "HMAX" : "HMIN");
+        double value = real();
+        trace("setProp(\"ropt\", \"%s\", %.17g)", index, value);
+        if (p->setProp("ropt", index, value) != 0) invariant_broken("ropt setter", index);
+        break;
+      }
+      default: set_error_file(p); break;
+    }
+  }
+
+  // An error-file name inside the scratch directory; the files opened are
+  // closed after the component is gone (the store never closes them).
+  void set_error_file(PropObj* p) {
+    const std::string& dir = halvane_fuzz::scratch_directory();
+    std::string name;
+    switch (small_int(0, 2)) {
+      case 0: name = ""; break;
+      case 1: name = opened.size() < max_opened_files ? dir + "/errors" + std::to_string(small_int(0, 3))
+                                                      : dir + "/missing/errors";
+        break;
+      default: name = dir + "/missing/errors"; break;
+    }
+    trace("setProp(\"errfp\", \"%s\")", name.c_str());
+    if (p->setProp("errfp", name) != 0) invariant_broken("errfp setter", name);
+    FILE* f = nullptr;
+    if (p->getProp("errfp", f) != 0) invariant_broken("errfp getter", name);
+    if (f) opened.insert(f);
+  }
+
+  void arm_faults() {
+    auto fault = [&] { return static_cast<Fault>(small_int(0, 2)); };
+    switch (small_int(0, 4)) {
+      case 0: problem.rhs = {fault(), small_int(0, 40)}; break;
+      case 1: problem.jacobian = {fault(), small_int(0, 5)}; break;
+      case 2: problem.precond = {small_int(-2, 2), input.ConsumeBool(), small_int(0, 5)}; break;
+      case 3: problem.psolve = {small_int(-2, 2), input.ConsumeBool(), small_int(0, 20)}; break;
+      default: problem.heal(); break;
+    }
+    trace("faults: rhs %d after %d, jacobian %d after %d, precond %d%s after %d, psolve %d%s after %d",
+          static_cast<int>(problem.rhs.kind), problem.rhs.after,
+          static_cast<int>(problem.jacobian.kind), problem.jacobian.after, problem.precond.result,
+          problem.precond.exception ? " throws" : "", problem.precond.after,
+          problem.psolve.result, problem.psolve.exception ? " throws" : "", problem.psolve.after);
+  }
+
+  // setup with the N the store holds now; returns its result, or `threw`
+  // when the problem's exception passed out of it.
+  int setup(bool with_tolerances) {
+    // setup reads as many values as "N" holds when it runs, which is not
+    // always what the store said before: a setup that follows a free before
+    // any setup loads the defaults (N 9) again. The arrays cover every N.
+    std::vector<double> y0(max_equations, 1.0), abstol(max_equations);
+    const int n = store()->getProp("N");
+    for (int i = 0; i < n && i < max_equations; ++i) y0[i] = input.ConsumeBool() ? 1.0 : real();
+    const double tolerance = input.ConsumeBool() ? 1.0e-8 : real();
+    for (double& v : abstol) v = tolerance;
+    std::string values;
+    for (int i = 0; i < n && i < max_equations; ++i) values += (i ? ", " : "") + std::to_string(y0[i]);
+    trace("setup(y0 = {%s}, %s, tolerance %.17g) with N %d", values.c_str(),
+          with_tolerances ? "abstol" : "null", tolerance, n);
+    int result = threw;
+    try {
+      result = solver->setup(y0.data(), with_tolerances ? abstol.data() : nullptr, &f_data, &jac_data);
+      if (result != 0 && result != -1) invariant_broken("setup result", std::to_string(result));
+    } catch (const ProblemFault&) {
+    }
+    trace("  -> %d", result);
+    return result;
+  }
+
+  void check_solve(int result) {
+    trace("  -> %d", result);
+    if (result != 0 && result != -9 && (result < -8 || result > -1))
+      invariant_broken("solve result", std::to_string(result));
+  }
+
+  void step() {
+    switch (small_int(0, 11)) {
+      case 0: trace("get_PropObj()"); prop = nullptr; store(); break;
+      case 1: case 2: case 3: set_property(); break;
+      case 4: arm_faults(); break;
+      case 5: (void)setup(input.ConsumeBool()); break;
+      case 6: {
+        double tout = time();
+        trace("solve(%.17g)", tout);
+        try {
+          check_solve(solver->solve(tout));
+        } catch (const ProblemFault&) {
+          trace("  -> threw");
+        }
+        break;
+      }
+      case 7: {
+        double t_start = time();
+        double t_end = time();
+        trace("solve(%.17g, %.17g)", t_start, t_end);
+        try {
+          check_solve(solver->solve(t_start, t_end));
+        } catch (const ProblemFault&) {
+          trace("  -> threw");
+        }
+        break;
+      }
+      case 8: {
+        double t = real();
+        int k = small_int(-2, 14);
+        int result = solver->D_k(t, k);
+        trace("D_k(%.17g, %d) -> %d", t, k, result);
+        if (result > 0 || result < -4) invariant_broken("D_k result", std::to_string(result));
+        break;
+      }
+      case 9: trace("getters"); read_results(); break;
+      case 10: trace("free()"); solver->free(); break;
+      default: {
+        // A driver may write through the solution it was handed.
+        double* values = nullptr;
+        int length = 0;
+        solver->get_result(values, length);
+        trace("writing %d values through get_result", length);
+        for (int i = 0; i < length; ++i) values[i] = real();
+        break;
+      }
+    }
+  }
+
+  // A getter may be called at any time: with no vector it hands out null and
+  // 0, and an element outside the vector reads as NaN.
+  void check_vector(const char* what, double* values, int length, double (CvodePort::*element)(int)) {
+    if ((values == nullptr) != (length == 0) || length < 0 || length > max_equations)
+      invariant_broken(std::string(what) + " storage and length disagree", std::to_string(length));
+    for (int i = 0; i < length; ++i) {
+      double v = (solver->*element)(i);
+      if (!(v == values[i] || (std::isnan(v) && std::isnan(values[i]))))
+        invariant_broken(std::string(what) + " element differs from the storage", std::to_string(i));
+    }
+    int outside = input.ConsumeBool() ? length + small_int(0, 3) : -small_int(1, 3);
+    if (!std::isnan((solver->*element)(outside)))
+      invariant_broken(std::string(what) + " element outside the vector", std::to_string(outside));
+  }
+
+  void read_results() {
+    (void)solver->get_t();
+    double* values = nullptr;
+    int length = -1;
+    solver->get_result(values, length);
+    check_vector("solution", values, length, &CvodePort::get_result_by_index);
+    double largest = length > 0 ? 0.0 : std::nan("");
+    for (int i = 0; i < length; ++i) largest = std::fmax(largest, std::fabs(values[i]));
+    double max = solver->get_max();
+    bool any_nan = false;
+    for (int i = 0; i < length; ++i) any_nan = any_nan || std::isnan(values[i]);
+    if (!any_nan && !(max == largest || (std::isnan(max) && std::isnan(largest))))
+      invariant_broken("get_max", std::to_string(max));
+    values = nullptr;
+    length = -1;
+    solver->get_dky(values, length);
+    check_vector("derivative", values, length, &CvodePort::get_dky_by_index);
+  }
+
+  // free, then a known configuration and a healthy problem: a fresh setup
+  // must integrate y_i' = -rate(i) y_i to t = 1 correctly with each linear solver.
+  void integrate_known_problem() {
+    trace("free(), then the known problem");
+    solver->free();
+    prop = nullptr;
+    PropObj* p = store();
+    const int n = 4;
+    static const char* const solvers[] = {"DENSE", "BAND", "DIAG", "SPGMR"};
+    const char* linear_solver = solvers[small_int(0, 3)];
+    p->setProp("N", n);
+    p->setProp("LinearSolver", std::string(linear_solver));
+    p->setProp("lmm", std::string("BDF"));
+    p->setProp("iter", std::string("NEWTON"));
+    p->setProp("itol", std::string("SV"));
+    p->setProp("itask", std::string("NORMAL"));
+    p->setProp("pretype", std::string(input.ConsumeBool() ? "LEFT" : "NONE"));
+    p->setProp("gs_type", std::string("MODIFIED_GS"));
+    p->setProp("optIn", 0);
+    p->setProp("UseDefaultJac", input.ConsumeBool() ? 1 : 0);
+    p->setProp("mupper", 1);
+    p->setProp("mlower", 1);
+    p->setProp("maxl", 0);
+    p->setProp("t0", 0.0);
+    p->setProp("reltol", 1.0e-8);
+    p->setProp("delta", 0.0);
+    problem.heal();
+
+    double y0[n] = {1.0, -2.0, 0.5, 3.0};
+    double abstol[n] = {1.0e-12, 1.0e-12, 1.0e-12, 1.0e-12};
+    int result = -100;
+    try {
+      result = solver->setup(y0, abstol, &f_data, &jac_data);
+    } catch (const ProblemFault&) {
+      invariant_broken("healthy problem threw", linear_solver);
+    }
+    if (result != 0) invariant_broken("known problem: setup", linear_solver);
+    result = solver->solve(1.0);
+    if (result != 0) invariant_broken("known problem: solve " + std::to_string(result), linear_solver);
+    if (solver->get_t() != 1.0) invariant_broken("known problem: t", linear_solver);
+    for (int i = 0; i < n; ++i) {
+      double expected = y0[i] * std::exp(-FaultyDecayProblem::rate(i));
+      double got = solver->get_result_by_index(i);
+      if (!(std::fabs(got - expected) <= 1.0e-5 * std::fabs(y0[i])))
+        invariant_broken("known problem: wrong solution", linear_solver);
+    }
+  }
+
+  void release_and_check_ports() {
+    neo::cca::ComponentRelease* release = services.releaseTarget();
+    if (!release) invariant_broken("no release registered", "");
+    release->releaseServices(&services);
+    for (const char* name : problem_ports) {
+      if (services.getPortCalls(name) != services.releasePortCalls(name) ||
+          services.outstandingUses(name) != 0)
+        invariant_broken("getPort not matched by exactly one releasePort", name);
+    }
+    if (!services.errors().empty()) invariant_broken("framework error", services.errors().front());
+    if (services.providedPort("ODESolver")) invariant_broken("ODESolver still provided", "");
+  }
+
+  FuzzedDataProvider input;
+  framework::InstanceServices services;
+  FaultyDecayProblem problem;
+  neo::cca::Component* component = nullptr;
+  CvodePort* solver = nullptr;
+  PropObj* prop = nullptr;
+  int f_data = 0, jac_data = 0;  // the driver's user pointers, never read by the solver
+  std::set<FILE*> opened;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  halvane_fuzz::keep_report_stream();
+  halvane_fuzz::scratch_directory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Sequence(data, size).run();
+  return 0;
+}

@@ -1,0 +1,132 @@
+// A problem component that misbehaves: a right-hand side or Jacobian that
+// produces NaN or throws, preconditioner calls that fail (recoverably or not)
+// or throw. Each gives a failure result or passes the problem's own exception
+// on, never a success with a wrong answer, and afterwards free and a fresh
+// setup with a healthy problem integrate correctly and every acquired port is
+// released once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "solver_rig.h"
+#include "support/captured_output.h"
+
+namespace reliability {
+namespace {
+
+constexpr int n = 4;
+// What a call gave: its result, or `threw` when the problem's exception passed out.
+constexpr int threw = 100;
+
+struct ProblemFaultCase {
+  const char* name;
+  const char* linear_solver;
+  int use_default_jacobian;
+  std::function<void(FaultyDecayProblem&)> arm;
+  int setup_result;
+  int solve_result;  // of solve(1.0), when setup gave 0
+};
+void PrintTo(const ProblemFaultCase& c, std::ostream* os) { *os << c.name; }
+
+
+int setup(SolverRig& rig) {
+  double y0[n] = {1.0, 1.0, 1.0, 1.0};
+  double abstol[n] = {1.0e-10, 1.0e-10, 1.0e-10, 1.0e-10};
+  return rig.solver->setup(y0, abstol, nullptr, nullptr);
+}
+
+template <typename Call>
+int outcome(Call call) {
+  int result = 0;
+  capture_output([&] {
+    try {
+      result = call();
+    } catch (const ProblemFault&) {
+      result = threw;
+    }
+  });
+  return result;
+}
+
+class MisbehavingProblem : public testing::TestWithParam<ProblemFaultCase> {};
+
+TEST_P(MisbehavingProblem, FailsLoudlyAndTheSolverRecovers) {
+  const ProblemFaultCase& c = GetParam();
+  SolverRig rig;
+  PropObj* p = rig.store();
+  p->setProp("N", n);
+  p->setProp("LinearSolver", std::string(c.linear_solver));
+  p->setProp("pretype", std::string("LEFT"));
+  p->setProp("UseDefaultJac", c.use_default_jacobian);
+  p->setProp("PrintStats", 0);
+  c.arm(rig.problem);
+
+  const int setup_result = outcome([&] { return setup(rig); });
+  EXPECT_EQ(setup_result, c.setup_result);
+  if (setup_result == 0) {
+    EXPECT_EQ(outcome([&] { return rig.solver->solve(1.0); }), c.solve_result);
+  }
+
+  rig.problem.heal();
+  capture_output([&] { rig.solver->free(); });
+  ASSERT_EQ(setup(rig), 0);
+  ASSERT_EQ(outcome([&] { return rig.solver->solve(1.0); }), 0);
+  for (int i = 0; i < n; ++i)
+    EXPECT_NEAR(rig.solver->get_result_by_index(i), std::exp(-FaultyDecayProblem::rate(i)), 1e-6);
+  EXPECT_TRUE(rig.problem.complaints.empty());
+  rig.release();
+  for (const char* port : problem_port_names)
+    EXPECT_EQ(rig.services.getPortCalls(port), rig.services.releasePortCalls(port)) << port;
+}
+
+void nan_rhs_from(FaultyDecayProblem& p, int after) { p.rhs = {Fault::nan, after}; }
+void throwing_rhs_from(FaultyDecayProblem& p, int after) { p.rhs = {Fault::exception, after}; }
+
+// clang-format off
+const ProblemFaultCase problem_faults[] = {
+  // The evaluation at creation is not examined; the first step meets the NaN.
+  {"DenseNaNRhsAtOnce", "DENSE", 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 0); }, 0, -6},
+  {"DenseNaNRhsLater", "DENSE", 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
+  {"BandNaNRhsLater", "BAND", 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
+  {"DiagNaNRhsLater", "DIAG", 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
+  {"SpgmrNaNRhsLater", "SPGMR", 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
+  {"RhsThrowsAtCreation", "DENSE", 1, [](FaultyDecayProblem& p) { throwing_rhs_from(p, 0); },
+   threw, 0},
+  {"DenseRhsThrowsLater", "DENSE", 1, [](FaultyDecayProblem& p) { throwing_rhs_from(p, 20); }, 0,
+   threw},
+  {"SpgmrRhsThrowsLater", "SPGMR", 1, [](FaultyDecayProblem& p) { throwing_rhs_from(p, 20); }, 0,
+   threw},
+  {"DenseJacobianNaN", "DENSE", 0, [](FaultyDecayProblem& p) { p.jacobian = {Fault::nan, 0}; }, 0,
+   -6},
+  {"DenseJacobianThrows", "DENSE", 0,
+   [](FaultyDecayProblem& p) { p.jacobian = {Fault::exception, 1}; }, 0, threw},
+  {"BandJacobianNaN", "BAND", 0, [](FaultyDecayProblem& p) { p.jacobian = {Fault::nan, 0}; }, 0,
+   -6},
+  {"BandJacobianThrows", "BAND", 0, [](FaultyDecayProblem& p) { p.jacobian = {Fault::exception, 0}; },
+   0, threw},
+  {"PrecondUnrecoverable", "SPGMR", 1, [](FaultyDecayProblem& p) { p.precond = {-1, false, 0}; },
+   0, -7},
+  {"PrecondUnrecoverableLater", "SPGMR", 1, [](FaultyDecayProblem& p) { p.precond = {-1, false, 2}; },
+   0, -7},
+  {"PrecondAlwaysRecoverable", "SPGMR", 1, [](FaultyDecayProblem& p) { p.precond = {1, false, 0}; },
+   0, -6},
+  {"PrecondThrows", "SPGMR", 1, [](FaultyDecayProblem& p) { p.precond = {0, true, 0}; }, 0, threw},
+  {"PsolveUnrecoverable", "SPGMR", 1, [](FaultyDecayProblem& p) { p.psolve = {-1, false, 0}; },
+   0, -8},
+  // Every retry meets the same recoverable failure, with ever smaller steps.
+  {"PsolveAlwaysRecoverable", "SPGMR", 1, [](FaultyDecayProblem& p) { p.psolve = {1, false, 0}; },
+   0, -3},
+  {"PsolveThrows", "SPGMR", 1, [](FaultyDecayProblem& p) { p.psolve = {0, true, 3}; }, 0, threw},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(EachFault, MisbehavingProblem, testing::ValuesIn(problem_faults),
+                         [](const testing::TestParamInfo<ProblemFaultCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace reliability
