@@ -96,8 +96,9 @@ solver, tolerances, output times and the same optional inputs (maximum order
   is what the component side allocates there beyond that.
 - **Peak memory**: each side runs in a fresh process of its own (the bench
   re-executes itself) doing one sample's integrations, the last of them
-  observed for the counters and allocations above; the parent reads the
-  child's \`ru_maxrss\` from \`wait4\`. The component side's process also
+  observed for the counters and allocations above, and reports its own peak
+  resident set (\`VmHWM\` of \`/proc/self/status\`; \`wait4\`'s \`ru_maxrss\`
+  would also count what the child shared with the parent before its exec). The component side's process also
   holds the component library and the framework's instances, which a process
   of 4 MiB shows as a ratio well above 1.
 
