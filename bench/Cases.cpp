@@ -16,6 +16,15 @@ std::function<std::unique_ptr<CaseSides>()> sides(Args... args) {
         std::make_unique<ModelSides<Model, DirectSide, ComponentSide>>(args...));
   };
 }
+// The control: SUNDIALS called directly on both sides, to show what the
+// method reads when there is no difference.
+template <class Model, class... Args>
+std::function<std::unique_ptr<CaseSides>()> control(Args... args) {
+  return [=] {
+    return std::unique_ptr<CaseSides>(
+        std::make_unique<ModelSides<Model, DirectSide, DirectSide>>(args...));
+  };
+}
 }  // namespace
 
 const std::vector<Case>& all_cases() {
@@ -39,6 +48,10 @@ const std::vector<Case>& all_cases() {
        sides<DecayChain>(1000000, std::vector<double>{0.01, 0.1, 1.0})},
       {"many-small", "10,000 cycles of setup, solve, free: stiff kinetics to t 0.4", 1.05, 10000,
        5, 1000, sides<Kinetics>(true, 1)},
+      {"control-kinetics", "control, direct against direct: stiff kinetics, own Jacobian", 0, 0,
+       15, 0, control<Kinetics>(true, 12)},
+      {"control-advdiff-40k", "control, direct against direct: advection-diffusion, 8,000x5", 0,
+       1, 7, 0, control<AdvectionDiffusion>(8000, 5, 1.0, 10)},
   };
   return cases;
 }

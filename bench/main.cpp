@@ -10,6 +10,7 @@
 //   halvane_bench --probe CASE      one direct integration: its time and counters (for sizing)
 //   halvane_bench --child CASE direct|component [COUNT]
 //       one side alone, as the memory figures run it (COUNT integrations, for profiling)
+#include <alloca.h>
 #include <malloc.h>
 
 #include <cmath>
@@ -29,6 +30,9 @@
 namespace bench {
 namespace {
 
+// The stretch of work after which the two sides take turns, in small cases.
+constexpr double kBlockSeconds = 0.005;
+
 const Case* find_case(const std::string& id) {
   for (const Case& c : all_cases())
     if (c.id == id) return &c;
@@ -36,13 +40,71 @@ const Case* find_case(const std::string& id) {
 }
 
 struct Sample {
-  double cpu, wall;
+  double cpu = 0, wall = 0;
+  void add(double c, double w) {
+    cpu += c;
+    wall += w;
+  }
 };
 
-Sample timed(Side& side, int integrations, bool& ok) {
+// Runs `step` and adds its time to `into`.
+template <class Step>
+void time_step(Sample& into, Step step) {
   const double c0 = cpu_seconds(), w0 = wall_seconds();
-  for (int i = 0; i < integrations; ++i) ok = side.integrate(false).ok && ok;
-  return {cpu_seconds() - c0, wall_seconds() - w0};
+  step();
+  into.add(cpu_seconds() - c0, wall_seconds() - w0);
+}
+
+// Runs `step` with the stack `bytes` deeper than here. The installed SUNDIALS
+// is built without optimisation and keeps its loop variables on the stack,
+// and how their addresses fall against the vectors' (modulo 4 KiB) moves its
+// large cases by several per cent: a direct side run 2 KiB deeper ran 6 %
+// slower than itself. Each pair therefore runs both sides at one extra depth,
+// and the pairs spread those depths over 4 KiB.
+template <class Step>
+__attribute__((noinline)) void at_stack_depth(size_t bytes, Step& step) {
+  volatile char* pad = static_cast<char*>(alloca(bytes + 1));
+  pad[0] = 0;
+  step();
+  pad[bytes] = 0;
+}
+
+Sample timed(Side& side, int integrations, bool& ok) {
+  Sample s;
+  time_step(s, [&] {
+    for (int i = 0; i < integrations; ++i) ok = side.integrate(false).ok && ok;
+  });
+  return s;
+}
+
+// One pair: `n` integrations of each side, the two sides taking turns in
+// short stretches so that the machine's drift hits both alike. A single
+// integration (n = 1) alternates call by call: setup, each output, free;
+// otherwise the sides alternate in blocks of `block` integrations.
+// `direct_first` gives the order within each stretch, `depth` the extra
+// stack depth of both sides (see at_stack_depth).
+void timed_pair(Side& direct, Side* component, int n, int block, bool direct_first,
+                size_t depth, Sample& d, Sample& c, bool& ok) {
+  // Each stretch: both sides in the pair's order, at the pair's stack depth.
+  auto both = [&](auto&& on_direct, auto&& on_component) {
+    auto run_direct = [&] { at_stack_depth(depth, on_direct); };
+    auto run_component = [&] { at_stack_depth(depth, on_component); };
+    if (direct_first || !component) time_step(d, run_direct);
+    if (component) time_step(c, run_component);
+    if (!direct_first && component) time_step(d, run_direct);
+  };
+  if (n == 1) {
+    both([&] { direct.begin(false); }, [&] { component->begin(false); });
+    for (size_t k = 0; k < direct.outputs(); ++k)
+      both([&] { direct.advance(k); }, [&] { component->advance(k); });
+    both([&] { ok = direct.finish().ok && ok; }, [&] { ok = component->finish().ok && ok; });
+    return;
+  }
+  for (int done = 0; done < n; done += block) {
+    const int m = std::min(block, n - done);
+    both([&] { for (int i = 0; i < m; ++i) ok = direct.integrate(false).ok && ok; },
+         [&] { for (int i = 0; i < m; ++i) ok = component->integrate(false).ok && ok; });
+  }
 }
 
 // In the child process: one side, as many integrations as one timed sample
@@ -128,22 +190,32 @@ CaseResult run_case(const Case& c, int pairs_override, double sample_seconds,
   // Small cases: warm both sides up, then fill each sample to the sample time.
   bool ok = true;
   int n = c.integrations_per_sample;
+  int block = 1;
   if (n <= 0) {
     sides->direct().integrate(false);
     if (r.have_component) sides->component().integrate(false);
     const Sample one = timed(sides->direct(), 1, ok);
-    n = std::max(1, static_cast<int>(std::ceil(sample_seconds / std::max(one.cpu, 1e-6))));
+    const double t = std::max(one.cpu, 1e-6);
+    n = std::max(1, static_cast<int>(std::ceil(sample_seconds / t)));
+    block = std::max(1, static_cast<int>(std::lround(kBlockSeconds / t)));
+  } else if (n > 1) {
+    const Sample one = timed(sides->direct(), 1, ok);
+    block = std::max(1, static_cast<int>(std::lround(kBlockSeconds / std::max(one.cpu, 1e-6))));
   }
   r.integrations_per_sample = n;
 
   const int pairs = pairs_override > 0 ? pairs_override : c.pairs;
+  Side* component_side = r.have_component ? &sides->component() : nullptr;
   std::vector<double> cpu_ratios, wall_ratios;
   double direct_cpu = 0;
   for (int i = 0; i < pairs; ++i) {
-    const Sample d = timed(sides->direct(), n, ok);
+    Sample d, k;
+    // The order within a pair alternates, so that whatever the second of two
+    // runs gains or loses from the first falls on both sides alike.
+    const size_t depth = (static_cast<size_t>(i) * 4096 / pairs) & ~size_t{63};
+    timed_pair(sides->direct(), component_side, n, block, i % 2 == 0, depth, d, k, ok);
     direct_cpu += d.cpu;
-    if (r.have_component) {
-      const Sample k = timed(sides->component(), n, ok);
+    if (component_side) {
       cpu_ratios.push_back(k.cpu / d.cpu);
       wall_ratios.push_back(k.wall / d.wall);
     }

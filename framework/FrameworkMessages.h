@@ -3,6 +3,7 @@
 // a printf format; the arguments are, in order, the names given in its comment.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 namespace framework {
@@ -80,5 +81,7 @@ inline constexpr char kFactoryReturnedNull[] =
 
 // The message `format` with its arguments filled in.
 std::string formatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same with the arguments as a va_list, for other subsystems' formatters.
+std::string formatMessageV(const char* format, va_list args);
 
 }  // namespace framework

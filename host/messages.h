@@ -3,7 +3,10 @@
 // written as "halvane-host: " + the message + a line end, on standard error.
 #pragma once
 
+#include <cstdarg>
 #include <string>
+
+#include "framework/FrameworkMessages.h"
 
 namespace host {
 namespace messages {
@@ -107,7 +110,14 @@ inline constexpr char kProgress[] = "\r%s: output %d of %d, t = %g";
 
 }  // namespace messages
 
-// The message `format` with its arguments filled in.
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The message `format` with its arguments filled in, by the framework's formatter.
+inline std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline std::string format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = framework::formatMessageV(format, args);
+  va_end(args);
+  return text;
+}
 
 }  // namespace host

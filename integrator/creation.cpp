@@ -24,6 +24,10 @@ constexpr int kAdamsMaxOrder = 12;
 constexpr int kBdfMaxOrder = 5;
 // Classic meanings of a non-positive MXSTEP and MXHNIL.
 constexpr long kDefaultMaxSteps = 500;
+// SUNDIALS' own default is no step-size limit: towards a far output time the
+// step then overflows to infinity and the corrector retries it for ever. A
+// finite ceiling far beyond any real step keeps every run as it was otherwise.
+constexpr double kStepSizeCeiling = 1.0e300;
 constexpr int kDefaultMaxHnilWarnings = 10;
 
 struct ClassicArguments {
@@ -85,7 +89,10 @@ bool apply_optional_inputs(void* mem, int lmm, const long* iopt, const double* r
   if (CVodeSetMaxHnilWarns(mem, warnings) != CV_SUCCESS) return false;
   if (CVodeSetInitStep(mem, ropt[H0]) != CV_SUCCESS) return false;
   // SUNDIALS checks each limit against the one already set: the maximum goes first.
-  if (ropt[HMAX] > 0.0 && CVodeSetMaxStep(mem, ropt[HMAX]) != CV_SUCCESS) return false;
+  if (ropt[HMAX] > 0.0 &&
+      CVodeSetMaxStep(mem, ropt[HMAX] < kStepSizeCeiling ? ropt[HMAX] : kStepSizeCeiling) !=
+          CV_SUCCESS)
+    return false;
   if (ropt[HMIN] > 0.0 && CVodeSetMinStep(mem, ropt[HMIN]) != CV_SUCCESS) return false;
   return true;
 }
@@ -126,6 +133,7 @@ Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
   r.vtemp2 = work_vector(a.N);
   r.vtemp3 = work_vector(a.N);
   if (!r.ewt || !r.vtemp1 || !r.vtemp2 || !r.vtemp3) return Built::no_memory;
+  if (CVodeSetMaxStep(r.cvode, kStepSizeCeiling) != CV_SUCCESS) return Built::refused_by_sundials;
   if (a.optIn == 1 && !apply_optional_inputs(r.cvode, a.lmm, a.iopt, a.ropt))
     return Built::refused_by_sundials;
   return Built::ok;

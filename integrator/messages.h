@@ -36,6 +36,8 @@ inline constexpr const char* kSpgmrNullMem = "CVSpgmr: cvode_mem = NULL illegal.
 // Argument checks of the other calls (on the integrator's error file).
 inline constexpr const char* kCVodeYoutLength = "CVode: the length of yout differs from N.";
 inline constexpr const char* kDkyLength = "CVodeDky: the length of dky differs from N.";
+inline constexpr const char* kCVodeToutNotFinite = "CVode: tout is not a finite number.";
+inline constexpr const char* kDkyTNotFinite = "CVodeDky: t is not a finite number.";
 inline constexpr const char* kBandBadWidth = "CVBand: mupper and mlower must lie in 0..N-1.";
 inline constexpr const char* kSpgmrBadPretype =
     "CVSpgmr: pretype must be NONE, LEFT, RIGHT or BOTH.";

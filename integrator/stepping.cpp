@@ -1,4 +1,6 @@
 // CVode and CVodeDky with the classic tasks and results.
+#include <cmath>
+
 #include <cvode/cvode.h>
 
 #include "integrator/cvode_classic.h"
@@ -93,6 +95,10 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
   if (yout && N_VGetLength(yout) != r.N) {
     detail::write_line(detail::message_file(r), messages::kCVodeYoutLength);
     result = ILL_INPUT;
+  } else if (!std::isfinite(tout)) {
+    // SUNDIALS would step towards it without end.
+    detail::write_line(detail::message_file(r), messages::kCVodeToutNotFinite);
+    result = ILL_INPUT;
   } else {
     sunrealtype reached = t ? *t : 0.0;
     result = classic_result(::CVode(r.cvode, tout, yout, t ? &reached : nullptr,
@@ -115,6 +121,11 @@ int CVodeDky(void* cvode_mem, double t, int k, N_Vector dky) {
   if (dky && N_VGetLength(dky) != r.N) {
     detail::write_line(detail::message_file(r), messages::kDkyLength);
     return BAD_DKY;
+  }
+  // SUNDIALS' range check lets a NaN through and interpolates NaN.
+  if (!std::isfinite(t)) {
+    detail::write_line(detail::message_file(r), messages::kDkyTNotFinite);
+    return BAD_T;
   }
   return classic_dky_result(::CVodeGetDky(r.cvode, t, k, dky));
 }

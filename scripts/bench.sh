@@ -54,14 +54,25 @@ solver, tolerances, output times and the same optional inputs (maximum order
   driver does; the SUNDIALS context of the direct side is created once per
   process, as the component's integrator layer does.
 - **Time**: CPU time of the process (\`CLOCK_PROCESS_CPUTIME_ID\`; wall-clock
-  ratios alongside). A sample is as many integrations as fill about 0.25 s
-  (one for the large cases). Samples run interleaved, direct then component,
-  direct then component, ... in one process after one untimed run of each
-  side; the table gives the median of the pairwise ratios component/direct
-  with their minimum and maximum. glibc's mmap threshold is fixed at 128 KiB
-  (\`mallopt\`): left dynamic, it served the two sides' large vectors from
-  different places at different alignments and moved the large cases' ratios
-  by several per cent in either direction.
+  ratios alongside). A pair is one sample of each side: as many integrations
+  as fill about 0.25 s (one for the large cases). Within a pair the two sides
+  take turns in short stretches, so that the machine's drift falls on both
+  alike: blocks of about 5 ms of integrations in the small cases, and call by
+  call (setup, each output time, free) in the large ones; which side goes
+  first alternates from pair to pair. The table gives the median of the
+  pairwise ratios component/direct with their minimum and maximum, after one
+  untimed integration of each side.
+- **Layout**: the installed SUNDIALS is built without optimisation and keeps
+  its loop variables on the stack; where those addresses fall against the
+  vectors' (modulo 4 KiB) moves its large cases by several per cent (the
+  direct side run 2 KiB deeper on the stack ran 6 % slower than itself). Each
+  pair therefore runs both sides at one extra stack depth, the pairs spread
+  over 4 KiB. glibc's mmap threshold is fixed at 128 KiB (\`mallopt\`), so
+  that both sides get their large vectors the same way. The control rows put
+  SUNDIALS called directly on both sides: their spread is what the method
+  reads when there is no difference. On this machine that is about ±2 % for
+  the small cases and ±5 % for the large, memory-bound ones; a ratio of the
+  large cases is therefore no finer than that.
 - **Instructions**: for the small cases, where the per-call costs show and
   the time ratios are noisiest, the instructions of a fixed number of
   integrations of each side, counted by callgrind (\`valgrind

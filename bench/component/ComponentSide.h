@@ -44,55 +44,66 @@ class ComponentSide : public Side {
   bool ok() const { return solver != nullptr; }
   const std::string& error() const { return failure; }
 
-  Integration integrate(bool observe) override {
-    Integration out;
-    if (!solver) {
-      out.error = failure;
-      return out;
-    }
-    AllocationCount cycle, solve;
+  size_t outputs() const override { return opts.output_times.size(); }
+
+  void begin(bool observe_this) override {
+    observe = observe_this;
+    solve_allocations = {};
     if (observe) start_counting();
-    {
-      CountedScope whole(cycle);
-      double* abstol = opts.vector_atol ? const_cast<double*>(opts.atol_vector.data())
-                                        : const_cast<double*>(&opts.atol);
-      int flag = solver->setup(y0.data(), abstol, &model, &model);
-      long nfe_at_setup = 0;
-      if (observe && flag == 0) nfe_at_setup = iopt()[kNfe];
-      if (flag != 0) {
-        out.error = "setup returned " + std::to_string(flag);
-      } else {
-        CountedScope in_solve(solve);
-        for (double tout : opts.output_times) {
-          flag = solver->solve(tout);
-          if (flag < 0) break;
-        }
-        if (flag < 0) out.error = "solve returned " + std::to_string(flag);
-      }
-      out.ok = flag >= 0;
-      if (observe && out.ok) {
-        const long* s = iopt();
-        out.counters.nst = s[kNst];
-        out.counters.nfe = s[kNfe];
-        out.counters.nni = s[kNni];
-        out.counters.netf = s[kNetf];
-        out.counters.nje = s[kLinear13];
-        if constexpr (Model::kLinearSolver == LinearSolver::Spgmr) out.counters.nli = s[kLinear14];
-        if constexpr (Model::kLinearSolver == LinearSolver::Diag) out.counters.nje = 0;
-        out.rhs_in_solve = out.counters.nfe - nfe_at_setup;
-        double* values = nullptr;
-        int length = 0;
-        solver->get_result(values, length);
-        double sum = 0.0;
-        for (int i = 0; i < length; ++i) sum += values[i];
-        out.checksum = sum;
-      }
-      solver->free();
+    at_begin = current_count();
+    nfe_at_setup = 0;
+    run_error.clear();
+    if (!solver) {
+      flag = -1;
+      run_error = failure;
+      return;
     }
+    double* abstol = opts.vector_atol ? const_cast<double*>(opts.atol_vector.data())
+                                      : const_cast<double*>(&opts.atol);
+    flag = solver->setup(y0.data(), abstol, &model, &model);
+    if (flag != 0) {
+      run_error = "setup returned " + std::to_string(flag);
+      flag = -1;
+    } else if (observe) {
+      nfe_at_setup = iopt()[kNfe];
+    }
+  }
+
+  void advance(size_t output) override {
+    if (flag < 0) return;
+    const AllocationCount before = current_count();
+    flag = solver->solve(opts.output_times[output]);
+    solve_allocations += current_count() - before;
+    if (flag < 0) run_error = "solve returned " + std::to_string(flag);
+  }
+
+  Integration finish() override {
+    Integration out;
+    out.ok = flag >= 0;
+    out.error = run_error;
+    if (!solver) return out;
+    if (observe && out.ok) {
+      const long* s = iopt();
+      out.counters.nst = s[kNst];
+      out.counters.nfe = s[kNfe];
+      out.counters.nni = s[kNni];
+      out.counters.netf = s[kNetf];
+      out.counters.nje = s[kLinear13];
+      if constexpr (Model::kLinearSolver == LinearSolver::Spgmr) out.counters.nli = s[kLinear14];
+      if constexpr (Model::kLinearSolver == LinearSolver::Diag) out.counters.nje = 0;
+      out.rhs_in_solve = out.counters.nfe - nfe_at_setup;
+      double* values = nullptr;
+      int length = 0;
+      solver->get_result(values, length);
+      double sum = 0.0;
+      for (int i = 0; i < length; ++i) sum += values[i];
+      out.checksum = sum;
+    }
+    solver->free();
     if (observe) {
+      out.allocations_in_solve = solve_allocations.allocations;
+      out.allocations_per_cycle = (current_count() - at_begin).allocations;
       stop_counting();
-      out.allocations_in_solve = solve.allocations;
-      out.allocations_per_cycle = cycle.allocations;
     }
     return out;
   }
@@ -112,6 +123,12 @@ class ComponentSide : public Side {
   CvodePort* solver = nullptr;
   PropObj* store = nullptr;
   std::string failure;
+  // The integration under way.
+  bool observe = false;
+  int flag = 0;
+  long nfe_at_setup = 0;
+  std::string run_error;
+  AllocationCount at_begin, solve_allocations;
 };
 
 }  // namespace bench

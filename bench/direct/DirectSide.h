@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <cvode/cvode.h>
@@ -71,93 +72,105 @@ class DirectSide : public Side {
   explicit DirectSide(Model& model) : model(model), opts(model.options()), y0(opts.N) {
     model.initial(y0.data());
   }
+  ~DirectSide() override { release(); }
   const char* name() const override { return "direct"; }
+  // Always usable; these let a control case put the direct side on both sides.
+  bool ok() const { return true; }
+  std::string error() const { return std::string(); }
+  size_t outputs() const override { return opts.output_times.size(); }
 
-  Integration integrate(bool observe) override {
-    Integration out;
-    AllocationCount cycle, solve;
+  void begin(bool observe_this) override {
+    observe = observe_this;
+    flag = CV_SUCCESS;
+    solve_allocations = {};
     if (observe) start_counting();
-    {
-      CountedScope whole(cycle);
-      SUNContext ctx = direct_context();
-      const sunindextype n = opts.N;
-      N_Vector y = N_VNew_Serial(n, ctx);
-      std::copy(y0.begin(), y0.end(), NV_DATA_S(y));
-      N_Vector abstol = nullptr;
-      void* mem = CVodeCreate(CV_BDF, ctx);
-      CVodeSetErrFile(mem, stdout);
-      CVodeInit(mem, direct_callbacks::rhs<Model>, opts.t0, y);
-      if (opts.vector_atol) {
-        abstol = N_VNew_Serial(n, ctx);
-        std::copy(opts.atol_vector.begin(), opts.atol_vector.end(), NV_DATA_S(abstol));
-        CVodeSVtolerances(mem, opts.rtol, abstol);
-      } else {
-        CVodeSStolerances(mem, opts.rtol, opts.atol);
-      }
-      CVodeSetUserData(mem, &model);
-      // The component's default optional inputs, given here the same way.
-      CVodeSetMaxOrd(mem, 5);
-      CVodeSetMaxNumSteps(mem, 500);
-      CVodeSetMaxHnilWarns(mem, 10);
-      CVodeSetInitStep(mem, 0.0);
-      CVodeSetMaxStep(mem, 1.0e200);
+    at_begin = current_count();
 
-      SUNMatrix A = nullptr;
-      SUNLinearSolver LS = nullptr;
-      if constexpr (Model::kLinearSolver == LinearSolver::Dense) {
-        A = SUNDenseMatrix(n, n, ctx);
-        LS = SUNLinSol_Dense(y, A, ctx);
-        CVodeSetLinearSolver(mem, LS, A);
-        CVodeSetJacFn(mem, opts.own_jacobian ? direct_callbacks::dense_jacobian<Model> : nullptr);
-      } else if constexpr (Model::kLinearSolver == LinearSolver::Band) {
-        A = SUNBandMatrix(n, opts.mupper, opts.mlower, ctx);
-        LS = SUNLinSol_Band(y, A, ctx);
-        CVodeSetLinearSolver(mem, LS, A);
-        CVodeSetJacFn(mem, opts.own_jacobian ? direct_callbacks::band_jacobian<Model> : nullptr);
-      } else if constexpr (Model::kLinearSolver == LinearSolver::Diag) {
-        CVDiag(mem);
-      } else {
-        LS = SUNLinSol_SPGMR(y, opts.pretype, opts.maxl > 0 ? opts.maxl : 5, ctx);
-        SUNLinSol_SPGMRSetGSType(LS, opts.gs_type == 0 ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS);
-        CVodeSetLinearSolver(mem, LS, nullptr);
-        CVodeSetEpsLin(mem, opts.delta > 0.0 ? opts.delta : 0.05);
-        CVodeSetPreconditioner(mem, direct_callbacks::precond_setup<Model>,
-                               direct_callbacks::precond_solve<Model>);
-      }
-
-      sunrealtype t = opts.t0;
-      int flag = CV_SUCCESS;
-      {
-        CountedScope in_solve(solve);
-        for (double tout : opts.output_times) {
-          flag = CVode(mem, tout, y, &t, CV_NORMAL);
-          if (flag < 0) break;
-        }
-      }
-      out.ok = flag >= 0;
-      if (!out.ok) out.error = "CVode returned " + std::to_string(flag);
-      if (observe) {
-        read_counters(mem, out.counters);
-        out.rhs_in_solve = out.counters.nfe;
-        double sum = 0.0;
-        for (sunindextype i = 0; i < n; ++i) sum += NV_DATA_S(y)[i];
-        out.checksum = sum;
-      }
-      CVodeFree(&mem);
-      SUNLinSolFree(LS);
-      SUNMatDestroy(A);
-      N_VDestroy(abstol);
-      N_VDestroy(y);
+    SUNContext ctx = direct_context();
+    const sunindextype n = opts.N;
+    y = N_VNew_Serial(n, ctx);
+    std::copy(y0.begin(), y0.end(), NV_DATA_S(y));
+    mem = CVodeCreate(CV_BDF, ctx);
+    CVodeSetErrFile(mem, stdout);
+    CVodeInit(mem, direct_callbacks::rhs<Model>, opts.t0, y);
+    if (opts.vector_atol) {
+      abstol = N_VNew_Serial(n, ctx);
+      std::copy(opts.atol_vector.begin(), opts.atol_vector.end(), NV_DATA_S(abstol));
+      CVodeSVtolerances(mem, opts.rtol, abstol);
+    } else {
+      CVodeSStolerances(mem, opts.rtol, opts.atol);
     }
+    CVodeSetUserData(mem, &model);
+    // The component's default optional inputs, given here the same way.
+    CVodeSetMaxOrd(mem, 5);
+    CVodeSetMaxNumSteps(mem, 500);
+    CVodeSetMaxHnilWarns(mem, 10);
+    CVodeSetInitStep(mem, 0.0);
+    CVodeSetMaxStep(mem, 1.0e200);
+
+    if constexpr (Model::kLinearSolver == LinearSolver::Dense) {
+      A = SUNDenseMatrix(n, n, ctx);
+      LS = SUNLinSol_Dense(y, A, ctx);
+      CVodeSetLinearSolver(mem, LS, A);
+      CVodeSetJacFn(mem, opts.own_jacobian ? direct_callbacks::dense_jacobian<Model> : nullptr);
+    } else if constexpr (Model::kLinearSolver == LinearSolver::Band) {
+      A = SUNBandMatrix(n, opts.mupper, opts.mlower, ctx);
+      LS = SUNLinSol_Band(y, A, ctx);
+      CVodeSetLinearSolver(mem, LS, A);
+      CVodeSetJacFn(mem, opts.own_jacobian ? direct_callbacks::band_jacobian<Model> : nullptr);
+    } else if constexpr (Model::kLinearSolver == LinearSolver::Diag) {
+      CVDiag(mem);
+    } else {
+      LS = SUNLinSol_SPGMR(y, opts.pretype, opts.maxl > 0 ? opts.maxl : 5, ctx);
+      SUNLinSol_SPGMRSetGSType(LS, opts.gs_type == 0 ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS);
+      CVodeSetLinearSolver(mem, LS, nullptr);
+      CVodeSetEpsLin(mem, opts.delta > 0.0 ? opts.delta : 0.05);
+      CVodeSetPreconditioner(mem, direct_callbacks::precond_setup<Model>,
+                             direct_callbacks::precond_solve<Model>);
+    }
+  }
+
+  void advance(size_t output) override {
+    if (flag < 0) return;
+    const AllocationCount before = current_count();
+    sunrealtype t = 0.0;
+    flag = CVode(mem, opts.output_times[output], y, &t, CV_NORMAL);
+    solve_allocations += current_count() - before;
+  }
+
+  Integration finish() override {
+    Integration out;
+    out.ok = flag >= 0;
+    if (!out.ok) out.error = "CVode returned " + std::to_string(flag);
     if (observe) {
+      read_counters(mem, out.counters);
+      out.rhs_in_solve = out.counters.nfe;
+      double sum = 0.0;
+      for (sunindextype i = 0; i < opts.N; ++i) sum += NV_DATA_S(y)[i];
+      out.checksum = sum;
+    }
+    release();
+    if (observe) {
+      out.allocations_in_solve = solve_allocations.allocations;
+      out.allocations_per_cycle = (current_count() - at_begin).allocations;
       stop_counting();
-      out.allocations_in_solve = solve.allocations;
-      out.allocations_per_cycle = cycle.allocations;
     }
     return out;
   }
 
  private:
+  void release() {
+    if (mem) CVodeFree(&mem);
+    SUNLinSolFree(LS);
+    SUNMatDestroy(A);
+    N_VDestroy(abstol);
+    N_VDestroy(y);
+    mem = nullptr;
+    LS = nullptr;
+    A = nullptr;
+    abstol = y = nullptr;
+  }
+
   static void read_counters(void* mem, Counters& c) {
     long nfe = 0, nfe_ls = 0;
     CVodeGetNumSteps(mem, &c.nst);
@@ -181,6 +194,14 @@ class DirectSide : public Side {
   Model& model;
   const SolverOptions& opts;
   std::vector<double> y0;
+  // The integration under way.
+  bool observe = false;
+  int flag = CV_SUCCESS;
+  N_Vector y = nullptr, abstol = nullptr;
+  void* mem = nullptr;
+  SUNMatrix A = nullptr;
+  SUNLinearSolver LS = nullptr;
+  AllocationCount at_begin, solve_allocations;
 };
 
 }  // namespace bench

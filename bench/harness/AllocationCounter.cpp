@@ -74,12 +74,4 @@ AllocationCount stop_counting() {
 
 AllocationCount current_count() { return {allocations, frees}; }
 
-CountedScope::CountedScope(AllocationCount& into) : into(into), before(current_count()) {}
-
-CountedScope::~CountedScope() {
-  const AllocationCount now = current_count();
-  into.allocations += now.allocations - before.allocations;
-  into.frees += now.frees - before.frees;
-}
-
 }  // namespace bench

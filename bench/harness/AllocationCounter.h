@@ -15,17 +15,13 @@ void start_counting();
 AllocationCount stop_counting();
 AllocationCount current_count();  // since start_counting; counting continues
 
-// Counts allocations made in its scope into `into` (added).
-class CountedScope {
- public:
-  explicit CountedScope(AllocationCount& into);
-  ~CountedScope();
-  CountedScope(const CountedScope&) = delete;
-  CountedScope& operator=(const CountedScope&) = delete;
-
- private:
-  AllocationCount& into;
-  AllocationCount before;
-};
+inline AllocationCount operator-(const AllocationCount& a, const AllocationCount& b) {
+  return {a.allocations - b.allocations, a.frees - b.frees};
+}
+inline AllocationCount& operator+=(AllocationCount& a, const AllocationCount& b) {
+  a.allocations += b.allocations;
+  a.frees += b.frees;
+  return a;
+}
 
 }  // namespace bench

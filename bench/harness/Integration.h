@@ -1,6 +1,7 @@
 // What one integration reports, whichever side ran it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace bench {
@@ -22,15 +23,25 @@ struct Integration {
   double checksum = 0.0;       // sum of the final state, to see both sides agree
 };
 
-// One side of a comparison: the component or SUNDIALS called directly.
+// One side of a comparison: the component or SUNDIALS called directly. An
+// integration is begin (setup), one advance per output time, and finish
+// (counters, free); the steps let a benchmark interleave the two sides call
+// by call. With `observe` the counters and allocations are taken as well;
+// without it nothing beyond the integration itself is done (timed runs).
 class Side {
  public:
   virtual ~Side() = default;
   virtual const char* name() const = 0;
-  // One integration from the initial state through every output time. With
-  // `observe` the counters and allocations are taken as well; without it
-  // nothing beyond the integration itself is done (timed runs).
-  virtual Integration integrate(bool observe) = 0;
+  virtual size_t outputs() const = 0;
+  virtual void begin(bool observe) = 0;
+  virtual void advance(size_t output) = 0;
+  virtual Integration finish() = 0;
+
+  Integration integrate(bool observe) {
+    begin(observe);
+    for (size_t k = 0; k < outputs(); ++k) advance(k);
+    return finish();
+  }
 };
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 // and leave the layer usable.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,6 +57,49 @@ TEST(TooMuchWork, SmallMxstepStopsAfterThatManyStepsWithOneLine) {
     EXPECT_EQ(to_file ? errfp.contents() : out.out, line) << (to_file ? "file" : "stdout");
     EXPECT_EQ(to_file ? out.out : errfp.contents(), "");
     EXPECT_EQ(out.err, "");
+  }
+}
+
+// Without a step-size limit SUNDIALS lets the step overflow towards a far
+// output time and retries it for ever; an output time that is not a number
+// would be stepped towards without end.
+TEST(FarOutputTime, WithoutAStepLimitEndsInTooMuchWork) {
+  for (int optIn : {0, 1}) {
+    Method m;
+    m.reltol = 1e-6;
+    m.abstol = {1e-8};
+    ClassicRun run(classic_rhs<decay_rhs>, nullptr, 0.0, std::vector<double>(kDecayN, 1.0), m,
+                   nullptr, optIn, [](long* iopt, double* ropt) {
+                     iopt[cc::MXSTEP] = 500;
+                     ropt[cc::HMAX] = 0.0;  // no limit of the caller's
+                   });
+    ASSERT_NE(run.mem(), nullptr);
+    ASSERT_EQ(cc::CVDense(run.mem(), nullptr, nullptr), cc::LIN_SUCCESS);
+    Outcome outcome;
+    const CapturedOutput out = capture_output([&] { outcome = run.run({1.0, 1e308}); });
+    EXPECT_EQ(outcome.last_result, cc::TOO_MUCH_WORK) << "optIn " << optIn;
+    EXPECT_LE(run.ropt()[cc::TCUR], 1e308);
+  }
+}
+
+TEST(FarOutputTime, NotFiniteIsIllegalInputWithOneLine) {
+  for (double tout : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    ErrorFile errfp;
+    ClassicRun run(classic_rhs<robertson_rhs>, nullptr, 0.0, {1.0, 0.0, 0.0}, robertson_method(),
+                   errfp.get());
+    ASSERT_EQ(cc::CVDense(run.mem(), nullptr, nullptr), cc::LIN_SUCCESS);
+    ASSERT_EQ(run.run({1.0}).last_result, cc::SUCCESS);
+    const long steps = run.iopt()[cc::NST];
+    double t = -1.0;
+    EXPECT_EQ(cc::CVode(run.mem(), tout, run.y(), &t, cc::NORMAL), cc::ILL_INPUT);
+    EXPECT_EQ(run.iopt()[cc::NST], steps);
+    EXPECT_EQ(errfp.contents(), "CVode: tout is not a finite number.\n");
+
+    N_Vector dky = cc::N_VNew(3, nullptr);
+    EXPECT_EQ(cc::CVodeDky(run.mem(), tout, 0, dky), cc::BAD_T);
+    cc::N_VFree(dky);
+    EXPECT_EQ(errfp.contents(),
+              "CVode: tout is not a finite number.\nCVodeDky: t is not a finite number.\n");
   }
 }
 
