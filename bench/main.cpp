@@ -8,6 +8,7 @@
 //       for the cases that name a count of integrations for it
 //   halvane_bench --list
 //   halvane_bench --probe CASE      one direct integration: its time and counters (for sizing)
+//   halvane_bench --memory CASE     peak memory of each side alone
 //   halvane_bench --child CASE direct|component [COUNT]
 //       one side alone, as the memory figures run it (COUNT integrations, for profiling)
 #include <alloca.h>
@@ -151,6 +152,18 @@ int run_counted(const std::string& id, const std::string& side_name, int count) 
   return ok ? 0 : 4;
 }
 
+// Each side in a process of its own, as the memory figures run it.
+int memory(const std::string& id) {
+  if (!find_case(id)) return 2;
+  for (const char* side : {"direct", "component"}) {
+    const ChildRun run = run_child_process({"--child", id, side});
+    std::printf("%s %s: peak %ld KiB, %s\n", id.c_str(), side, run.peak_kib,
+                run.error.empty() ? (run.observed.ok ? "ok" : run.observed.error.c_str())
+                                  : run.error.c_str());
+  }
+  return 0;
+}
+
 int probe(const std::string& id) {
   const Case* c = find_case(id);
   if (!c) return 2;
@@ -255,6 +268,7 @@ int main(int argc, char** argv) {
     if (a == "--child" && i + 2 < argc)
       return run_child(argv[i + 1], argv[i + 2], i + 3 < argc ? std::atoi(argv[i + 3]) : 0);
     if (a == "--probe" && i + 1 < argc) return probe(argv[i + 1]);
+    if (a == "--memory" && i + 1 < argc) return memory(argv[i + 1]);
     if (a == "--count-instructions" && i + 3 < argc)
       return run_counted(argv[i + 1], argv[i + 2], std::atoi(argv[i + 3]));
     if (a == "--list") {

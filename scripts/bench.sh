@@ -43,8 +43,9 @@ providing the problem port (the component side, reached as a driver
 component reaches it: \`libhalvane.so\` loaded by the framework, the solver's
 "ODESolver" port obtained from the framework and narrowed to \`CvodePort\`, the
 problem component connected to the solver's problem port), and SUNDIALS 6's
-CVODE called directly with callbacks that call the same model functions
-(\`bench/models/\`). Both sides use BDF with Newton iteration, the same linear
+CVODE called directly with callbacks that call the same model functions:
+the example problems' models (\`examples/*/*_model.cpp\`, options in
+\`bench/models/Problems.h\`). Both sides use BDF with Newton iteration, the same linear
 solver, tolerances, output times and the same optional inputs (maximum order
 5, at most 500 steps per call, 10 warnings of t + h = t, no step limits).
 
@@ -79,8 +80,8 @@ solver, tolerances, output times and the same optional inputs (maximum order
   --tool=callgrind\`, collection switched on around the integrations only).
   They are deterministic and give the overhead without the machine's noise;
   they do not weigh cache misses or mispredicted indirect calls.
-- **Counters** (NST, NFE, NNI, NETF, NJE or NPE, NLI) come from the untimed
-  run: the component's from its "iopt" array, the direct side's from the
+- **Counters** (NST, NFE, NNI, NETF, NJE or NPE, NLI) come from the observed
+  integration of each side's own process (see *Peak memory*): the component's from its "iopt" array, the direct side's from the
   \`CVodeGet...\` functions. NFE counts every evaluation of f on both sides
   (including difference-quotient Jacobians and Jacobian-vector products, and
   the diagonal solver's). The component's layer evaluates f once more, when
@@ -88,7 +89,7 @@ solver, tolerances, output times and the same optional inputs (maximum order
   expected.
 - **Allocations**: the bench executable replaces \`malloc\`, \`calloc\`,
   \`realloc\` and the aligned variants (operator new goes through them) and
-  counts calls while an untimed integration runs; "during the integration
+  counts calls during that observed integration; "during the integration
   calls" covers only \`solve\` or \`CVode\`, "per integration" setup to free.
   SUNDIALS itself allocates a few blocks inside its first integration call
   (the linear solver's saved Jacobian, for instance); "the component's own"
