@@ -105,15 +105,10 @@ class Sequence {
       case 0: return std::nan("");
       case 1: return input.ConsumeBool() ? INFINITY : -INFINITY;
       case 2: return -input.ConsumeIntegralInRange<int>(0, 3);
-      case 3: return std::ldexp(1.0, input.ConsumeIntegralInRange<int>(-80, 40));
+      case 3:
+        return std::ldexp(input.ConsumeBool() ? 1.0 : -1.0, input.ConsumeIntegralInRange<int>(-80, 1023));
       default: return input.ConsumeFloatingPointInRange<double>(-1.0e3, 1.0e3);
     }
-  }
-  // Output times are finite: a NaN or infinite one makes CVODE step without
-  // end when no maximum step size is set (see docs/robustness.md).
-  double time() {
-    double t = real();
-    return std::isfinite(t) ? t : 1.0;
   }
   int small_int(int lo, int hi) { return input.ConsumeIntegralInRange<int>(lo, hi); }
   template <size_t n>
@@ -245,7 +240,7 @@ class Sequence {
       case 4: arm_faults(); break;
       case 5: (void)setup(input.ConsumeBool()); break;
       case 6: {
-        double tout = time();
+        double tout = real();
         trace("solve(%.17g)", tout);
         try {
           check_solve(solver->solve(tout));
@@ -255,8 +250,8 @@ class Sequence {
         break;
       }
       case 7: {
-        double t_start = time();
-        double t_end = time();
+        double t_start = real();
+        double t_end = real();
         trace("solve(%.17g, %.17g)", t_start, t_end);
         try {
           check_solve(solver->solve(t_start, t_end));

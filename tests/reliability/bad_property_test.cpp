@@ -57,7 +57,6 @@ struct BadValue {
 };
 void PrintTo(const BadValue& c, std::ostream* os) { *os << c.name; }
 
-
 void set(PropObj* p, const char* key, const char* word) { p->setProp(key, std::string(word)); }
 
 // The configuration every case starts from and returns to.

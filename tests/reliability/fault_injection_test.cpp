@@ -68,7 +68,6 @@ struct AllocationCase {
 };
 void PrintTo(const AllocationCase& c, std::ostream* os) { *os << c.name; }
 
-
 class AllocationFailureInSetup : public testing::TestWithParam<AllocationCase> {};
 
 // The allocations come in this order: the three state vectors, then the

@@ -31,7 +31,6 @@ struct ProblemFaultCase {
 };
 void PrintTo(const ProblemFaultCase& c, std::ostream* os) { *os << c.name; }
 
-
 int setup(SolverRig& rig) {
   double y0[n] = {1.0, 1.0, 1.0, 1.0};
   double abstol[n] = {1.0e-10, 1.0e-10, 1.0e-10, 1.0e-10};
