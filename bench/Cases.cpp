@@ -49,7 +49,7 @@ const std::vector<Case>& all_cases() {
       {"many-small", "10,000 cycles of setup, solve, free: stiff kinetics to t 0.4", 1.05, 10000,
        5, 1000, sides<Kinetics>(true, 1)},
       {"control-kinetics", "control, direct against direct: stiff kinetics, own Jacobian", 0, 0,
-       15, 0, control<Kinetics>(true, 12)},
+       15, 100, control<Kinetics>(true, 12)},
       {"control-advdiff-40k", "control, direct against direct: advection-diffusion, 8,000x5", 0,
        1, 7, 0, control<AdvectionDiffusion>(8000, 5, 1.0, 10)},
   };

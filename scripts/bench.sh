@@ -96,10 +96,22 @@ solver, tolerances, output times and the same optional inputs (maximum order
   is what the component side allocates there beyond that.
 - **Peak memory**: each side runs in a fresh process of its own (the bench
   re-executes itself) doing one sample's integrations, the last of them
-  observed for the counters and allocations above; the parent reads the
-  child's \`ru_maxrss\` from \`wait4\`. The component side's process also
+  observed for the counters and allocations above, and reports its own peak
+  resident set (\`VmHWM\` of \`/proc/self/status\`; \`wait4\`'s \`ru_maxrss\`
+  would also count what the child shared with the parent before its exec). The component side's process also
   holds the component library and the framework's instances, which a process
   of 4 MiB shows as a ratio well above 1.
+
+Sizes. The band cases use long, narrow grids, since the band factorisation
+costs about N times the half-bandwidth squared: 10x5 (N 50), 8,000x5
+(N 40,000) and 500,000x2 (N 1,000,000). With this SUNDIALS build the last one
+takes about 20 s to t = 1e-3 (46 steps), so that is where it stops. The
+diurnal case at 200x200 (N 80,000) takes about 70 s per integration for the
+whole day, minutes per case with the pairs and the memory runs; it covers the
+first four hours (two outputs, about 16 s). The decay chain with the
+diagonal solver has N 1,000,000 and outputs at 0.01, 0.1 and 1. The
+many-small case runs the stiff kinetics to t = 0.4 (57 steps) 10,000 times,
+setup, solve and free each time.
 
 Figures are ratios from one run on a shared machine whose speed drifts from
 minute to minute (about ±15 % for the same binary); only the interleaved

@@ -1,6 +1,5 @@
 #include "harness/ChildProcess.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,12 +11,28 @@ namespace bench {
 
 namespace {
 constexpr int kReportFd = 3;
+
+// The peak resident set of this process since its exec, in KiB. (wait4's
+// ru_maxrss would also count the pages the child shared with the parent
+// between fork and exec, so a parent larger than the child would set a floor.)
+long own_peak_kib() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  long kib = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::strtol(line + 6, nullptr, 10);
+  std::fclose(status);
+  return kib;
 }
 
+}  // namespace
+
 void write_child_report(const Integration& r) {
+  const long peak = own_peak_kib();
   FILE* out = fdopen(kReportFd, "w");
   if (!out) return;
-  std::fprintf(out, "%d %ld %ld %ld %ld %ld %ld %ld %ld %ld %a\n", r.ok ? 1 : 0, r.counters.nst,
+  std::fprintf(out, "%ld %d %ld %ld %ld %ld %ld %ld %ld %ld %ld %a\n", peak, r.ok ? 1 : 0, r.counters.nst,
                r.counters.nfe, r.counters.nni, r.counters.netf, r.counters.nje, r.counters.nli,
                r.rhs_in_solve, r.allocations_in_solve, r.allocations_per_cycle, r.checksum);
   std::fprintf(out, "%s\n", r.error.c_str());
@@ -61,9 +76,8 @@ ChildRun run_child_process(const std::vector<std::string>& arguments) {
   close(fds[0]);
 
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) {
-    run.error = "wait4 failed";
+  if (waitpid(pid, &status, 0) != pid) {
+    run.error = "waitpid failed";
     return run;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -74,10 +88,11 @@ ChildRun run_child_process(const std::vector<std::string>& arguments) {
   Integration& r = run.observed;
   int ok = 0;
   char checksum[64] = {0};
-  if (std::sscanf(report.c_str(), "%d %ld %ld %ld %ld %ld %ld %ld %ld %ld %63s", &ok,
+  long peak = -1;
+  if (std::sscanf(report.c_str(), "%ld %d %ld %ld %ld %ld %ld %ld %ld %ld %ld %63s", &peak, &ok,
                   &r.counters.nst, &r.counters.nfe, &r.counters.nni, &r.counters.netf,
                   &r.counters.nje, &r.counters.nli, &r.rhs_in_solve, &r.allocations_in_solve,
-                  &r.allocations_per_cycle, checksum) != 11) {
+                  &r.allocations_per_cycle, checksum) != 12) {
     run.error = "no report from the child";
     return run;
   }
@@ -88,7 +103,7 @@ ChildRun run_child_process(const std::vector<std::string>& arguments) {
     r.error = report.substr(line_end + 1);
     while (!r.error.empty() && r.error.back() == '\n') r.error.pop_back();
   }
-  run.peak_kib = usage.ru_maxrss;  // KiB on Linux
+  run.peak_kib = peak;
   return run;
 }
 

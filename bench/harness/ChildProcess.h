@@ -1,7 +1,6 @@
 // One side run in a child process of its own: the bench executable runs
-// itself again with the child arguments; the child writes its observations to
-// file descriptor 3, and the parent takes the child's peak resident set size
-// from wait4.
+// itself again with the child arguments; the child writes its observations
+// and its peak resident set size (VmHWM) to file descriptor 3.
 #pragma once
 
 #include <string>
