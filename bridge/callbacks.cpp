@@ -32,8 +32,9 @@ inline cca_vec* show(my_cca_vec& view, N_Vector v) {
   cca_vec* as_vec = dynamic_cast<cca_vec*>(&view);
   jcpp::BadCastMessage::checkDynamicCast(as_vec, __FILE__, __LINE__);
   const int n = static_cast<int>(cvode_classic::N_VLength(v));
-  as_vec->set_size(n);
-  as_vec->put_data(cvode_classic::N_VData(v), n);
+  // On the view itself: the same calls, without a virtual dispatch.
+  view.set_size(n);
+  view.put_data(cvode_classic::N_VData(v), n);
   return as_vec;
 }
 

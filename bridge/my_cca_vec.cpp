@@ -6,22 +6,10 @@
 
 #include "bridge/view_messages.h"
 
-my_cca_vec::my_cca_vec() : size(0), data(nullptr) {}
-my_cca_vec::my_cca_vec(int n) : size(n), data(nullptr) {}
-my_cca_vec::~my_cca_vec() { data = nullptr; }
-
-double* my_cca_vec::get_data() { return data; }
-int my_cca_vec::get_size() { return size; }
-void my_cca_vec::set_size(int n) { size = n; }
-
-int my_cca_vec::put_data(double* p, int n) {
-  if (n != size) {
-    std::printf("%s\n", view_messages::vector_size_mismatch);
-    std::fflush(stdout);
-    return -1;
-  }
-  data = p;
-  return 0;
+int my_cca_vec::refuse_size() {
+  std::printf("%s\n", view_messages::vector_size_mismatch);
+  std::fflush(stdout);
+  return -1;
 }
 
 int my_cca_vec::copy_data(cca_vec* source) {

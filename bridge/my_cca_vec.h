@@ -4,21 +4,30 @@
 
 #include "ports/cca_vec.h"
 
-class my_cca_vec : public virtual cca_vec {
+// Final and inline where it is cheap: the bridge builds two to five of these
+// for every callback, so the calls it makes on them are resolved at compile time.
+class my_cca_vec final : public virtual cca_vec {
  public:
-  my_cca_vec();
-  explicit my_cca_vec(int n);
-  ~my_cca_vec() override;
+  my_cca_vec() : size(0), data(nullptr) {}
+  explicit my_cca_vec(int n) : size(n), data(nullptr) {}
+  ~my_cca_vec() override { data = nullptr; }
   my_cca_vec(const my_cca_vec&) = delete;
   my_cca_vec& operator=(const my_cca_vec&) = delete;
 
-  double* get_data() override;
-  int get_size() override;
-  void set_size(int n) override;
-  int put_data(double* p, int n) override;
+  double* get_data() override { return data; }
+  int get_size() override { return size; }
+  void set_size(int n) override { size = n; }
+  int put_data(double* p, int n) override {
+    if (n != size) return refuse_size();
+    data = p;
+    return 0;
+  }
   int copy_data(cca_vec* source) override;
 
  private:
+  // Writes the size-mismatch line; -1.
+  static int refuse_size();
+
   int size;
   double* data;  // not owned
 };

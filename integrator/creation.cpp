@@ -3,6 +3,7 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include <cvode/cvode.h>
 #include <sunnonlinsol/sunnonlinsol_fixedpoint.h>
@@ -128,11 +129,6 @@ Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
     if (CVodeSetNonlinearSolver(r.cvode, r.nonlinear_solver) != CV_SUCCESS)
       return Built::refused_by_sundials;
   }
-  r.ewt = work_vector(a.N);
-  r.vtemp1 = work_vector(a.N);
-  r.vtemp2 = work_vector(a.N);
-  r.vtemp3 = work_vector(a.N);
-  if (!r.ewt || !r.vtemp1 || !r.vtemp2 || !r.vtemp3) return Built::no_memory;
   if (CVodeSetMaxStep(r.cvode, kStepSizeCeiling) != CV_SUCCESS) return Built::refused_by_sundials;
   if (a.optIn == 1 && !apply_optional_inputs(r.cvode, a.lmm, a.iopt, a.ropt))
     return Built::refused_by_sundials;
@@ -174,9 +170,17 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
       return nullptr;
   }
   // The classic interface evaluates f once at creation, so that the problem
-  // sees its first request during setup. An exception leaves through here,
-  // and the record is freed on the way.
-  f(N, t0, y0, record->vtemp1, f_data);
+  // sees its first request during setup. The value is not kept: the vector
+  // lives only for this call, and the work vectors of the callbacks are made
+  // when a linear solver that passes them on is attached. An exception leaves
+  // through here, and the record and the vector are freed on the way.
+  std::unique_ptr<std::remove_pointer_t<N_Vector>, void (*)(N_Vector)> first_value(
+      work_vector(N), N_VFree);
+  if (!first_value) {
+    detail::write_line(to, messages::kMallocNoMemory);
+    return nullptr;
+  }
+  f(N, t0, y0, first_value.get(), f_data);
   detail::write_general_statistics(*record);
   return record.release();
 }

@@ -88,7 +88,8 @@ enum { OKAY = 0, BAD_K = -1, BAD_T = -2, BAD_DKY = -3, DKY_NO_MEM = -4 };
 // Results of CVDense, CVBand, CVDiag and CVSpgmr.
 enum { LIN_SUCCESS = 0, LMEM_FAIL = -1, LIN_ILL_INPUT = -2 };
 
-// Serial vectors of length n (n >= 1); null when n < 1 or memory cannot be had. Never throws.
+// Serial vectors of length n (n >= 1), every element 0; null when n < 1 or memory
+// cannot be had. Never throws.
 N_Vector N_VNew(long n, void* machEnv);
 void N_VFree(N_Vector x);  // accepts null
 double N_VMaxNorm(N_Vector x);  // 0 for a null vector

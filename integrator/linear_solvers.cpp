@@ -1,5 +1,7 @@
 // CVDense, CVBand, CVDiag and CVSpgmr: the classic attach calls, carried out
 // with SUNDIALS' matrices, linear solvers and the CVLS interface.
+#include <initializer_list>
+
 #include <cvode/cvode.h>
 #include <cvode/cvode_diag.h>
 #include <cvode/cvode_ls.h>
@@ -100,6 +102,21 @@ int no_memory(IntegratorRecord& r, const char* message) {
   return LMEM_FAIL;
 }
 
+// The error-weight copy that Jacobian and preconditioner callbacks receive
+// (also the template of the linear solver), and for SPGMR the three scratch
+// vectors of the preconditioner setup: made on first need, kept until
+// CVodeFree. False when memory cannot be had.
+bool make_work_vectors(IntegratorRecord& r, bool scratch) {
+  if (!r.ewt) r.ewt = N_VNew(r.N, nullptr);
+  if (!r.ewt) return false;
+  if (!scratch) return true;
+  for (N_Vector* v : {&r.vtemp1, &r.vtemp2, &r.vtemp3}) {
+    if (!*v) *v = N_VNew(r.N, nullptr);
+    if (!*v) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data) {
@@ -110,6 +127,7 @@ int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data) {
   q.dense_jac = djac;
   q.jac_data = jac_data;
   if (functional(*r, q)) return LIN_SUCCESS;
+  if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kDenseNoMemory);
   SUNContext ctx = detail::context();
   SUNMatrix A = detail::allocation_permitted() ? SUNDenseMatrix(r->N, r->N, ctx) : nullptr;
   if (!A) return no_memory(*r, messages::kDenseNoMemory);
@@ -135,6 +153,7 @@ int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_
   q.mlower = mlower;
   q.jac_data = jac_data;
   if (functional(*r, q)) return LIN_SUCCESS;
+  if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kBandNoMemory);
   SUNContext ctx = detail::context();
   SUNMatrix A =
       detail::allocation_permitted() ? SUNBandMatrix(r->N, mupper, mlower, ctx) : nullptr;
@@ -187,6 +206,7 @@ int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
   q.psolve = psolve;
   q.jac_data = P_data;
   if (functional(*r, q)) return LIN_SUCCESS;
+  if (!make_work_vectors(*r, true)) return no_memory(*r, messages::kSpgmrNoMemory);
   SUNContext ctx = detail::context();
   // The classic preconditioning codes equal SUNDIALS' SUN_PREC_NONE..SUN_PREC_BOTH.
   SUNLinearSolver ls = detail::allocation_permitted()
