@@ -10,27 +10,27 @@ namespace {
 
 using namespace cvode_classic;
 
-void attach_dense(PropObj&, void* cvode_mem, int use_default_jac, CallbackData* jac_data) {
+int attach_dense(PropObj&, void* cvode_mem, int use_default_jac, CallbackData* jac_data) {
   // Without a Jacobian function the integrator builds difference quotients from f.
-  CVDense(cvode_mem, use_default_jac ? nullptr : my_Dense_Jac, jac_data);
+  return CVDense(cvode_mem, use_default_jac ? nullptr : my_Dense_Jac, jac_data);
 }
 
-void attach_band(PropObj& prop, void* cvode_mem, int use_default_jac, CallbackData* jac_data) {
+int attach_band(PropObj& prop, void* cvode_mem, int use_default_jac, CallbackData* jac_data) {
   const int mlower = prop.getProp("mlower");
   const int mupper = prop.getProp("mupper");
-  CVBand(cvode_mem, mupper, mlower, use_default_jac ? nullptr : my_Band_Jac, jac_data);
+  return CVBand(cvode_mem, mupper, mlower, use_default_jac ? nullptr : my_Band_Jac, jac_data);
 }
 
-void attach_diag(PropObj&, void* cvode_mem, int, CallbackData*) { CVDiag(cvode_mem); }
+int attach_diag(PropObj&, void* cvode_mem, int, CallbackData*) { return CVDiag(cvode_mem); }
 
-void attach_spgmr(PropObj& prop, void* cvode_mem, int, CallbackData* jac_data) {
+int attach_spgmr(PropObj& prop, void* cvode_mem, int, CallbackData* jac_data) {
   double delta = 0.0;
   prop.getProp("delta", delta);
   const int maxl = prop.getProp("maxl");
   const int gs_type = prop.getProp("gs_type");
   const int pretype = prop.getProp("pretype");
   // maxl 0 and delta 0.0 are passed as they are: they leave the choice to the integrator.
-  CVSpgmr(cvode_mem, pretype, gs_type, maxl, delta, my_Precond, my_Psolve, jac_data);
+  return CVSpgmr(cvode_mem, pretype, gs_type, maxl, delta, my_Precond, my_Psolve, jac_data);
 }
 
 }  // namespace

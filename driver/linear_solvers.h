@@ -33,8 +33,8 @@ struct LinearSolver {
   bool (*is_held)(const Halvane& component);
   void (*forget)(Halvane& component);
   // Reads the solver's own properties and attaches it to the integrator with
-  // the bridge callbacks it needs. The integrator's result is not examined.
-  void (*attach)(PropObj& prop, void* cvode_mem, int use_default_jac, CallbackData* jac_data);
+  // the bridge callbacks it needs; returns the integrator's result.
+  int (*attach)(PropObj& prop, void* cvode_mem, int use_default_jac, CallbackData* jac_data);
 
   // Error statistics: the header, then the value lines.
   const char* stats_header;

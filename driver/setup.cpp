@@ -100,7 +100,13 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
   if (cvode_mem == nullptr) return -1;
   mem_allocated = 1;
 
-  solver->attach(*prop, cvode_mem, use_default_jac, jac_data);
+  // A rejected setting is the integrator's to report, at the first solve. A
+  // linear solver that memory could not be had for would leave an integrator
+  // that cannot step: refuse it now, as for an integrator that cannot be made.
+  if (solver->attach(*prop, cvode_mem, use_default_jac, jac_data) == cvode_classic::LMEM_FAIL) {
+    discard_integrator();
+    return -1;
+  }
   return 0;
 }
 

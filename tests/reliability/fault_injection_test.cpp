@@ -72,9 +72,7 @@ class AllocationFailureInSetup : public testing::TestWithParam<AllocationCase> {
 
 // The allocations come in this order: the three state vectors, then the
 // integrator (its record, memory, work vectors), then the linear solver
-// (matrix, solver). setup does not examine the result of attaching the linear
-// solver: that failure is announced during setup and the first solve fails
-// with -7, the linear solver's setup failure.
+// (matrix, solver). Each failure is announced in one line and setup returns -1.
 TEST_P(AllocationFailureInSetup, FailsLoudlyAndLeavesTheSolverReusable) {
   const AllocationCase& c = GetParam();
   Disarm disarm;
@@ -95,14 +93,7 @@ TEST_P(AllocationFailureInSetup, FailsLoudlyAndLeavesTheSolverReusable) {
     } else {
       EXPECT_LT(first_success, 0) << "setup succeeded with fewer allocations allowed";
       lines.insert(said);
-      if (result == 0) {
-        EXPECT_NE(c.linear_solver_line, nullptr);
-        int solved = 0;
-        capture_output([&] { solved = rig.solver->solve(1.0); });
-        EXPECT_EQ(solved, -7);
-      } else {
-        EXPECT_EQ(result, -1);
-      }
+      EXPECT_EQ(result, -1);
       capture_output([&] { rig.solver->free(); });
       ASSERT_EQ(setup(rig), 0);
       expect_decay_solved(rig);
