@@ -28,11 +28,17 @@ bool Framework::addInstance(const std::string& name, neo::cca::Component* compon
     error = formatMessage(messages::kInstanceExists, name.c_str());
   } else {
     instances.push_back(Instance{name, component, std::make_unique<InstanceServices>(name)});
+    instances.back().services->setRecordingCalls(recording_calls);
     component->setServices(instances.back().services.get());
     return true;
   }
   delete component;
   return false;
+}
+
+void Framework::setRecordingCalls(bool on) {
+  recording_calls = on;
+  for (Instance& instance : instances) instance.services->setRecordingCalls(on);
 }
 
 bool Framework::createInstance(const std::string& name, const std::string& class_name,

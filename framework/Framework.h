@@ -45,6 +45,10 @@ class Framework {
   // deletes it. An unknown name is ignored.
   void destroyInstance(const std::string& name);
 
+  // Whether the services objects keep their record of every call (they all
+  // keep the counts): for the present instances and those added later.
+  void setRecordingCalls(bool on);
+
   InstanceServices* services(const std::string& name);  // null when unknown
   neo::cca::Component* component(const std::string& name);
   std::vector<std::string> instanceNames() const;  // oldest first
@@ -65,6 +69,7 @@ class Framework {
   ComponentLoader component_loader;
   std::vector<Instance> instances;
   std::vector<Connection> connections;
+  bool recording_calls = true;
 };
 
 }  // namespace framework

@@ -21,7 +21,7 @@ InstanceServices::InstanceServices(std::string instance_name)
 InstanceServices::~InstanceServices() = default;
 
 neo::cca::Port* InstanceServices::getPort(const std::string& name) {
-  call_log.push_back("getPort " + name);
+  if (recording_calls) recordCall("getPort " + name);
   UseRecord& record = records[name];
   ++record.get_calls;
   if (uses.count(name) == 0) {
@@ -39,7 +39,7 @@ neo::cca::Port* InstanceServices::getPort(const std::string& name) {
 }
 
 void InstanceServices::releasePort(const std::string& name) {
-  call_log.push_back("releasePort " + name);
+  if (recording_calls) recordCall("releasePort " + name);
   UseRecord& record = records[name];
   ++record.release_calls;
   if (record.outstanding == 0) {
@@ -52,7 +52,7 @@ void InstanceServices::releasePort(const std::string& name) {
 }
 
 void InstanceServices::registerUsesPort(const std::string& name, const std::string& type) {
-  call_log.push_back("registerUsesPort " + name + " " + type);
+  if (recording_calls) recordCall("registerUsesPort " + name + " " + type);
   auto known = uses.find(name);
   if (known == uses.end()) {
     uses.emplace(name, type);
@@ -65,7 +65,7 @@ void InstanceServices::registerUsesPort(const std::string& name, const std::stri
 
 void InstanceServices::addProvidesPort(neo::cca::Port* port, const std::string& name,
                                        const std::string& type) {
-  call_log.push_back("addProvidesPort " + name + " " + type);
+  if (recording_calls) recordCall("addProvidesPort " + name + " " + type);
   if (port == nullptr) {
     recordError(formatMessage(messages::kNullProvidesPort, instance.c_str(), name.c_str()));
     return;
@@ -79,14 +79,14 @@ void InstanceServices::addProvidesPort(neo::cca::Port* port, const std::string& 
 }
 
 void InstanceServices::removeProvidesPort(const std::string& name) {
-  call_log.push_back("removeProvidesPort " + name);
+  if (recording_calls) recordCall("removeProvidesPort " + name);
   if (provides.erase(name) == 0) {
     recordError(formatMessage(messages::kNoSuchProvidesPort, instance.c_str(), name.c_str()));
   }
 }
 
 void InstanceServices::registerForRelease(neo::cca::ComponentRelease* target) {
-  call_log.push_back("registerForRelease");
+  if (recording_calls) recordCall("registerForRelease");
   release = target;
 }
 
@@ -150,6 +150,12 @@ const std::vector<std::string>& InstanceServices::errors() const { return error_
 
 const std::vector<std::string>& InstanceServices::calls() const { return call_log; }
 
+void InstanceServices::setRecordingCalls(bool on) { recording_calls = on; }
+
+bool InstanceServices::recordingCalls() const { return recording_calls; }
+
 void InstanceServices::recordError(std::string line) { error_log.push_back(std::move(line)); }
+
+void InstanceServices::recordCall(std::string entry) { call_log.push_back(std::move(entry)); }
 
 }  // namespace framework

@@ -59,6 +59,10 @@ class InstanceServices : public neo::cca::Services {
   // "getPort <name>", "releasePort <name>", "registerUsesPort <name> <type>",
   // "addProvidesPort <name> <type>", "removeProvidesPort <name>", "registerForRelease".
   const std::vector<std::string>& calls() const;
+  // The call record grows with every call; a long run that only needs the
+  // counts switches it off. On by default.
+  void setRecordingCalls(bool on);
+  bool recordingCalls() const;
 
  private:
   struct UseRecord {
@@ -71,6 +75,7 @@ class InstanceServices : public neo::cca::Services {
     std::string type;
   };
   void recordError(std::string line);
+  void recordCall(std::string entry);
 
   std::string instance;
   std::map<std::string, std::string> uses;  // uses port name -> type
@@ -80,6 +85,7 @@ class InstanceServices : public neo::cca::Services {
   neo::cca::ComponentRelease* release = nullptr;
   std::vector<std::string> error_log;
   std::vector<std::string> call_log;
+  bool recording_calls = true;
 };
 
 }  // namespace framework

@@ -8,7 +8,12 @@ namespace jcpp {
 
 struct NEO_API BadCastMessage {
   // On a null p: one line naming file and line on standard error, then abort.
-  static void checkDynamicCast(void* p, const char* file, int line);
+  // Inline, since the bridge checks every view of every callback: a pointer
+  // the compiler knows to be set costs nothing.
+  static void checkDynamicCast(void* p, const char* file, int line) {
+    if (p == nullptr) reportBadCast(file, line);
+  }
+  [[noreturn]] static void reportBadCast(const char* file, int line);
 };
 
 }  // namespace jcpp

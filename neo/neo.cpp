@@ -20,8 +20,7 @@ Services::~Services() = default;
 }  // namespace neo
 
 namespace jcpp {
-void BadCastMessage::checkDynamicCast(void* p, const char* file, int line) {
-  if (p != nullptr) return;
+void BadCastMessage::reportBadCast(const char* file, int line) {
   std::fprintf(stderr, "Bad dynamic cast at %s:%d\n", file ? file : "(unknown)", line);
   std::fflush(stderr);
   std::abort();

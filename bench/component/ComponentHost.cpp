@@ -27,6 +27,9 @@ std::string component_library_path() {
 #if HALVANE_BENCH_HAVE_FRAMEWORK
 ComponentHost::ComponentHost(neo::cca::Component* problem, LinearSolver kind) {
   std::string error;
+  // A framework outside tests keeps no growing record of every getPort and
+  // releasePort: its cost is not the component's.
+  fw.setRecordingCalls(false);
   Driver* driver = new Driver;
   const ProblemPortName port = problem_port(kind);
   // The framework owns the two instances from here on, whatever follows.

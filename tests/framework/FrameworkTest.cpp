@@ -41,6 +41,23 @@ TEST(Framework, GivesEachInstanceItsOwnServicesThroughSetServices) {
   EXPECT_EQ(fw.services("a")->usesPortType("Band"), "BandPort");
 }
 
+TEST(Framework, CallRecordSwitchReachesPresentAndLaterInstances) {
+  std::vector<std::string> journal;
+  Framework fw;
+  std::string error;
+  ASSERT_TRUE(fw.addInstance("a", new RecordingComponent("a", journal, kUser), error));
+  const std::vector<std::string> registrations = fw.services("a")->calls();
+  ASSERT_FALSE(registrations.empty());
+  fw.setRecordingCalls(false);
+  ASSERT_TRUE(fw.addInstance("b", new RecordingComponent("b", journal, kUser), error));
+  EXPECT_FALSE(fw.services("a")->recordingCalls());
+  EXPECT_FALSE(fw.services("b")->recordingCalls());
+  fw.services("a")->removeProvidesPort("none");
+  EXPECT_EQ(fw.services("a")->calls(), registrations);
+  EXPECT_TRUE(fw.services("b")->calls().empty());
+  EXPECT_TRUE(fw.services("b")->hasUsesPort("Band"));
+}
+
 TEST(Framework, RejectedInstancesAreDeletedAndNamed) {
   std::vector<std::string> journal;
   Framework fw;

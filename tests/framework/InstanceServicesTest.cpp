@@ -48,6 +48,34 @@ TEST(InstanceServices, CountsEveryGetAndReleaseAndTheUsesOutstanding) {
   EXPECT_EQ(services.calls(), calls);
 }
 
+TEST(InstanceServices, WithoutTheCallRecordStillCountsAndReportsErrors) {
+  InstanceServices services("solver");
+  PlainPort dense;
+  services.registerUsesPort("DenseJacobian", "DensePort");
+  services.connect("DenseJacobian", &dense);
+  services.setRecordingCalls(false);
+  EXPECT_FALSE(services.recordingCalls());
+
+  CaptureStderr();
+  EXPECT_EQ(services.getPort("DenseJacobian"), &dense);
+  services.releasePort("DenseJacobian");
+  services.releasePort("DenseJacobian");  // no use outstanding
+  const std::string err = GetCapturedStderr();
+
+  EXPECT_EQ(services.getPortCalls("DenseJacobian"), 1);
+  EXPECT_EQ(services.releasePortCalls("DenseJacobian"), 2);
+  EXPECT_EQ(services.totalOutstandingUses(), 0);
+  EXPECT_EQ(services.errors().size(), 1u);
+  EXPECT_EQ(err, services.errors().at(0) + "\n");
+  const std::vector<std::string> before = {"registerUsesPort DenseJacobian DensePort"};
+  EXPECT_EQ(services.calls(), before);
+
+  services.setRecordingCalls(true);
+  services.removeProvidesPort("none");
+  ASSERT_EQ(services.calls().size(), 2u);
+  EXPECT_EQ(services.calls().back(), "removeProvidesPort none");
+}
+
 struct UnservedGetPort {
   const char* what;
   bool registered;
