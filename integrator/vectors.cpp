@@ -1,5 +1,7 @@
 // Serial vectors of the classic interface, made in the process-wide context.
+#include <cstddef>
 #include <cstdlib>
+#include <new>
 
 #include <nvector/nvector_serial.h>
 
@@ -9,24 +11,85 @@
 
 namespace cvode_classic {
 
+namespace {
+
+// A vector of the layer is one block: header, operations, content and the
+// elements after them, so that it costs one memory request instead of four
+// (setup makes several per integration). It is a serial vector in every other
+// respect; its clones are SUNDIALS' own serial vectors.
+struct VectorBlock {
+  _generic_N_Vector header;  // first: the N_Vector is the block's address
+  _generic_N_Vector_Ops ops;
+  _N_VectorContent_Serial content;
+};
+
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+constexpr std::size_t kElementsOffset = (sizeof(VectorBlock) + kAlign - 1) / kAlign * kAlign;
+
+void restore_serial_operations(N_Vector v) {
+  v->ops->nvclone = N_VClone_Serial;
+  v->ops->nvcloneempty = N_VCloneEmpty_Serial;
+  v->ops->nvdestroy = N_VDestroy_Serial;
+}
+
+N_Vector clone_block(N_Vector w) {
+  N_Vector c = N_VClone_Serial(w);
+  if (c) restore_serial_operations(c);
+  return c;
+}
+
+N_Vector clone_block_empty(N_Vector w) {
+  N_Vector c = N_VCloneEmpty_Serial(w);
+  if (c) restore_serial_operations(c);
+  return c;
+}
+
+void destroy_block(N_Vector v) { std::free(v); }
+
+// The serial operations as SUNDIALS sets them for a new vector, taken once
+// from one it made; null while SUNDIALS could not make it.
+const _generic_N_Vector_Ops* block_operations(SUNContext ctx) {
+  static _generic_N_Vector_Ops ops;
+  static bool ready = false;
+  if (!ready) {
+    N_Vector model = N_VNewEmpty_Serial(1, ctx);
+    if (!model) return nullptr;
+    ops = *model->ops;
+    N_VDestroy(model);
+    ops.nvclone = clone_block;
+    ops.nvcloneempty = clone_block_empty;
+    ops.nvdestroy = destroy_block;
+    ready = true;
+  }
+  return &ops;
+}
+
+}  // namespace
+
 N_Vector N_VNew(long n, void* /*machEnv*/) {
   if (n < 1) return nullptr;
   SUNContext ctx = detail::context();
   if (!ctx || !detail::allocation_permitted()) return nullptr;
+  const _generic_N_Vector_Ops* ops = block_operations(ctx);
+  if (!ops) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(n);
+  if (count > (SIZE_MAX - kElementsOffset) / sizeof(sunrealtype)) return nullptr;
   // Zeroed storage from calloc: fresh pages from the system cost nothing until
   // they are written, so a vector that is never written (the tolerances of a
   // scalar-tolerance run, for one) takes no memory. A failed memory request
   // gives a null vector; nothing here throws.
-  N_Vector v = N_VNewEmpty_Serial(static_cast<sunindextype>(n), ctx);
-  if (!v) return nullptr;
-  void* data = std::calloc(static_cast<size_t>(n), sizeof(sunrealtype));
-  if (!data) {
-    N_VDestroy(v);
-    return nullptr;
-  }
-  NV_DATA_S(v) = static_cast<sunrealtype*>(data);
-  NV_OWN_DATA_S(v) = SUNTRUE;  // N_VDestroy frees it
-  return v;
+  void* memory = std::calloc(1, kElementsOffset + count * sizeof(sunrealtype));
+  if (!memory) return nullptr;
+  VectorBlock* block = new (memory) VectorBlock;
+  block->ops = *ops;
+  block->content.length = static_cast<sunindextype>(n);
+  block->content.own_data = SUNFALSE;  // the elements go with the block
+  block->content.data =
+      reinterpret_cast<sunrealtype*>(static_cast<char*>(memory) + kElementsOffset);
+  block->header.content = &block->content;
+  block->header.ops = &block->ops;
+  block->header.sunctx = ctx;
+  return &block->header;
 }
 
 void N_VFree(N_Vector x) {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 #include <string>
 
 #include "ports/PropObj.h"
@@ -53,9 +53,9 @@ class my_PropObj : public virtual PropObj {
   void set_fp(std::string name);
 
  private:
-  std::map<std::string, int> int_props;
+  std::unordered_map<std::string, int> int_props;
   FILE* errfp;  // never closed by the store
-  std::map<std::string, double> double_props;
+  std::unordered_map<std::string, double> double_props;
   double* ropt;  // option_array_length entries, owned, fixed address
   long* iopt;    // option_array_length entries, owned, fixed address
 };

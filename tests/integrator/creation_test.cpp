@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nvector/nvector_serial.h>
+
 #include "error_file.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/fault_injection.h"
@@ -423,6 +425,32 @@ TEST(Vectors, NewRefusesLengthsBelowOne) {
   EXPECT_EQ(cc::N_VNew(0, nullptr), nullptr);
   EXPECT_EQ(cc::N_VNew(-5, nullptr), nullptr);
   cc::N_VFree(nullptr);
+}
+
+TEST(Vectors, AreZeroedSerialVectorsWhoseClonesSundialsOwns) {
+  N_Vector v = cc::N_VNew(5, nullptr);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(N_VGetVectorID(v), SUNDIALS_NVEC_SERIAL);
+  EXPECT_EQ(N_VGetLength(v), 5);
+  EXPECT_EQ(N_VGetArrayPointer(v), cc::N_VData(v));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(cc::N_VData(v)[i], 0.0);
+
+  N_VConst(2.0, v);
+  N_Vector full = N_VClone(v);
+  N_Vector empty = N_VCloneEmpty(v);
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(empty, nullptr);
+  N_VScale(3.0, v, full);
+  EXPECT_EQ(N_VGetArrayPointer(full)[4], 6.0);
+  EXPECT_EQ(N_VGetArrayPointer(empty), nullptr);
+  EXPECT_EQ(N_VDotProd(v, full), 60.0);
+  // Clones of clones, and their destruction, are SUNDIALS' own business.
+  N_Vector second = N_VClone(full);
+  ASSERT_NE(second, nullptr);
+  N_VDestroy(second);
+  N_VDestroy(empty);
+  N_VDestroy(full);
+  N_VDestroy(v);  // SUNDIALS' destructor frees a vector of the layer too
 }
 
 TEST(Vectors, MaxNormIsTheLargestMagnitude) {
