@@ -97,6 +97,9 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
   cvode_mem = cvode_classic::CVodeMalloc(N, my_f, t0, y0, lmm, iter, itol, &reltol, abstol_arg,
                                          f_data, errfp, optIn, options.iopt, options.ropt,
                                          machEnv);
+  // The integrator has taken its copy of the initial values; until the next
+  // setup writes them again, their memory is given back.
+  cvode_classic::N_VDiscard(y0);
   if (cvode_mem == nullptr) return -1;
   mem_allocated = 1;
 

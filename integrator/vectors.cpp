@@ -1,7 +1,12 @@
 // Serial vectors of the classic interface, made in the process-wide context.
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <nvector/nvector_serial.h>
 
@@ -97,5 +102,24 @@ void N_VFree(N_Vector x) {
 }
 
 double N_VMaxNorm(N_Vector x) { return x ? ::N_VMaxNorm(x) : 0.0; }
+
+void N_VDiscard(N_Vector x) {
+  if (!x) return;
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  char* begin = reinterpret_cast<char*>(NV_DATA_S(x));
+  char* end = begin + static_cast<std::size_t>(NV_LENGTH_S(x)) * sizeof(sunrealtype);
+  const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(begin);
+  const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end);
+  char* first = reinterpret_cast<char*>((b + page - 1) / page * page);
+  char* last = reinterpret_cast<char*>(e / page * page);
+  // Private anonymous pages given back read as zeros: only the partial pages
+  // at either end are written. Where that fails, zeros are written throughout.
+  if (first < last && madvise(first, static_cast<std::size_t>(last - first), MADV_DONTNEED) == 0) {
+    std::memset(begin, 0, static_cast<std::size_t>(first - begin));
+    std::memset(last, 0, static_cast<std::size_t>(end - last));
+  } else {
+    std::memset(begin, 0, static_cast<std::size_t>(end - begin));
+  }
+}
 
 }  // namespace cvode_classic

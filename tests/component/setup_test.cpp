@@ -423,11 +423,20 @@ TEST(Setup, SecondSetupWithoutFreeReusesTheVectorsAndReplacesTheIntegrator) {
   EXPECT_EQ(h.solver->y0, first_y0);
   EXPECT_EQ(h.solver->y, first_y);
   EXPECT_EQ(h.solver->abstol_v, first_tol);
-  EXPECT_EQ(N_VData(h.solver->y0)[0], 2.0);
   EXPECT_EQ(h.solver->setup_count, 2);
-  // The integrator starts afresh from the new initial values at t0.
+  // The integrator took its copy of the new values; the component's copy is
+  // given back, so it reads zeros until the next setup.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(N_VData(h.solver->y0)[i], 0.0);
+  // The integrator starts afresh from the new initial values at t0: exactly
+  // as a solver that was set up with them alone.
   ASSERT_EQ(h.port->solve(0.5), 0);
   EXPECT_EQ(h.port->get_t(), 0.5);
+  Harness fresh;
+  fresh.quiet_dense_problem(3);
+  ASSERT_EQ(fresh.port->setup(again.data(), tol.data(), nullptr, nullptr), 0);
+  ASSERT_EQ(fresh.port->solve(0.5), 0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(h.port->get_result_by_index(i), fresh.port->get_result_by_index(i)) << i;
 }
 
 // --- setup refuses what it cannot integrate ---

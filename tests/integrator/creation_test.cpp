@@ -453,6 +453,26 @@ TEST(Vectors, AreZeroedSerialVectorsWhoseClonesSundialsOwns) {
   N_VDestroy(v);  // SUNDIALS' destructor frees a vector of the layer too
 }
 
+TEST(Vectors, DiscardLeavesZerosThatCanBeWrittenAgain) {
+  // Smaller than a page, and spanning many (whose middle goes back to the system).
+  for (long n : {3L, 100000L}) {
+    N_Vector v = cc::N_VNew(n, nullptr);
+    ASSERT_NE(v, nullptr);
+    double* x = cc::N_VData(v);
+    for (long i = 0; i < n; ++i) x[i] = 1.0 + static_cast<double>(i);
+    cc::N_VDiscard(v);
+    long nonzero = 0;
+    for (long i = 0; i < n; ++i) nonzero += x[i] != 0.0;
+    EXPECT_EQ(nonzero, 0) << "n = " << n;
+    x[0] = 5.0;
+    x[n - 1] = 7.0;
+    EXPECT_EQ(cc::N_VMaxNorm(v), 7.0);
+    EXPECT_EQ(cc::N_VLength(v), n);
+    cc::N_VFree(v);
+  }
+  cc::N_VDiscard(nullptr);
+}
+
 TEST(Vectors, MaxNormIsTheLargestMagnitude) {
   N_Vector v = cc::N_VNew(3, nullptr);
   ASSERT_NE(v, nullptr);
