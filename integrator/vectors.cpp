@@ -30,6 +30,7 @@ struct VectorBlock {
 
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kElementsOffset = (sizeof(VectorBlock) + kAlign - 1) / kAlign * kAlign;
+constexpr std::size_t kLargeVectorBytes = 64 * 1024;
 
 void restore_serial_operations(N_Vector v) {
   v->ops->nvclone = N_VClone_Serial;
@@ -79,12 +80,18 @@ N_Vector N_VNew(long n, void* /*machEnv*/) {
   if (!ops) return nullptr;
   const std::size_t count = static_cast<std::size_t>(n);
   if (count > (SIZE_MAX - kElementsOffset) / sizeof(sunrealtype)) return nullptr;
-  // Zeroed storage from calloc: fresh pages from the system cost nothing until
-  // they are written, so a vector that is never written (the tolerances of a
-  // scalar-tolerance run, for one) takes no memory. A failed memory request
-  // gives a null vector; nothing here throws.
-  void* memory = std::calloc(1, kElementsOffset + count * sizeof(sunrealtype));
+  // Every element 0. A large vector comes from calloc, which knows when the
+  // system's pages are fresh and zero already: those cost nothing until they
+  // are written, so a vector that is never written (the tolerances of a
+  // scalar-tolerance run, for one) takes no memory. A small one is zeroed here,
+  // since calloc bypasses the allocator's fast per-thread cache. A failed
+  // memory request gives a null vector; nothing here throws.
+  const std::size_t element_bytes = count * sizeof(sunrealtype);
+  const bool large = element_bytes >= kLargeVectorBytes;
+  void* memory = large ? std::calloc(1, kElementsOffset + element_bytes)
+                       : std::malloc(kElementsOffset + element_bytes);
   if (!memory) return nullptr;
+  if (!large) std::memset(static_cast<char*>(memory) + kElementsOffset, 0, element_bytes);
   VectorBlock* block = new (memory) VectorBlock;
   block->ops = *ops;
   block->content.length = static_cast<sunindextype>(n);
