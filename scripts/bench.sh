@@ -42,7 +42,9 @@ Each case runs the same model code on both sides: a problem component
 providing the problem port (the component side, reached as a driver
 component reaches it: \`libhalvane.so\` loaded by the framework, the solver's
 "ODESolver" port obtained from the framework and narrowed to \`CvodePort\`, the
-problem component connected to the solver's problem port), and SUNDIALS 6's
+problem component connected to the solver's problem port; the in-process
+framework keeps its use counts but not the record of every call that tests
+read), and SUNDIALS 6's
 CVODE called directly with callbacks that call the same model functions:
 the example problems' models (\`examples/*/*_model.cpp\`, options in
 \`bench/models/Problems.h\`). Both sides use BDF with Newton iteration, the same linear
