@@ -93,9 +93,9 @@ enum { LIN_SUCCESS = 0, LMEM_FAIL = -1, LIN_ILL_INPUT = -2 };
 N_Vector N_VNew(long n, void* machEnv);
 void N_VFree(N_Vector x);  // accepts null
 double N_VMaxNorm(N_Vector x);  // 0 for a null vector
-// For a vector whose values are no longer needed: every element becomes 0, and
-// the whole memory pages among the elements go back to the system until the
-// vector is written again. Accepts null.
+// For a vector made by N_VNew whose values are no longer needed: every element
+// becomes 0, and the whole memory pages among the elements go back to the
+// system until the vector is written again. Accepts null.
 void N_VDiscard(N_Vector x);
 // The storage and length of a vector made by N_VNew; inline because the bridge
 // asks for them on every callback.
