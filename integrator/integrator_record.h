@@ -16,6 +16,19 @@ namespace detail {
 
 enum class LinearSolverKind { none, dense, band, diag, spgmr };
 
+// What a classic attach call asked for: the solver and the classic callbacks
+// with their arguments.
+struct LinearSolverRequest {
+  LinearSolverKind kind = LinearSolverKind::none;
+  CVDenseJacFn dense_jac = nullptr;
+  CVBandJacFn band_jac = nullptr;
+  int mupper = 0;
+  int mlower = 0;
+  CVSpgmrPrecondFn precond = nullptr;
+  CVSpgmrPSolveFn psolve = nullptr;
+  void* jac_data = nullptr;  // also P_data
+};
+
 struct IntegratorRecord {
   IntegratorRecord() = default;
   // Frees what was made in SUNDIALS and the work vectors.
@@ -48,15 +61,8 @@ struct IntegratorRecord {
 
   // The linear solver the classic calls asked for. Under functional iteration
   // it is recorded but not attached to SUNDIALS.
-  LinearSolverKind linear_solver_kind = LinearSolverKind::none;
+  LinearSolverRequest request;
   bool linear_solver_attached = false;
-  CVDenseJacFn dense_jac = nullptr;
-  CVBandJacFn band_jac = nullptr;
-  int mupper = 0;
-  int mlower = 0;
-  CVSpgmrPrecondFn precond = nullptr;
-  CVSpgmrPSolveFn psolve = nullptr;
-  void* jac_data = nullptr;  // also P_data
 
   // The dense Jacobian as classic callbacks see it; filled per call.
   DenseMatRec dense{};

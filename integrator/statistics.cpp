@@ -16,7 +16,7 @@ namespace {
 long linear_solver_rhs_evaluations(const IntegratorRecord& record) {
   long evaluations = 0;
   if (!record.linear_solver_attached) return 0;
-  if (record.linear_solver_kind == LinearSolverKind::diag) {
+  if (record.request.kind == LinearSolverKind::diag) {
     CVDiagGetNumRhsEvals(record.cvode, &evaluations);
   } else {
     CVodeGetNumLinRhsEvals(record.cvode, &evaluations);
@@ -80,7 +80,7 @@ void write_linear_solver_statistics(const IntegratorRecord& record) {
   void* mem = record.cvode;
   long* iopt = record.iopt;
   long lrw = 0, liw = 0;
-  switch (record.linear_solver_kind) {
+  switch (record.request.kind) {
     case LinearSolverKind::dense:
     case LinearSolverKind::band: {
       long nje = 0;
