@@ -84,5 +84,9 @@ inline FILE* message_file(const IntegratorRecord& record) {
 // One line of the layer's own, with a newline, flushed.
 void write_line(FILE* to, const char* text);
 
+// The record behind a handle; for a null handle, null after null_message on
+// standard output (there is no error file then).
+IntegratorRecord* record_of(void* cvode_mem, const char* null_message);
+
 }  // namespace detail
 }  // namespace cvode_classic

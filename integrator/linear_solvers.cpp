@@ -62,11 +62,6 @@ int attach(IntegratorRecord& r, const LinearSolverRequest& q, SUNLinearSolver ls
   return CVodeSetJacFn(r.cvode, jac) == CVLS_SUCCESS ? LIN_SUCCESS : LIN_ILL_INPUT;
 }
 
-IntegratorRecord* record_of(void* cvode_mem, const char* null_message) {
-  if (!cvode_mem) detail::write_line(stdout, null_message);
-  return static_cast<IntegratorRecord*>(cvode_mem);
-}
-
 // Under functional iteration the classic integrator used no linear solver, and
 // SUNDIALS would change the run if one were attached: only record the request.
 bool functional(IntegratorRecord& r, const LinearSolverRequest& q) {
@@ -113,7 +108,7 @@ bool make_work_vectors(IntegratorRecord& r, bool scratch) {
 }  // namespace
 
 int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data) {
-  IntegratorRecord* r = record_of(cvode_mem, messages::kDenseNullMem);
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kDenseNullMem);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
   LinearSolverRequest q{LinearSolverKind::dense};
@@ -127,7 +122,7 @@ int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data) {
 }
 
 int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_data) {
-  IntegratorRecord* r = record_of(cvode_mem, messages::kBandNullMem);
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kBandNullMem);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
   if (mupper < 0 || mupper >= r->N || mlower < 0 || mlower >= r->N) {
@@ -148,7 +143,7 @@ int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_
 }
 
 int CVDiag(void* cvode_mem) {
-  IntegratorRecord* r = record_of(cvode_mem, messages::kDiagNullMem);
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kDiagNullMem);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
   LinearSolverRequest q{LinearSolverKind::diag};
@@ -167,7 +162,7 @@ int CVDiag(void* cvode_mem) {
 
 int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
             CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data) {
-  IntegratorRecord* r = record_of(cvode_mem, messages::kSpgmrNullMem);
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kSpgmrNullMem);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
   const char* refusal = nullptr;
