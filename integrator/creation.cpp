@@ -25,11 +25,11 @@ constexpr int kAdamsMaxOrder = 12;
 constexpr int kBdfMaxOrder = 5;
 // Classic meanings of a non-positive MXSTEP and MXHNIL.
 constexpr long kDefaultMaxSteps = 500;
+constexpr int kDefaultMaxHnilWarnings = 10;
 // SUNDIALS' own default is no step-size limit: towards a far output time the
 // step then overflows to infinity and the corrector retries it for ever. A
 // finite ceiling far beyond any real step keeps every run as it was otherwise.
 constexpr double kStepSizeCeiling = 1.0e300;
-constexpr int kDefaultMaxHnilWarnings = 10;
 
 struct ClassicArguments {
   int N;
@@ -99,8 +99,6 @@ bool apply_optional_inputs(void* mem, int lmm, const long* iopt, const double* r
 }
 
 enum class Built { ok, no_memory, refused_by_sundials };
-
-N_Vector work_vector(int N) { return N_VNew(N, nullptr); }
 
 // Everything after the argument checks; SUNDIALS reports its own refusals.
 Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
@@ -175,7 +173,7 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
   // when a linear solver that passes them on is attached. An exception leaves
   // through here, and the record and the vector are freed on the way.
   std::unique_ptr<std::remove_pointer_t<N_Vector>, void (*)(N_Vector)> first_value(
-      work_vector(N), N_VFree);
+      N_VNew(N, nullptr), N_VFree);
   if (!first_value) {
     detail::write_line(to, messages::kMallocNoMemory);
     return nullptr;
