@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "support/scratch_directory.h"
+
 namespace integrator_test {
 
 class ErrorFile {
@@ -28,14 +30,7 @@ class ErrorFile {
   FILE* get() const { return file_; }
   std::string contents() const {
     std::fflush(file_);
-    std::string text;
-    FILE* in = std::fopen(path_.c_str(), "r");
-    if (!in) return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-    std::fclose(in);
-    return text;
+    return file_contents(path_);
   }
 
  private:
