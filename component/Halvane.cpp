@@ -86,13 +86,8 @@ Halvane::~Halvane() {
   delete parameters.itask;
   delete parameters.pretype;
   delete parameters.gs_type;
-  if (vectors_allocated) {
-    cvode_classic::N_VFree(y0);
-    cvode_classic::N_VFree(y);
-    cvode_classic::N_VFree(abstol_v);
-  }
-  if (mem_allocated) cvode_classic::CVodeFree(cvode_mem);
-  if (dky != nullptr) cvode_classic::N_VFree(dky);
+  discard_vectors();
+  discard_integrator();
 }
 
 void Halvane::setServices(neo::cca::Services* new_services) noexcept {

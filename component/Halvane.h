@@ -124,6 +124,8 @@ class Halvane : public virtual neo::cca::Component,
   // Each problem port held goes back to the framework, once, and the callback
   // records forget it.
   void release_problem_ports();
+  // The port of this solver, if held, goes back to the framework and is forgotten.
+  void release_problem_port(const LinearSolver& solver);
   // The integrator, if any, is freed and forgotten.
   void discard_integrator();
   // y0, y and abstol_v, and dky with them, are freed and forgotten.

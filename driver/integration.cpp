@@ -2,14 +2,8 @@
 #include "component/Halvane.h"
 #include "component/start_time.h"
 
-int Halvane::solve(double tout) {
-  if (unusable) return -9;
-  start_time = 0.0;
-  const int itask = prop->getProp("itask");
-  const int result = cvode_classic::CVode(cvode_mem, tout, y, &t, itask);
-  if (result != 0) PrintErrorStats();
-  return result;
-}
+// A window that starts at 0: the offset is reset and tout - 0.0 is tout.
+int Halvane::solve(double tout) { return Halvane::solve(0.0, tout); }
 
 int Halvane::solve(double t_start, double t_end) {
   if (unusable) return -9;

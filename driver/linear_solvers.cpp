@@ -35,53 +35,50 @@ int attach_spgmr(PropObj& prop, void* cvode_mem, int, CallbackData* jac_data) {
 
 }  // namespace
 
-template <class P, P* Halvane::*field>
+template <class P, P* Halvane::*member>
 void* LinearSolver::hold_field(Halvane& component, neo::cca::Port* port) {
   // A port of another type narrows to null, as does a missing one.
-  component.*field = port != nullptr ? dynamic_cast<P*>(port) : nullptr;
-  jcpp::BadCastMessage::checkDynamicCast(component.*field, __FILE__, __LINE__);
-  return component.*field;
+  component.*member = port != nullptr ? dynamic_cast<P*>(port) : nullptr;
+  jcpp::BadCastMessage::checkDynamicCast(component.*member, __FILE__, __LINE__);
+  return component.*member;
 }
 
-template <class P, P* Halvane::*field>
+template <class P, P* Halvane::*member>
 bool LinearSolver::field_is_held(const Halvane& component) {
-  return component.*field != nullptr;
+  return component.*member != nullptr;
 }
 
-template <class P, P* Halvane::*field>
+template <class P, P* Halvane::*member>
 void LinearSolver::forget_field(Halvane& component) {
-  component.*field = nullptr;
+  component.*member = nullptr;
+}
+
+template <class P, P* Halvane::*member>
+constexpr LinearSolver::PortField LinearSolver::field_of() {
+  return {hold_field<P, member>, field_is_held<P, member>, forget_field<P, member>};
 }
 
 const LinearSolver LinearSolver::table[4] = {
     {0, "DenseJacobian", "DensePort",
-     hold_field<DensePort, &Halvane::dense_port>,
-     field_is_held<DensePort, &Halvane::dense_port>,
-     forget_field<DensePort, &Halvane::dense_port>,
+     field_of<DensePort, &Halvane::dense_port>(),
      attach_dense,
      "\nDense Statistics.. \n",
      {{"DENSE_NJE = ", DENSE_NJE}, {"DENSE_LRW = ", DENSE_LRW}, {"DENSE_LIW = ", DENSE_LIW}},
      3, DENSE_NJE, false},
     {1, "Band", "BandPort",
-     hold_field<BandPort, &Halvane::band_port>,
-     field_is_held<BandPort, &Halvane::band_port>,
-     forget_field<BandPort, &Halvane::band_port>,
+     field_of<BandPort, &Halvane::band_port>(),
      attach_band,
      "\nBand Statistics.. \n",
      {{"BAND_NJE = ", BAND_NJE}, {"BAND_LRW = ", BAND_LRW}, {"BAND_LIW = ", BAND_LIW}},
      3, BAND_NJE, false},
     {2, "Diag", "DiagPort",
-     hold_field<DiagPort, &Halvane::diag_port>,
-     field_is_held<DiagPort, &Halvane::diag_port>,
-     forget_field<DiagPort, &Halvane::diag_port>,
+     field_of<DiagPort, &Halvane::diag_port>(),
      attach_diag,
      "\nDiag Statistics.. \n",
      {{"DIAG_LRW = ", DIAG_LRW}, {"DIAG_LIW = ", DIAG_LIW}},
      2, -1, false},
     {3, "Spgmr", "SpgmrPort",
-     hold_field<SpgmrPort, &Halvane::spgmr_port>,
-     field_is_held<SpgmrPort, &Halvane::spgmr_port>,
-     forget_field<SpgmrPort, &Halvane::spgmr_port>,
+     field_of<SpgmrPort, &Halvane::spgmr_port>(),
      attach_spgmr,
      "\nSpgmr Statistics.. \n",
      {{"SPGMR_NPE = ", SPGMR_NPE}, {"SPGMR_NLI = ", SPGMR_NLI}, {"SPGMR_NPS = ", SPGMR_NPS},

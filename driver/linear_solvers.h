@@ -26,12 +26,16 @@ struct LinearSolver {
   const char* port_name;  // the uses port
   const char* port_type;
 
-  // Narrows what getPort returned, stores it in the component's field, hands
-  // it to the cast check (which never returns on null) and returns it as the
-  // callback records' port.
-  void* (*hold)(Halvane& component, neo::cca::Port* port);
-  bool (*is_held)(const Halvane& component);
-  void (*forget)(Halvane& component);
+  // The component's field that holds the solver's problem port.
+  struct PortField {
+    // Narrows what getPort returned, stores it in the field, hands it to the
+    // cast check (which never returns on null) and returns it as the callback
+    // records' port.
+    void* (*hold)(Halvane& component, neo::cca::Port* port);
+    bool (*is_held)(const Halvane& component);
+    void (*forget)(Halvane& component);
+  };
+  PortField field;
   // Reads the solver's own properties and attaches it to the integrator with
   // the bridge callbacks it needs; returns the integrator's result.
   int (*attach)(PropObj& prop, void* cvode_mem, int use_default_jac, CallbackData* jac_data);
@@ -51,10 +55,12 @@ struct LinearSolver {
 
  private:
   // One instance per field, so that each port keeps its exact type.
-  template <class P, P* Halvane::*field>
+  template <class P, P* Halvane::*member>
+  static constexpr PortField field_of();
+  template <class P, P* Halvane::*member>
   static void* hold_field(Halvane& component, neo::cca::Port* port);
-  template <class P, P* Halvane::*field>
+  template <class P, P* Halvane::*member>
   static bool field_is_held(const Halvane& component);
-  template <class P, P* Halvane::*field>
+  template <class P, P* Halvane::*member>
   static void forget_field(Halvane& component);
 };

@@ -23,13 +23,17 @@ void Halvane::init() {
   prop->setProp("PrintStats", static_cast<int>(parameters.PrintStats->value));
   prop->setProp("UseDefaultJac", static_cast<int>(parameters.UseDefaultJac->value));
 
-  const StringParameter* const words[] = {
-      parameters.LinearSolver, parameters.itask,   parameters.lmm,     parameters.iter,
-      parameters.itol,         parameters.pretype, parameters.gs_type,
+  const struct {
+    const char* key;
+    const StringParameter* record;
+  } words[] = {
+      {"LinearSolver", parameters.LinearSolver}, {"itask", parameters.itask},
+      {"lmm", parameters.lmm},                   {"iter", parameters.iter},
+      {"itol", parameters.itol},                 {"pretype", parameters.pretype},
+      {"gs_type", parameters.gs_type},
   };
-  const char* const keys[] = {"LinearSolver", "itask", "lmm", "iter", "itol", "pretype", "gs_type"};
-  for (int i = 0; i < 7; ++i) {
-    if (prop->setProp(keys[i], std::string(words[i]->value)) == -1) unusable = 1;
+  for (const auto& word : words) {
+    if (prop->setProp(word.key, std::string(word.record->value)) == -1) unusable = 1;
   }
   prop->setProp("errfp", std::string(parameters.errfp->value));
   prop->setProp("reltol", parameters.reltol->value);

@@ -67,12 +67,9 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
 
   // Every getPort is matched by one releasePort: an earlier acquisition under
   // the same name goes back first.
-  if (solver->is_held(*this)) {
-    if (services != nullptr) services->releasePort(solver->port_name);
-    solver->forget(*this);
-  }
+  release_problem_port(*solver);
   neo::cca::Port* port = services != nullptr ? services->getPort(solver->port_name) : nullptr;
-  void* problem = solver->hold(*this, port);
+  void* problem = solver->field.hold(*this, port);
   f_data->port = problem;
   jac_data->port = problem;
 

@@ -13,12 +13,14 @@ void Halvane::free() {
 }
 
 void Halvane::release_problem_ports() {
-  for (const LinearSolver& solver : LinearSolver::table) {
-    if (!solver.is_held(*this)) continue;
-    if (services != nullptr) services->releasePort(solver.port_name);
-    solver.forget(*this);
-  }
+  for (const LinearSolver& solver : LinearSolver::table) release_problem_port(solver);
   // The records held the newest of these ports; none of them is ours any more.
   f_data->port = nullptr;
   jac_data->port = nullptr;
+}
+
+void Halvane::release_problem_port(const LinearSolver& solver) {
+  if (!solver.field.is_held(*this)) return;
+  if (services != nullptr) services->releasePort(solver.port_name);
+  solver.field.forget(*this);
 }

@@ -155,13 +155,8 @@ TEST(NoAllocation, InAnyBridgeCallback) {
 // After a first solve has made what the integrator needs, a second solve
 // through the component allocates nothing, whichever linear solver serves it.
 TEST(NoAllocation, InASolveAfterTheFirst) {
-  const struct {
-    const char* word;
-    const char* uses_port;
-  } cases[] = {{"DENSE", "DenseJacobian"}, {"BAND", "Band"}, {"DIAG", "Diag"},
-               {"SPGMR", "Spgmr"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.word);
+  for (const char* word : {"DENSE", "BAND", "DIAG", "SPGMR"}) {
+    SCOPED_TRACE(word);
     QuietProblem problem;
     framework::InstanceServices services("solver");
     Halvane solver;
@@ -169,7 +164,7 @@ TEST(NoAllocation, InASolveAfterTheFirst) {
     connect_problem_ports(services, &problem, &problem, &problem, &problem);
     PropObj* props = solver.get_PropObj();
     props->setProp("N", 6);
-    props->setProp("LinearSolver", std::string(c.word));
+    props->setProp("LinearSolver", std::string(word));
     props->setProp("UseDefaultJac", 0);
     props->setProp("pretype", std::string("LEFT"));
     props->setProp("PrintStats", 0);

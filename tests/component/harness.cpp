@@ -60,6 +60,13 @@ DenseProblem* Harness::quiet_dense_problem(int N) {
   return problem;
 }
 
+RecordingProblem* Harness::connect_problem_for(const std::string& linear_solver) {
+  if (linear_solver == "DENSE") return connect("DenseJacobian", new DenseProblem);
+  if (linear_solver == "BAND") return connect("Band", new BandProblem);
+  if (linear_solver == "DIAG") return connect("Diag", new DiagProblem);
+  return connect("Spgmr", new SpgmrProblem);
+}
+
 void connect_problem_ports(framework::InstanceServices& services, DensePort* dense,
                            BandPort* band, DiagPort* diag, SpgmrPort* spgmr) {
   services.connect("DenseJacobian", dense);

@@ -71,6 +71,8 @@ class Harness {
   void configure(int N, const char* linear_solver);
   // A dense problem of N equations connected and configured, "PrintStats" off.
   DenseProblem* quiet_dense_problem(int N);
+  // The problem of a linear-solver word, connected to the uses port it acquires.
+  RecordingProblem* connect_problem_for(const std::string& linear_solver);
 
   framework::Framework framework;
   ProbedHalvane* solver = nullptr;  // owned by the framework

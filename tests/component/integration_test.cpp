@@ -17,28 +17,18 @@ using namespace cvode_classic;
 // One linear-solver configuration in which every operation of its port is used.
 struct SolverCase {
   const char* word;
-  const char* uses_port;
   void configure(Harness& h) const {
     h.configure(4, word);
     h.props().setProp("PrintStats", 0);
     h.props().setProp("UseDefaultJac", 0);
     h.props().setProp("pretype", std::string("BOTH"));
   }
-  RecordingProblem* connect(Harness& h) const {
-    switch (word[1]) {
-      case 'E': return h.connect(uses_port, new DenseProblem);
-      case 'A': return h.connect(uses_port, new BandProblem);
-      case 'I': return h.connect(uses_port, new DiagProblem);
-      default: return h.connect(uses_port, new SpgmrProblem);
-    }
-  }
 };
-const SolverCase solver_cases[] = {
-    {"DENSE", "DenseJacobian"}, {"BAND", "Band"}, {"DIAG", "Diag"}, {"SPGMR", "Spgmr"}};
+const SolverCase solver_cases[] = {{"DENSE"}, {"BAND"}, {"DIAG"}, {"SPGMR"}};
 
 // The calls a solve made, after setup's first evaluation.
 std::vector<PortCall> calls_of_solve(Harness& h, const SolverCase& c, bool window) {
-  RecordingProblem* problem = c.connect(h);
+  RecordingProblem* problem = h.connect_problem_for(c.word);
   c.configure(h);
   std::vector<double> y0 = ones(4), tol = filled(4, 1e-9);
   EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);

@@ -143,13 +143,12 @@ std::vector<std::string> setup_reads(bool scalar_tolerance, bool tolerances_give
 TEST(StoreReads, SetupReadsInOrderThenWhatItsLinearSolverNeeds) {
   struct Case {
     const char* word;
-    const char* uses_port;
     std::vector<std::string> solver_reads;
   } cases[] = {
-      {"DENSE", "DenseJacobian", {}},
-      {"BAND", "Band", {"get int mlower", "get int mupper"}},
-      {"DIAG", "Diag", {}},
-      {"SPGMR", "Spgmr", {"get real delta", "get int maxl", "get int gs_type", "get int pretype"}},
+      {"DENSE", {}},
+      {"BAND", {"get int mlower", "get int mupper"}},
+      {"DIAG", {}},
+      {"SPGMR", {"get real delta", "get int maxl", "get int gs_type", "get int pretype"}},
   };
   for (const Case& c : cases) {
     for (bool scalar : {false, true}) {
@@ -157,12 +156,7 @@ TEST(StoreReads, SetupReadsInOrderThenWhatItsLinearSolverNeeds) {
         SCOPED_TRACE(std::string(c.word) + (scalar ? " SS" : " SV") +
                      (given ? " with tolerances" : " without"));
         LoggedHarness h;
-        switch (c.word[1]) {
-          case 'E': h.connect(c.uses_port, new DenseProblem); break;
-          case 'A': h.connect(c.uses_port, new BandProblem); break;
-          case 'I': h.connect(c.uses_port, new DiagProblem); break;
-          default: h.connect(c.uses_port, new SpgmrProblem); break;
-        }
+        h.connect_problem_for(c.word);
         h.configure(3, c.word);
         h.props().setProp("itol", std::string(scalar ? "SS" : "SV"));
         std::vector<double> y0 = ones(3), tol = filled(3, 1e-6);
