@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 namespace halvane_test {
 
 const char* const uses_port_of_code[4] = {"DenseJacobian", "Band", "Diag", "Spgmr"};
@@ -73,22 +67,6 @@ void connect_problem_ports(framework::InstanceServices& services, DensePort* den
   services.connect("Band", band);
   services.connect("Diag", diag);
   services.connect("Spgmr", spgmr);
-}
-
-TempDir::TempDir() {
-  char name[] = "/tmp/halvane-test-XXXXXX";
-  if (mkdtemp(name) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-  path = name;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
-
-std::string contents_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<double> ones(int N) { return filled(N, 1.0); }

@@ -90,20 +90,6 @@ class Harness {
 void connect_problem_ports(framework::InstanceServices& services, DensePort* dense,
                            BandPort* band, DiagPort* diag, SpgmrPort* spgmr);
 
-// A fresh directory, removed with what it holds.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string file(const std::string& name) const { return path + "/" + name; }
-
- private:
-  std::string path;
-};
-std::string contents_of(const std::string& path);  // "" when missing
-
 // Initial values and tolerances for a problem of size N.
 std::vector<double> ones(int N);
 std::vector<double> filled(int N, double value);

@@ -8,6 +8,7 @@
 #include "harness.h"
 #include "integrator/messages.h"
 #include "support/captured_output.h"
+#include "support/scratch_directory.h"
 
 namespace halvane_test {
 namespace {
@@ -154,7 +155,7 @@ TEST(Solve, ResultZeroPrintsNothingAndAFailurePrintsTheErrorStatistics) {
   Harness h;
   h.quiet_dense_problem(3);
   h.props().setProp("iopt", std::string("MXSTEP"), 3L);
-  TempDir dir;
+  ScratchDirectory dir;
   h.props().setProp("errfp", dir.file("errors.log"));  // the integrator's own complaint
   std::vector<double> y0 = ones(3), tol = filled(3, 1e-10);
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
@@ -163,7 +164,7 @@ TEST(Solve, ResultZeroPrintsNothingAndAFailurePrintsTheErrorStatistics) {
   EXPECT_EQ(out.rfind("\nError Statistics.. \n\n\nInteger Statistics.. \n\nNST = ", 0), 0u)
       << out;
   EXPECT_NE(out.find("\nDense Statistics.. \n\nDENSE_NJE = "), std::string::npos);
-  EXPECT_FALSE(contents_of(dir.file("errors.log")).empty());
+  EXPECT_FALSE(file_contents(dir.file("errors.log")).empty());
 }
 
 TEST(Solve, BeforeAnySetupThereIsNoIntegrator) {
@@ -195,7 +196,7 @@ TEST(Solve, PreconditionerFailuresStopTheIntegrationWithTheirOwnResults) {
   } cases[] = {{-1, 0, -7}, {0, -1, -8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    TempDir dir;
+    ScratchDirectory dir;
     Harness h;
     SpgmrProblem* problem = h.connect("Spgmr", new SpgmrProblem);
     h.configure(3, "SPGMR");
@@ -207,7 +208,7 @@ TEST(Solve, PreconditionerFailuresStopTheIntegrationWithTheirOwnResults) {
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
     capture_output([&] { EXPECT_EQ(h.port->solve(1.0), c.expected); });
-    EXPECT_FALSE(contents_of(dir.file("errors.log")).empty());
+    EXPECT_FALSE(file_contents(dir.file("errors.log")).empty());
   }
 }
 

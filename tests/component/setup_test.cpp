@@ -9,6 +9,7 @@
 #include "driver/driver_messages.h"
 #include "harness.h"
 #include "support/captured_output.h"
+#include "support/scratch_directory.h"
 #include "integrator/fault_injection.h"
 
 namespace halvane_test {
@@ -369,7 +370,7 @@ TEST(Setup, KrylovDimensionAndToleranceFactorReachTheKrylovSolver) {
 }
 
 TEST(Setup, AGramSchmidtCodeTheKrylovSolverRefusesIsReportedOnTheErrorFile) {
-  TempDir dir;
+  ScratchDirectory dir;
   for (int gs_type : {0, 1, 5}) {
     SCOPED_TRACE(gs_type);
     Harness h;
@@ -381,14 +382,14 @@ TEST(Setup, AGramSchmidtCodeTheKrylovSolverRefusesIsReportedOnTheErrorFile) {
     h.props().setProp("gs_type", gs_type);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
     ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
-    EXPECT_EQ(contents_of(log).empty(), gs_type != 5);
+    EXPECT_EQ(file_contents(log).empty(), gs_type != 5);
   }
 }
 
 TEST(Setup, NegativeRelativeToleranceIsRefusedByTheIntegratorOnItsErrorFile) {
   for (bool with_file : {true, false}) {
     SCOPED_TRACE(with_file ? "error file" : "no error file");
-    TempDir dir;
+    ScratchDirectory dir;
     Harness h;
     h.quiet_dense_problem(3);
     if (with_file) h.props().setProp("errfp", dir.file("errors.log"));
@@ -400,7 +401,7 @@ TEST(Setup, NegativeRelativeToleranceIsRefusedByTheIntegratorOnItsErrorFile) {
     // Without an error file the integrator's reason goes to standard output.
     EXPECT_EQ(output.out.empty(), with_file);
     EXPECT_EQ(output.err, "");
-    EXPECT_EQ(contents_of(dir.file("errors.log")).empty(), !with_file);
+    EXPECT_EQ(file_contents(dir.file("errors.log")).empty(), !with_file);
     EXPECT_EQ(h.solver->mem_allocated, 0);
     EXPECT_EQ(h.solver->cvode_mem, nullptr);
     EXPECT_EQ(h.solver->vectors_allocated, 1);
