@@ -88,7 +88,7 @@ bool ComponentLoader::readList(void* library, const std::string& path,
       error = formatMessage(messages::kClassTaken, class_name.c_str(), owner.c_str());
       return false;
     }
-    found.emplace(class_name, Entry{library, path, factory, create});
+    found.emplace(class_name, Entry{path, factory, create});
   }
   return true;
 }

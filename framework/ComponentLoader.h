@@ -39,7 +39,6 @@ class ComponentLoader {
 
  private:
   struct Entry {
-    void* library;
     std::string library_path;
     std::string factory;
     Factory create;

@@ -2,7 +2,6 @@
 #include "framework/Framework.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "framework/FrameworkMessages.h"
 #include "neo/Component.h"

@@ -2,7 +2,6 @@
 // object; connections from a uses port to a provides port; orderly release.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>

@@ -92,7 +92,7 @@ void InstanceServices::registerForRelease(neo::cca::ComponentRelease* target) {
 
 void InstanceServices::connect(const std::string& uses_name, neo::cca::Port* provider) {
   if (provider == nullptr) {
-    connections.erase(uses_name);
+    disconnect(uses_name);
     return;
   }
   connections[uses_name] = provider;

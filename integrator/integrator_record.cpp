@@ -1,4 +1,5 @@
-// Teardown of the integrator record, and the layer's own message lines.
+// Teardown of the integrator record, the layer's own message lines, and the
+// record behind a handle.
 #include "integrator/integrator_record.h"
 
 #include <initializer_list>
@@ -23,6 +24,11 @@ void write_line(FILE* to, const char* text) {
   std::fputs(text, to);
   std::fputc('\n', to);
   std::fflush(to);
+}
+
+IntegratorRecord* record_of(void* cvode_mem, const char* null_message) {
+  if (!cvode_mem) write_line(stdout, null_message);
+  return static_cast<IntegratorRecord*>(cvode_mem);
 }
 
 }  // namespace detail

@@ -16,6 +16,19 @@ namespace detail {
 
 enum class LinearSolverKind { none, dense, band, diag, spgmr };
 
+// What a classic attach call asked for: the solver and the classic callbacks
+// with their arguments.
+struct LinearSolverRequest {
+  LinearSolverKind kind = LinearSolverKind::none;
+  CVDenseJacFn dense_jac = nullptr;
+  CVBandJacFn band_jac = nullptr;
+  int mupper = 0;
+  int mlower = 0;
+  CVSpgmrPrecondFn precond = nullptr;
+  CVSpgmrPSolveFn psolve = nullptr;
+  void* jac_data = nullptr;  // also P_data
+};
+
 struct IntegratorRecord {
   IntegratorRecord() = default;
   // Frees what was made in SUNDIALS and the work vectors.
@@ -48,15 +61,8 @@ struct IntegratorRecord {
 
   // The linear solver the classic calls asked for. Under functional iteration
   // it is recorded but not attached to SUNDIALS.
-  LinearSolverKind linear_solver_kind = LinearSolverKind::none;
+  LinearSolverRequest request;
   bool linear_solver_attached = false;
-  CVDenseJacFn dense_jac = nullptr;
-  CVBandJacFn band_jac = nullptr;
-  int mupper = 0;
-  int mlower = 0;
-  CVSpgmrPrecondFn precond = nullptr;
-  CVSpgmrPSolveFn psolve = nullptr;
-  void* jac_data = nullptr;  // also P_data
 
   // The dense Jacobian as classic callbacks see it; filled per call.
   DenseMatRec dense{};
@@ -77,6 +83,10 @@ inline FILE* message_file(const IntegratorRecord& record) {
 
 // One line of the layer's own, with a newline, flushed.
 void write_line(FILE* to, const char* text);
+
+// The record behind a handle; for a null handle, null after null_message on
+// standard output (there is no error file then).
+IntegratorRecord* record_of(void* cvode_mem, const char* null_message);
 
 }  // namespace detail
 }  // namespace cvode_classic

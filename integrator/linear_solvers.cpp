@@ -23,38 +23,25 @@ namespace {
 
 using detail::IntegratorRecord;
 using detail::LinearSolverKind;
+using detail::LinearSolverRequest;
 
 // The classic Krylov dimension for a non-positive maxl.
 constexpr int kDefaultMaxl = 5;
 
-// What a classic attach call asks for, beside the solver itself.
-struct Request {
-  LinearSolverKind kind;
-  CVDenseJacFn dense_jac = nullptr;
-  CVBandJacFn band_jac = nullptr;
-  int mupper = 0;
-  int mlower = 0;
-  CVSpgmrPrecondFn precond = nullptr;
-  CVSpgmrPSolveFn psolve = nullptr;
-  void* jac_data = nullptr;
-};
-
-void record_request(IntegratorRecord& r, const Request& q) {
-  r.linear_solver_kind = q.kind;
-  r.dense_jac = q.dense_jac;
-  r.band_jac = q.band_jac;
-  r.mupper = q.mupper;
-  r.mlower = q.mlower;
-  r.precond = q.precond;
-  r.psolve = q.psolve;
-  r.jac_data = q.jac_data;
-}
-
 int from_cvls(int flag) { return flag == CVLS_MEM_FAIL ? LMEM_FAIL : LIN_ILL_INPUT; }
+
+// Once SUNDIALS holds other solver objects (or none, after its CVDiag): the
+// earlier ones are no longer used.
+void drop_solver_objects(IntegratorRecord& r) {
+  if (r.linear_solver) SUNLinSolFree(r.linear_solver);
+  if (r.matrix) SUNMatDestroy(r.matrix);
+  r.linear_solver = nullptr;
+  r.matrix = nullptr;
+}
 
 // Hands a new solver (and matrix) to SUNDIALS, then frees the ones it replaces.
 // When SUNDIALS refuses, the new ones are freed and nothing counts as attached.
-int attach(IntegratorRecord& r, const Request& q, SUNLinearSolver ls, SUNMatrix A) {
+int attach(IntegratorRecord& r, const LinearSolverRequest& q, SUNLinearSolver ls, SUNMatrix A) {
   const int flag = CVodeSetLinearSolver(r.cvode, ls, A);
   if (flag != CVLS_SUCCESS) {
     SUNLinSolFree(ls);
@@ -62,12 +49,11 @@ int attach(IntegratorRecord& r, const Request& q, SUNLinearSolver ls, SUNMatrix 
     r.linear_solver_attached = false;
     return from_cvls(flag);
   }
-  if (r.linear_solver) SUNLinSolFree(r.linear_solver);
-  if (r.matrix) SUNMatDestroy(r.matrix);
+  drop_solver_objects(r);
   r.linear_solver = ls;
   r.matrix = A;
   r.linear_solver_attached = true;
-  record_request(r, q);
+  r.request = q;
   if (q.kind != LinearSolverKind::dense && q.kind != LinearSolverKind::band) return LIN_SUCCESS;
   // A null classic Jacobian leaves SUNDIALS' difference quotients in place.
   CVLsJacFn jac = nullptr;
@@ -76,30 +62,32 @@ int attach(IntegratorRecord& r, const Request& q, SUNLinearSolver ls, SUNMatrix 
   return CVodeSetJacFn(r.cvode, jac) == CVLS_SUCCESS ? LIN_SUCCESS : LIN_ILL_INPUT;
 }
 
-// After SUNDIALS' CVDiag: the solver objects of an earlier call are no longer used.
-void drop_solver_objects(IntegratorRecord& r) {
-  if (r.linear_solver) SUNLinSolFree(r.linear_solver);
-  if (r.matrix) SUNMatDestroy(r.matrix);
-  r.linear_solver = nullptr;
-  r.matrix = nullptr;
-}
-
-IntegratorRecord* record_of(void* cvode_mem, const char* null_message) {
-  if (!cvode_mem) detail::write_line(stdout, null_message);
-  return static_cast<IntegratorRecord*>(cvode_mem);
-}
-
 // Under functional iteration the classic integrator used no linear solver, and
 // SUNDIALS would change the run if one were attached: only record the request.
-bool functional(IntegratorRecord& r, const Request& q) {
+bool functional(IntegratorRecord& r, const LinearSolverRequest& q) {
   if (r.iter != FUNCTIONAL) return false;
-  record_request(r, q);
+  r.request = q;
   return true;
 }
 
 int no_memory(IntegratorRecord& r, const char* message) {
   detail::write_line(detail::message_file(r), message);
   return LMEM_FAIL;
+}
+
+// A new matrix (null when it could not be had) and the direct solver over it,
+// attached; the matrix is freed when the solver cannot be had.
+int attach_direct(IntegratorRecord& r, const LinearSolverRequest& q, SUNMatrix A,
+                  SUNLinearSolver (*make_solver)(N_Vector, SUNMatrix, SUNContext),
+                  const char* no_memory_message) {
+  if (!A) return no_memory(r, no_memory_message);
+  SUNLinearSolver ls =
+      detail::allocation_permitted() ? make_solver(r.ewt, A, detail::context()) : nullptr;
+  if (!ls) {
+    SUNMatDestroy(A);
+    return no_memory(r, no_memory_message);
+  }
+  return attach(r, q, ls, A);
 }
 
 // The error-weight copy that Jacobian and preconditioner callbacks receive
@@ -120,34 +108,28 @@ bool make_work_vectors(IntegratorRecord& r, bool scratch) {
 }  // namespace
 
 int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data) {
-  IntegratorRecord* r = record_of(cvode_mem, messages::kDenseNullMem);
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kDenseNullMem);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
-  Request q{LinearSolverKind::dense};
+  LinearSolverRequest q{LinearSolverKind::dense};
   q.dense_jac = djac;
   q.jac_data = jac_data;
   if (functional(*r, q)) return LIN_SUCCESS;
   if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kDenseNoMemory);
   SUNContext ctx = detail::context();
   SUNMatrix A = detail::allocation_permitted() ? SUNDenseMatrix(r->N, r->N, ctx) : nullptr;
-  if (!A) return no_memory(*r, messages::kDenseNoMemory);
-  SUNLinearSolver ls = detail::allocation_permitted() ? SUNLinSol_Dense(r->ewt, A, ctx) : nullptr;
-  if (!ls) {
-    SUNMatDestroy(A);
-    return no_memory(*r, messages::kDenseNoMemory);
-  }
-  return attach(*r, q, ls, A);
+  return attach_direct(*r, q, A, SUNLinSol_Dense, messages::kDenseNoMemory);
 }
 
 int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_data) {
-  IntegratorRecord* r = record_of(cvode_mem, messages::kBandNullMem);
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kBandNullMem);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
   if (mupper < 0 || mupper >= r->N || mlower < 0 || mlower >= r->N) {
     detail::write_line(detail::message_file(*r), messages::kBandBadWidth);
     return LIN_ILL_INPUT;
   }
-  Request q{LinearSolverKind::band};
+  LinearSolverRequest q{LinearSolverKind::band};
   q.band_jac = bjac;
   q.mupper = mupper;
   q.mlower = mlower;
@@ -157,20 +139,14 @@ int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_
   SUNContext ctx = detail::context();
   SUNMatrix A =
       detail::allocation_permitted() ? SUNBandMatrix(r->N, mupper, mlower, ctx) : nullptr;
-  if (!A) return no_memory(*r, messages::kBandNoMemory);
-  SUNLinearSolver ls = detail::allocation_permitted() ? SUNLinSol_Band(r->ewt, A, ctx) : nullptr;
-  if (!ls) {
-    SUNMatDestroy(A);
-    return no_memory(*r, messages::kBandNoMemory);
-  }
-  return attach(*r, q, ls, A);
+  return attach_direct(*r, q, A, SUNLinSol_Band, messages::kBandNoMemory);
 }
 
 int CVDiag(void* cvode_mem) {
-  IntegratorRecord* r = record_of(cvode_mem, messages::kDiagNullMem);
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kDiagNullMem);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
-  Request q{LinearSolverKind::diag};
+  LinearSolverRequest q{LinearSolverKind::diag};
   if (functional(*r, q)) return LIN_SUCCESS;
   if (!detail::allocation_permitted()) return no_memory(*r, messages::kDiagNoMemory);
   const int flag = ::CVDiag(r->cvode);
@@ -180,13 +156,13 @@ int CVDiag(void* cvode_mem) {
   }
   drop_solver_objects(*r);
   r->linear_solver_attached = true;
-  record_request(*r, q);
+  r->request = q;
   return LIN_SUCCESS;
 }
 
 int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
             CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data) {
-  IntegratorRecord* r = record_of(cvode_mem, messages::kSpgmrNullMem);
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kSpgmrNullMem);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
   const char* refusal = nullptr;
@@ -201,7 +177,7 @@ int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
     detail::write_line(detail::message_file(*r), refusal);
     return LIN_ILL_INPUT;
   }
-  Request q{LinearSolverKind::spgmr};
+  LinearSolverRequest q{LinearSolverKind::spgmr};
   q.precond = precond;
   q.psolve = psolve;
   q.jac_data = P_data;

@@ -11,17 +11,21 @@ namespace cvode_classic {
 namespace detail {
 namespace {
 
+// One value SUNDIALS reports through an output argument; 0 when it reports none.
+template <typename T>
+T value_of(int (*get)(void*, T*), void* mem) {
+  T value = 0;
+  get(mem, &value);
+  return value;
+}
+
 // Evaluations of f made by the linear solver: difference-quotient Jacobians,
 // Jacobian-vector products, the diagonal approximation.
 long linear_solver_rhs_evaluations(const IntegratorRecord& record) {
-  long evaluations = 0;
   if (!record.linear_solver_attached) return 0;
-  if (record.linear_solver_kind == LinearSolverKind::diag) {
-    CVDiagGetNumRhsEvals(record.cvode, &evaluations);
-  } else {
-    CVodeGetNumLinRhsEvals(record.cvode, &evaluations);
-  }
-  return evaluations;
+  if (record.request.kind == LinearSolverKind::diag)
+    return value_of(CVDiagGetNumRhsEvals, record.cvode);
+  return value_of(CVodeGetNumLinRhsEvals, record.cvode);
 }
 
 }  // namespace
@@ -31,48 +35,25 @@ void write_general_statistics(const IntegratorRecord& record) {
   void* mem = record.cvode;
   long* iopt = record.iopt;
   double* ropt = record.ropt;
-  long value = 0;
-  CVodeGetNumSteps(mem, &value);
-  iopt[NST] = value;
-  value = 0;
-  CVodeGetNumRhsEvals(mem, &value);
+  iopt[NST] = value_of(CVodeGetNumSteps, mem);
   // The one evaluation at creation is the layer's own; SUNDIALS does not see it.
-  iopt[NFE] = value + linear_solver_rhs_evaluations(record) + record.nfe_by_callbacks + 1;
-  value = 0;
-  CVodeGetNumLinSolvSetups(mem, &value);
-  iopt[NSETUPS] = value;
-  value = 0;
-  CVodeGetNumNonlinSolvIters(mem, &value);
-  iopt[NNI] = value;
-  value = 0;
-  CVodeGetNumNonlinSolvConvFails(mem, &value);
-  iopt[NCFN] = value;
-  value = 0;
-  CVodeGetNumErrTestFails(mem, &value);
-  iopt[NETF] = value;
-  int order = 0;
-  CVodeGetLastOrder(mem, &order);
-  iopt[QU] = order;
-  order = 0;
-  CVodeGetCurrentOrder(mem, &order);
-  iopt[QCUR] = order;
+  iopt[NFE] = value_of(CVodeGetNumRhsEvals, mem) + linear_solver_rhs_evaluations(record) +
+              record.nfe_by_callbacks + 1;
+  iopt[NSETUPS] = value_of(CVodeGetNumLinSolvSetups, mem);
+  iopt[NNI] = value_of(CVodeGetNumNonlinSolvIters, mem);
+  iopt[NCFN] = value_of(CVodeGetNumNonlinSolvConvFails, mem);
+  iopt[NETF] = value_of(CVodeGetNumErrTestFails, mem);
+  iopt[QU] = value_of(CVodeGetLastOrder, mem);
+  iopt[QCUR] = value_of(CVodeGetCurrentOrder, mem);
   long lenrw = 0, leniw = 0;
   CVodeGetWorkSpace(mem, &lenrw, &leniw);
   iopt[LENRW] = lenrw;
   iopt[LENIW] = leniw;
 
-  sunrealtype real = 0.0;
-  CVodeGetLastStep(mem, &real);
-  ropt[HU] = real;
-  real = 0.0;
-  CVodeGetCurrentStep(mem, &real);
-  ropt[HCUR] = real;
-  real = 0.0;
-  CVodeGetCurrentTime(mem, &real);
-  ropt[TCUR] = real;
-  real = 0.0;
-  CVodeGetTolScaleFactor(mem, &real);
-  ropt[TOLSF] = real;
+  ropt[HU] = value_of(CVodeGetLastStep, mem);
+  ropt[HCUR] = value_of(CVodeGetCurrentStep, mem);
+  ropt[TCUR] = value_of(CVodeGetCurrentTime, mem);
+  ropt[TOLSF] = value_of(CVodeGetTolScaleFactor, mem);
 }
 
 void write_linear_solver_statistics(const IntegratorRecord& record) {
@@ -80,38 +61,29 @@ void write_linear_solver_statistics(const IntegratorRecord& record) {
   void* mem = record.cvode;
   long* iopt = record.iopt;
   long lrw = 0, liw = 0;
-  switch (record.linear_solver_kind) {
+  switch (record.request.kind) {
     case LinearSolverKind::dense:
-    case LinearSolverKind::band: {
-      long nje = 0;
-      CVodeGetNumJacEvals(mem, &nje);
-      CVodeGetLinWorkSpace(mem, &lrw, &liw);
+    case LinearSolverKind::band:
       // The dense and band blocks share their positions.
-      iopt[DENSE_NJE] = nje;
+      iopt[DENSE_NJE] = value_of(CVodeGetNumJacEvals, mem);
+      CVodeGetLinWorkSpace(mem, &lrw, &liw);
       iopt[DENSE_LRW] = lrw;
       iopt[DENSE_LIW] = liw;
       break;
-    }
     case LinearSolverKind::diag:
       CVDiagGetWorkSpace(mem, &lrw, &liw);
       iopt[DIAG_LRW] = lrw;
       iopt[DIAG_LIW] = liw;
       break;
-    case LinearSolverKind::spgmr: {
-      long npe = 0, nli = 0, nps = 0, ncfl = 0;
-      CVodeGetNumPrecEvals(mem, &npe);
-      CVodeGetNumLinIters(mem, &nli);
-      CVodeGetNumPrecSolves(mem, &nps);
-      CVodeGetNumLinConvFails(mem, &ncfl);
+    case LinearSolverKind::spgmr:
+      iopt[SPGMR_NPE] = value_of(CVodeGetNumPrecEvals, mem);
+      iopt[SPGMR_NLI] = value_of(CVodeGetNumLinIters, mem);
+      iopt[SPGMR_NPS] = value_of(CVodeGetNumPrecSolves, mem);
+      iopt[SPGMR_NCFL] = value_of(CVodeGetNumLinConvFails, mem);
       CVodeGetLinWorkSpace(mem, &lrw, &liw);
-      iopt[SPGMR_NPE] = npe;
-      iopt[SPGMR_NLI] = nli;
-      iopt[SPGMR_NPS] = nps;
-      iopt[SPGMR_NCFL] = ncfl;
       iopt[SPGMR_LRW] = lrw;
       iopt[SPGMR_LIW] = liw;
       break;
-    }
     case LinearSolverKind::none:
       break;
   }

@@ -84,11 +84,9 @@ int classic_dky_result(int flag) {
 }  // namespace
 
 int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
-  if (!cvode_mem) {
-    detail::write_line(stdout, messages::kCVodeNullMem);
-    return CVODE_NO_MEM;
-  }
-  IntegratorRecord& r = *static_cast<IntegratorRecord*>(cvode_mem);
+  IntegratorRecord* record = detail::record_of(cvode_mem, messages::kCVodeNullMem);
+  if (!record) return CVODE_NO_MEM;
+  IntegratorRecord& r = *record;
   detail::MessageScope scope(&r);
   int result;
   // SUNDIALS would write past a shorter output vector.
@@ -112,11 +110,9 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
 }
 
 int CVodeDky(void* cvode_mem, double t, int k, N_Vector dky) {
-  if (!cvode_mem) {
-    detail::write_line(stdout, messages::kDkyNullMem);
-    return DKY_NO_MEM;
-  }
-  IntegratorRecord& r = *static_cast<IntegratorRecord*>(cvode_mem);
+  IntegratorRecord* record = detail::record_of(cvode_mem, messages::kDkyNullMem);
+  if (!record) return DKY_NO_MEM;
+  IntegratorRecord& r = *record;
   detail::MessageScope scope(&r);
   if (dky && N_VGetLength(dky) != r.N) {
     detail::write_line(detail::message_file(r), messages::kDkyLength);

@@ -63,9 +63,10 @@ int dense_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix 
   return guarded(record, [&] {
     record.dense.size = static_cast<long>(SUNDenseMatrix_Columns(J));
     record.dense.data = SUNDenseMatrix_Cols(J);
-    record.dense_jac(record.N, &record.dense, record.f, record.f_data, t, y, fy,
-                     current_error_weights(record), current_step(record), SUN_UNIT_ROUNDOFF,
-                     record.jac_data, &record.nfe_by_callbacks, tmp1, tmp2, tmp3);
+    record.request.dense_jac(record.N, &record.dense, record.f, record.f_data, t, y, fy,
+                             current_error_weights(record), current_step(record),
+                             SUN_UNIT_ROUNDOFF, record.request.jac_data, &record.nfe_by_callbacks,
+                             tmp1, tmp2, tmp3);
     return 0;
   });
 }
@@ -74,9 +75,10 @@ int band_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J
                              N_Vector tmp1, N_Vector tmp2, N_Vector tmp3) {
   IntegratorRecord& record = as_record(data);
   return guarded(record, [&] {
-    record.band_jac(record.N, record.mupper, record.mlower, J, record.f, record.f_data, t, y, fy,
-                    current_error_weights(record), current_step(record), SUN_UNIT_ROUNDOFF,
-                    record.jac_data, &record.nfe_by_callbacks, tmp1, tmp2, tmp3);
+    const LinearSolverRequest& q = record.request;
+    q.band_jac(record.N, q.mupper, q.mlower, J, record.f, record.f_data, t, y, fy,
+               current_error_weights(record), current_step(record), SUN_UNIT_ROUNDOFF, q.jac_data,
+               &record.nfe_by_callbacks, tmp1, tmp2, tmp3);
     return 0;
   });
 }
@@ -85,10 +87,11 @@ int precond_setup_trampoline(sunrealtype t, N_Vector y, N_Vector fy, sunbooleant
                              sunbooleantype* jcurPtr, sunrealtype gamma, void* data) {
   IntegratorRecord& record = as_record(data);
   return guarded(record, [&] {
-    return record.precond(record.N, t, y, fy, jok, jcurPtr, gamma,
-                          current_error_weights(record), current_step(record), SUN_UNIT_ROUNDOFF,
-                          &record.nfe_by_callbacks, record.jac_data, record.vtemp1,
-                          record.vtemp2, record.vtemp3);
+    return record.request.precond(record.N, t, y, fy, jok, jcurPtr, gamma,
+                                  current_error_weights(record), current_step(record),
+                                  SUN_UNIT_ROUNDOFF, &record.nfe_by_callbacks,
+                                  record.request.jac_data, record.vtemp1, record.vtemp2,
+                                  record.vtemp3);
   });
 }
 
@@ -96,9 +99,9 @@ int precond_solve_trampoline(sunrealtype t, N_Vector y, N_Vector fy, N_Vector r,
                              sunrealtype gamma, sunrealtype delta, int lr, void* data) {
   IntegratorRecord& record = as_record(data);
   return guarded(record, [&] {
-    return record.psolve(record.N, t, y, fy, record.vtemp1, gamma,
-                         current_error_weights(record), delta, &record.nfe_by_callbacks, r, lr,
-                         record.jac_data, z);
+    return record.request.psolve(record.N, t, y, fy, record.vtemp1, gamma,
+                                 current_error_weights(record), delta, &record.nfe_by_callbacks, r,
+                                 lr, record.request.jac_data, z);
   });
 }
 

@@ -104,10 +104,8 @@ void PrintTo(const Configuration& c, std::ostream* os) { *os << c.name; }
 
 
 std::unique_ptr<ClassicRun> robertson(std::function<void(void*)> attach) {
-  Method m;
-  m.abstol = {1e-8, 1e-14, 1e-6};
   auto run = std::make_unique<ClassicRun>(counted_rhs<robertson_rhs>, nullptr, 0.0,
-                                          std::vector<double>{1.0, 0.0, 0.0}, m);
+                                          std::vector<double>{1.0, 0.0, 0.0}, robertson_method());
   attach(run->mem());
   return run;
 }
@@ -145,13 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                       0.4, 4e5},
         Configuration{"Band",
                       [](HeatPreconditioner&) {
-                        std::vector<double> u0(kAdvectionMx * kAdvectionMy);
-                        advection_diffusion_initial(u0.data());
-                        Method m;
-                        m.reltol = 0.0;
-                        m.abstol = {1e-5};
                         auto run = std::make_unique<ClassicRun>(
-                            counted_rhs<advection_diffusion_rhs>, nullptr, 0.0, u0, m);
+                            counted_rhs<advection_diffusion_rhs>, nullptr, 0.0,
+                            advection_diffusion_initial(), advection_diffusion_method());
                         cc::CVBand(run->mem(), kAdvectionMy, kAdvectionMy,
                                    classic_band_jac<advection_diffusion_jac>, nullptr);
                         return run;
@@ -159,13 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       0.1, 1.0},
         Configuration{"SpgmrPreconditioned",
                       [](HeatPreconditioner& pre) {
-                        std::vector<double> u0(kHeatM * kHeatM);
-                        heat_initial(u0.data());
-                        Method m;
-                        m.reltol = 1e-5;
-                        m.abstol = {1e-7};
-                        auto run = std::make_unique<ClassicRun>(counted_rhs<heat_rhs>, nullptr,
-                                                                0.0, u0, m);
+                        auto run = std::make_unique<ClassicRun>(
+                            counted_rhs<heat_rhs>, nullptr, 0.0, heat_initial(), heat_method());
                         cc::CVSpgmr(run->mem(), cc::LEFT, cc::MODIFIED_GS, 0, 0.0, heat_precond,
                                     heat_psolve, &pre);
                         return run;
@@ -210,9 +199,8 @@ TEST(NoAllocation, DifferenceQuotientJacobianAllocatesOnlyWhatSundialsDoes) {
   counting = false;
   const long layer_new = new_calls, layer_malloc = malloc_calls;
 
-  Method m;
-  m.abstol = {1e-8, 1e-14, 1e-6};
-  ReferenceRun reference(reference_rhs<robertson_rhs>, nullptr, 0.0, {1.0, 0.0, 0.0}, m);
+  ReferenceRun reference(reference_rhs<robertson_rhs>, nullptr, 0.0, {1.0, 0.0, 0.0},
+                         robertson_method());
   reference.dense(nullptr);
   sunrealtype tr = 0.0;
   ASSERT_EQ(CVode(reference.mem(), 0.4, reference.y(), &tr, CV_NORMAL), CV_SUCCESS);

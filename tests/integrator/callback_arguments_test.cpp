@@ -150,12 +150,7 @@ void PrintTo(const SidesCase& c, std::ostream* os) { *os << c.pretype; }
 class PreconditionerArguments : public ::testing::TestWithParam<SidesCase> {};
 
 TEST_P(PreconditionerArguments, SolveSeesTheSidesAskedFor) {
-  std::vector<double> u0(kHeatM * kHeatM);
-  heat_initial(u0.data());
-  Method m;
-  m.reltol = 1e-5;
-  m.abstol = {1e-7};
-  ClassicRun run(classic_rhs<heat_rhs>, nullptr, 0.0, u0, m);
+  ClassicRun run(classic_rhs<heat_rhs>, nullptr, 0.0, heat_initial(), heat_method());
   CheckingPreconditioner pre;
   pre.heat.pretype = GetParam().pretype;
   ASSERT_EQ(cc::CVSpgmr(run.mem(), GetParam().pretype, cc::CLASSICAL_GS, 0, 0.0, checking_precond,
@@ -174,12 +169,7 @@ INSTANTIATE_TEST_SUITE_P(LeftRightBoth, PreconditionerArguments,
 // Without preconditioning the setup is never called and no side is solved,
 // though the driver always hands both functions over.
 TEST(PreconditionerArguments, NoneCallsNeitherSetupNorSolve) {
-  std::vector<double> u0(kHeatM * kHeatM);
-  heat_initial(u0.data());
-  Method m;
-  m.reltol = 1e-5;
-  m.abstol = {1e-7};
-  ClassicRun run(classic_rhs<heat_rhs>, nullptr, 0.0, u0, m);
+  ClassicRun run(classic_rhs<heat_rhs>, nullptr, 0.0, heat_initial(), heat_method());
   CheckingPreconditioner pre;
   pre.heat.pretype = cc::NONE;
   ASSERT_EQ(cc::CVSpgmr(run.mem(), cc::NONE, cc::CLASSICAL_GS, 0, 0.0, checking_precond,

@@ -22,13 +22,6 @@ namespace msg = cvode_classic::messages;
 
 constexpr long kUntouched = -77;
 
-Method robertson_method() {
-  Method m;
-  m.reltol = 1e-4;
-  m.abstol = {1e-8, 1e-14, 1e-6};
-  return m;
-}
-
 struct NullMemoryCase {
   const char* name;
   std::function<int()> call;

@@ -25,13 +25,6 @@ std::vector<double> evenly(double step, int count) {
   return t;
 }
 
-Method robertson_method() {
-  Method m;
-  m.reltol = 1e-4;
-  m.abstol = {1e-8, 1e-14, 1e-6};
-  return m;
-}
-
 class DenseRobertson : public ::testing::TestWithParam<bool> {};
 
 TEST_P(DenseRobertson, MatchesSundials) {
@@ -84,11 +77,8 @@ class BandAdvectionDiffusion : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BandAdvectionDiffusion, MatchesSundials) {
   const bool own_jacobian = GetParam();
-  std::vector<double> u0(kAdvectionMx * kAdvectionMy);
-  advection_diffusion_initial(u0.data());
-  Method m;
-  m.reltol = 0.0;
-  m.abstol = {1e-5};
+  const std::vector<double> u0 = advection_diffusion_initial();
+  const Method m = advection_diffusion_method();
   ClassicRun classic(classic_rhs<advection_diffusion_rhs>, nullptr, 0.0, u0, m);
   ASSERT_NE(classic.mem(), nullptr);
   ASSERT_EQ(cvode_classic::CVBand(classic.mem(), kAdvectionMy, kAdvectionMy,
@@ -158,11 +148,8 @@ class KrylovHeat : public ::testing::TestWithParam<KrylovCase> {};
 
 TEST_P(KrylovHeat, MatchesSundials) {
   const KrylovCase c = GetParam();
-  std::vector<double> u0(kHeatM * kHeatM);
-  heat_initial(u0.data());
-  Method m;
-  m.reltol = 1e-5;
-  m.abstol = {1e-7};
+  const std::vector<double> u0 = heat_initial();
+  const Method m = heat_method();
   HeatPreconditioner classic_pre;
   classic_pre.pretype = c.pretype;
   ClassicRun classic(classic_rhs<heat_rhs>, nullptr, 0.0, u0, m);

@@ -32,13 +32,6 @@ std::string format_g(const char* format, double value) {
   return text;
 }
 
-Method robertson_method() {
-  Method m;
-  m.reltol = 1e-4;
-  m.abstol = {1e-8, 1e-14, 1e-6};
-  return m;
-}
-
 TEST(TooMuchWork, SmallMxstepStopsAfterThatManyStepsWithOneLine) {
   for (bool to_file : {true, false}) {
     ErrorFile errfp;
@@ -134,8 +127,8 @@ int scripted_psolve(int, double, N_Vector, N_Vector, N_Vector, double, N_Vector,
 
 class KrylovRun {
  public:
-  explicit KrylovRun(FILE* errfp) : run_(classic_rhs<heat_rhs>, nullptr, 0.0, initial(), method(),
-                                         errfp) {
+  explicit KrylovRun(FILE* errfp)
+      : run_(classic_rhs<heat_rhs>, nullptr, 0.0, heat_initial(), heat_method(), errfp) {
     pre.heat.pretype = cc::LEFT;
     EXPECT_EQ(cc::CVSpgmr(run_.mem(), cc::LEFT, cc::MODIFIED_GS, 0, 0.0, scripted_precond,
                           scripted_psolve, &pre),
@@ -145,17 +138,6 @@ class KrylovRun {
   ScriptedPreconditioner pre;
 
  private:
-  static std::vector<double> initial() {
-    std::vector<double> u(kHeatM * kHeatM);
-    heat_initial(u.data());
-    return u;
-  }
-  static Method method() {
-    Method m;
-    m.reltol = 1e-5;
-    m.abstol = {1e-7};
-    return m;
-  }
   ClassicRun run_;
 };
 
@@ -278,17 +260,12 @@ TEST_P(CallbackException, IsRethrownFromCVodeAfterTheStatisticsAreWritten) {
       cc::CVDense(run->mem(), c.thrower == Thrower::dense_jacobian ? throwing_dense_jac : nullptr,
                   nullptr);
       break;
-    case Thrower::band_jacobian: {
-      std::vector<double> u0(kAdvectionMx * kAdvectionMy);
-      advection_diffusion_initial(u0.data());
-      Method m;
-      m.reltol = 0.0;
-      m.abstol = {1e-5};
-      run = std::make_unique<ClassicRun>(classic_rhs<advection_diffusion_rhs>, nullptr, 0.0, u0,
-                                         m, errfp.get());
+    case Thrower::band_jacobian:
+      run = std::make_unique<ClassicRun>(classic_rhs<advection_diffusion_rhs>, nullptr, 0.0,
+                                         advection_diffusion_initial(),
+                                         advection_diffusion_method(), errfp.get());
       cc::CVBand(run->mem(), kAdvectionMy, kAdvectionMy, throwing_band_jac, nullptr);
       break;
-    }
     case Thrower::precond:
     case Thrower::psolve:
       krylov = std::make_unique<KrylovRun>(errfp.get());

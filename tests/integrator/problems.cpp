@@ -31,7 +31,8 @@ constexpr double kHacoef = 0.5 / (2.0 * kDx);
 constexpr double kVdcoef = 1.0 / (kDy * kDy);
 }  // namespace
 
-void advection_diffusion_initial(double* u) {
+std::vector<double> advection_diffusion_initial() {
+  std::vector<double> u(kAdvectionMx * kAdvectionMy);
   for (int j = 1; j <= kAdvectionMy; ++j) {
     const double y = j * kDy;
     for (int i = 1; i <= kAdvectionMx; ++i) {
@@ -39,6 +40,7 @@ void advection_diffusion_initial(double* u) {
       u[(j - 1) + (i - 1) * kAdvectionMy] = x * (2.0 - x) * y * (1.0 - y) * std::exp(5.0 * x * y);
     }
   }
+  return u;
 }
 
 void advection_diffusion_rhs(double, const double* u, double* udot, long, void*) {
@@ -76,7 +78,8 @@ constexpr double kHeatH = 1.0 / (kHeatM + 1);
 constexpr double kHeatCoef = 1.0 / (kHeatH * kHeatH);
 }  // namespace
 
-void heat_initial(double* u) {
+std::vector<double> heat_initial() {
+  std::vector<double> u(kHeatM * kHeatM);
   for (int j = 0; j < kHeatM; ++j) {
     for (int i = 0; i < kHeatM; ++i) {
       const double x = (i + 1) * kHeatH;
@@ -84,6 +87,7 @@ void heat_initial(double* u) {
       u[i + j * kHeatM] = 16.0 * x * (1.0 - x) * y * (1.0 - y);
     }
   }
+  return u;
 }
 
 void heat_rhs(double, const double* u, double* udot, long, void*) {

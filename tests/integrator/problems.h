@@ -2,6 +2,8 @@
 // classic callback signatures and to SUNDIALS' own.
 #pragma once
 
+#include <vector>
+
 #include <sundials/sundials_matrix.h>
 #include <sunmatrix/sunmatrix_dense.h>
 
@@ -60,13 +62,13 @@ inline constexpr int kAdvectionMx = 10;
 inline constexpr int kAdvectionMy = 5;
 void advection_diffusion_rhs(double t, const double* u, double* udot, long n, void* data);
 void advection_diffusion_jac(double t, const double* u, SUNMatrix J, long n, void* data);
-void advection_diffusion_initial(double* u);
+std::vector<double> advection_diffusion_initial();
 
 // Heat equation with a cubic reaction, u_t = Δu - u^3, on a kHeatM by kHeatM
 // interior grid of the unit square, zero on the boundary.
 inline constexpr int kHeatM = 10;
 void heat_rhs(double t, const double* u, double* udot, long n, void* data);
-void heat_initial(double* u);
+std::vector<double> heat_initial();
 // The preconditioner of the heat problem: P = I - gamma diag(J). Its state is
 // per run; psolve applies P^-1 on the left, on the right, or its square root
 // on each side when both are used.

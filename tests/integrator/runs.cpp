@@ -5,6 +5,27 @@
 
 namespace integrator_test {
 
+Method robertson_method() {
+  Method m;
+  m.reltol = 1e-4;
+  m.abstol = {1e-8, 1e-14, 1e-6};
+  return m;
+}
+
+Method advection_diffusion_method() {
+  Method m;
+  m.reltol = 0.0;
+  m.abstol = {1e-5};
+  return m;
+}
+
+Method heat_method() {
+  Method m;
+  m.reltol = 1e-5;
+  m.abstol = {1e-7};
+  return m;
+}
+
 ReferenceRun::ReferenceRun(CVRhsFn f, void* user_data, double t0, const std::vector<double>& y0,
                            const Method& method) {
   EXPECT_EQ(SUNContext_Create(nullptr, &ctx_), 0);

@@ -41,6 +41,11 @@ struct Method {
   std::vector<double> abstol;  // one entry: scalar tolerance
 };
 
+// The methods and tolerances most tests run the problems of problems.h with.
+Method robertson_method();  // BDF and Newton, one absolute tolerance per species
+Method advection_diffusion_method();
+Method heat_method();
+
 // SUNDIALS called directly; owns everything it makes.
 class ReferenceRun {
  public:

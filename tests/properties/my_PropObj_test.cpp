@@ -3,15 +3,14 @@
 // converters as members, and file names that cannot name a file.
 #include "properties/my_PropObj.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "support/captured_output.h"
 #include "properties/propobj_conformance.h"
 #include "properties/store_messages.h"
+#include "support/captured_output.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -81,11 +80,10 @@ TEST(my_PropObj, ConvertersReturnCodesButStoreNothing) {
 }
 
 TEST(my_PropObj, FileNameWithANulInsideOpensNothing) {
-  char pattern[] = "/tmp/halvane-propobj-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path().empty());
   // Opening only the part before the NUL would write to a file nobody named.
-  const std::string name = dir + "/err.log" + std::string(1, '\0') + ".bak";
+  const std::string name = scratch.file("err.log") + std::string(1, '\0') + ".bak";
   my_PropObj store;
   const CapturedOutput output = capture_output([&] {
     EXPECT_EQ(store.setProp("errfp", name), 0);
@@ -96,8 +94,7 @@ TEST(my_PropObj, FileNameWithANulInsideOpensNothing) {
   FILE* file = reinterpret_cast<FILE*>(&file);
   store.getProp("errfp", file);
   EXPECT_EQ(file, nullptr);
-  EXPECT_FALSE(std::filesystem::exists(dir + "/err.log"));
-  std::filesystem::remove_all(dir);
+  EXPECT_FALSE(std::filesystem::exists(scratch.file("err.log")));
 }
 
 TEST(my_PropObj, ArrayGettersWithoutALengthStillHandOutTheArray) {

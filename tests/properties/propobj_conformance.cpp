@@ -4,42 +4,22 @@
 #include "properties/propobj_conformance.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "support/captured_output.h"
 
 void PropObjConformance::SetUp() {
-  char pattern[] = "/tmp/halvane-propobj-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  temp_dir = pattern;
+  ASSERT_FALSE(scratch.path().empty());
   store = GetParam().make();
   ASSERT_NE(store, nullptr);
 }
 
-void PropObjConformance::TearDown() {
-  store.reset();
-  if (!temp_dir.empty()) std::filesystem::remove_all(temp_dir);
-}
-
-std::string PropObjConformance::temp_path(const std::string& name) const {
-  return temp_dir + "/" + name;
-}
-
 namespace {
-
-std::string file_contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<long> iopt_entries(PropObj& store) {
   long* array = nullptr;
@@ -147,7 +127,7 @@ TEST_P(PropObjConformance, EachValueTypeHasItsOwnKeySpace) {
   EXPECT_EQ(real, 0.25);
 
   // The file and the arrays are reached only through their own operations.
-  const std::string log = temp_path("err.log");
+  const std::string log = scratch.file("err.log");
   store->setProp("errfp", log);
   store->setProp("iopt", "MXSTEP", 123L);
   store->setProp("ropt", "HMAX", 9.0);
@@ -271,7 +251,7 @@ TEST_P(PropObjConformance, StringSetterRefusesOtherKeysSilentlyAndStoresNothing)
 // ---- the error file --------------------------------------------------------
 
 TEST_P(PropObjConformance, ErrorFileIsCreatedWhenMissingAndStoresNothingInTheMaps) {
-  const std::string log = temp_path("created.log");
+  const std::string log = scratch.file("created.log");
   const CapturedOutput output = capture_output([&] {
     EXPECT_EQ(store->setProp("errfp", log), 0);
   });
@@ -289,7 +269,7 @@ TEST_P(PropObjConformance, ErrorFileIsCreatedWhenMissingAndStoresNothingInTheMap
 }
 
 TEST_P(PropObjConformance, ErrorFileIsOpenedForReadingAndAppending) {
-  const std::string log = temp_path("kept.log");
+  const std::string log = scratch.file("kept.log");
   { std::ofstream(log) << "earlier run\n"; }
   store->setProp("errfp", log);
   FILE* file = nullptr;
@@ -314,7 +294,7 @@ TEST_P(PropObjConformance, EmptyFileNameKeepsTheCurrentErrorFile) {
   store->getProp("errfp", file);
   EXPECT_EQ(file, nullptr);
 
-  store->setProp("errfp", temp_path("kept.log"));
+  store->setProp("errfp", scratch.file("kept.log"));
   FILE* open = nullptr;
   store->getProp("errfp", open);
   ASSERT_NE(open, nullptr);
@@ -330,13 +310,13 @@ TEST_P(PropObjConformance, EmptyFileNameKeepsTheCurrentErrorFile) {
 }
 
 TEST_P(PropObjConformance, ErrorFileInMissingDirectoryWritesOneLineAndLeavesNoFile) {
-  store->setProp("errfp", temp_path("first.log"));
+  store->setProp("errfp", scratch.file("first.log"));
   FILE* first = nullptr;
   store->getProp("errfp", first);
   ASSERT_NE(first, nullptr);
 
   // A failed open replaces the earlier file with null.
-  const std::string missing = temp_path("no-such-dir/err.log");
+  const std::string missing = scratch.file("no-such-dir/err.log");
   const CapturedOutput output = capture_output([&] {
     EXPECT_EQ(store->setProp("errfp", missing), 0);
   });
@@ -346,19 +326,19 @@ TEST_P(PropObjConformance, ErrorFileInMissingDirectoryWritesOneLineAndLeavesNoFi
   FILE* file = first;
   EXPECT_EQ(store->getProp("errfp", file), 0);
   EXPECT_EQ(file, nullptr);
-  EXPECT_FALSE(std::filesystem::exists(temp_path("no-such-dir")));
+  EXPECT_FALSE(std::filesystem::exists(scratch.file("no-such-dir")));
   store.reset();
   std::fclose(first);
 }
 
 TEST_P(PropObjConformance, NewErrorFileReplacesTheEarlierOneWithoutClosingIt) {
-  store->setProp("errfp", temp_path("first.log"));
+  store->setProp("errfp", scratch.file("first.log"));
   FILE* first = nullptr;
   store->getProp("errfp", first);
   ASSERT_NE(first, nullptr);
   const int first_fd = fileno(first);
 
-  store->setProp("errfp", temp_path("second.log"));
+  store->setProp("errfp", scratch.file("second.log"));
   FILE* second = nullptr;
   store->getProp("errfp", second);
   ASSERT_NE(second, nullptr);
@@ -555,7 +535,7 @@ TEST_P(PropObjConformance, SuccessiveDiagnosticsAreWholeLinesInOrder) {
   const CapturedOutput output = capture_output([&] {
     store->setProp("lmm", std::string("adams"));
     store->setProp("iopt", "H0", 1L);
-    store->setProp("errfp", temp_path("missing/err.log"));
+    store->setProp("errfp", scratch.file("missing/err.log"));
     store->setProp("LinearSolver", std::string("DENSE"));  // accepted: no line
     store->getProp("ropt", array, &length);
     store->setProp("ropt", "MXSTEP", 1.0);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ports/PropObj.h"
+#include "support/scratch_directory.h"
 
 struct PropObjImplementation {
   const char* name;  // names the test instances; letters, digits and '_' only
@@ -30,11 +31,7 @@ inline std::string PropObjImplementationName(
 class PropObjConformance : public testing::TestWithParam<PropObjImplementation> {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
-  // A path inside this test's own temporary directory.
-  std::string temp_path(const std::string& name) const;
-
+  ScratchDirectory scratch;  // declared first: outlives the store
   std::unique_ptr<PropObj> store;
-  std::string temp_dir;
 };
