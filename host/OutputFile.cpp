@@ -1,6 +1,5 @@
 #include "host/OutputFile.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -104,12 +104,16 @@ std::string last_line_of(const std::string& path) {
 
 bool plot_svg(const PlotData& data, OutputFile& svg, std::string& error) {
   ScratchDirectory scratch;
-  if (!scratch.create() || !write_data(data, scratch.file("data.csv"))) {
+  if (!scratch.create()) {
     error = format(messages::kCannotRunGnuplot, std::strerror(errno));
     return false;
   }
   const std::string data_path = scratch.file("data.csv");
   const std::string errors_path = scratch.file("gnuplot.err");
+  if (!write_data(data, data_path)) {
+    error = format(messages::kCannotRunGnuplot, std::strerror(errno));
+    return false;
+  }
   const std::string text = script(data);
 
   int input[2], exec_status[2];

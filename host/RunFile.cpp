@@ -352,15 +352,15 @@ class Checker {
     const toml::table* t = table(node, "output");
     if (t == nullptr) return false;
     plan.output_line = line_of(node);
-    const char* series_given = nullptr;
+    bool series_given = false;
     for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
       const toml::key& key = *key_ptr;
       const toml::node& value = *value_ptr;
       const std::string name(key.str());
       const std::string path = "output." + name;
       if (name == "times" || name == "geometric" || name == "linear") {
-        if (series_given != nullptr) return fail(line_of(key), path, messages::kOneSeries);
-        series_given = name == "times" ? "times" : name == "geometric" ? "geometric" : "linear";
+        if (series_given) return fail(line_of(key), path, messages::kOneSeries);
+        series_given = true;
         if (name == "times") {
           NumberList list;
           if (!numbers(value, path, list, false)) return false;
@@ -382,7 +382,7 @@ class Checker {
         return unknown(key, path);
       }
     }
-    if (series_given == nullptr) return fail(plan.output_line, "output", messages::kNeedSeries);
+    if (!series_given) return fail(plan.output_line, "output", messages::kNeedSeries);
     return true;
   }
 

@@ -60,7 +60,6 @@ struct NumberList {
 struct RunPlan {
   std::string file;       // as named on the command line
   std::string directory;  // of the run file: the base of relative library paths
-  int root_line = 1;
 
   std::vector<LibraryEntry> libraries;
   std::vector<InstanceEntry> instances;  // in the order of the file

@@ -35,8 +35,9 @@ for run in examples/*/*.toml; do
        "$dir/bin/halvane-host" --lib-dir "$dir/lib" "$run" >"$logs/$name.out" 2>&1; then
     echo "memcheck: $name: no errors, no definite leaks"
   else
+    status=$?
     failed=1
-    echo "memcheck: $name failed (exit $?); valgrind says:" >&2
+    echo "memcheck: $name failed (exit $status); valgrind says:" >&2
     cat "$logs/$name.valgrind" >&2
     echo "and the run ends:" >&2
     tail -n 20 "$logs/$name.out" >&2

@@ -31,13 +31,13 @@ ComponentHost::ComponentHost(neo::cca::Component* problem, LinearSolver kind) {
   // releasePort: its cost is not the component's.
   fw.setRecordingCalls(false);
   Driver* driver = new Driver;
-  const ProblemPortName port = problem_port(kind);
+  const char* port = names_of(kind).port;
   // The framework owns the two instances from here on, whatever follows.
   fw.addInstance("problem", problem, error);
   fw.addInstance("driver", driver, error);
   if (!fw.loader().load(component_library_path(), error) ||
       !fw.createInstance("solver", "Halvane", error) ||
-      !fw.connect("solver", port.name, "problem", port.name, error) ||
+      !fw.connect("solver", port, "problem", port, error) ||
       !fw.connect("driver", "ODESolver", "solver", "ODESolver", error)) {
     failure = error;
     return;

@@ -5,15 +5,6 @@
 namespace bench {
 
 namespace {
-const char* linear_solver_word(LinearSolver kind) {
-  switch (kind) {
-    case LinearSolver::Dense: return "DENSE";
-    case LinearSolver::Band: return "BAND";
-    case LinearSolver::Diag: return "DIAG";
-    case LinearSolver::Spgmr: return "SPGMR";
-  }
-  return "";
-}
 const char* const kPretypeWords[] = {"NONE", "LEFT", "RIGHT", "BOTH"};
 const char* const kGsTypeWords[] = {"MODIFIED_GS", "CLASSICAL_GS"};
 }  // namespace
@@ -23,7 +14,7 @@ bool configure_component(PropObj* store, const SolverOptions& opts, std::string&
     const char* key;
     std::string word;
   } words[] = {
-      {"LinearSolver", linear_solver_word(opts.linear_solver)},
+      {"LinearSolver", names_of(opts.linear_solver).word},
       {"lmm", "BDF"},
       {"iter", "NEWTON"},
       {"itol", opts.vector_atol ? "SV" : "SS"},

@@ -16,19 +16,16 @@
 
 namespace bench {
 
-// The uses port of the solver that a problem of this kind is connected to.
-struct ProblemPortName {
-  const char* name;
-  const char* type;
+// How the component names each linear solver: its option word, and the uses
+// port a problem of that kind is connected to.
+struct LinearSolverNames {
+  const char* word;
+  const char* port;
 };
-inline ProblemPortName problem_port(LinearSolver kind) {
-  switch (kind) {
-    case LinearSolver::Dense: return {"DenseJacobian", "DensePort"};
-    case LinearSolver::Band: return {"Band", "BandPort"};
-    case LinearSolver::Diag: return {"Diag", "DiagPort"};
-    case LinearSolver::Spgmr: return {"Spgmr", "SpgmrPort"};
-  }
-  return {"", ""};
+inline LinearSolverNames names_of(LinearSolver kind) {
+  constexpr LinearSolverNames table[] = {
+      {"DENSE", "DenseJacobian"}, {"BAND", "Band"}, {"DIAG", "Diag"}, {"SPGMR", "Spgmr"}};
+  return table[static_cast<int>(kind)];
 }
 
 template <class Model>

@@ -39,47 +39,53 @@ void write_child_report(const Integration& r) {
   std::fclose(out);
 }
 
-ChildRun run_child_process(const std::vector<std::string>& arguments) {
-  ChildRun run;
+bool run_capturing(std::vector<std::string> args, int capture_fd, std::string& output, int& status,
+                   std::string& error) {
   std::vector<char*> argv;
-  std::string self = "/proc/self/exe";
-  argv.push_back(self.data());
-  std::vector<std::string> copies(arguments);
-  for (std::string& a : copies) argv.push_back(a.data());
+  for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   int fds[2];
   if (pipe(fds) != 0) {
-    run.error = "pipe failed";
-    return run;
+    error = "pipe failed";
+    return false;
   }
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
-    run.error = "fork failed";
-    return run;
+    close(fds[0]);
+    close(fds[1]);
+    error = "fork failed";
+    return false;
   }
   if (pid == 0) {
     close(fds[0]);
-    if (fds[1] != kReportFd) {
-      dup2(fds[1], kReportFd);
+    if (fds[1] != capture_fd) {
+      dup2(fds[1], capture_fd);
       close(fds[1]);
     }
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(fds[1]);
-  std::string report;
-  char buf[512];
+  char buf[4096];
   ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) output.append(buf, static_cast<size_t>(n));
   close(fds[0]);
-
-  int status = 0;
   if (waitpid(pid, &status, 0) != pid) {
-    run.error = "waitpid failed";
-    return run;
+    error = "waitpid failed";
+    return false;
   }
+  return true;
+}
+
+ChildRun run_child_process(const std::vector<std::string>& arguments) {
+  ChildRun run;
+  std::vector<std::string> argv = {"/proc/self/exe"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::string report;
+  int status = 0;
+  if (!run_capturing(argv, kReportFd, report, status, run.error)) return run;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     run.error = "child exited with status " +
                 std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);

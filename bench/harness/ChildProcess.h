@@ -18,6 +18,13 @@ struct ChildRun {
 
 ChildRun run_child_process(const std::vector<std::string>& arguments);
 
+// Runs `argv` (argv[0] searched in PATH unless it holds a slash) with the
+// child's file descriptor `capture_fd` on a pipe, reads all it writes there
+// and waits for it. False, with `error`, when it could not be started or
+// waited for; otherwise `status` is what waitpid gave.
+bool run_capturing(std::vector<std::string> argv, int capture_fd, std::string& output, int& status,
+                   std::string& error);
+
 // In the child: writes what the parent reads back.
 void write_child_report(const Integration& observed);
 

@@ -45,9 +45,12 @@ class Problem {
 class Kinetics : public Problem {
  public:
   static constexpr LinearSolver kLinearSolver = LinearSolver::Dense;
-  // outputs 0.4, 4, ... (count of them, factor 10), or one output at t_end
+  // `outputs` output times 0.4, 4, 40, ...
   Kinetics(bool own_jacobian, int outputs) {
-    init(own_jacobian);
+    take_initial_values(model, true);
+    opts.linear_solver = kLinearSolver;
+    opts.own_jacobian = own_jacobian;
+    opts.rtol = 1.0e-4;
     double t = 0.4;
     for (int k = 0; k < outputs; ++k, t *= 10.0) opts.output_times.push_back(t);
   }
@@ -57,12 +60,6 @@ class Kinetics : public Problem {
   }
 
  private:
-  void init(bool own_jacobian) {
-    take_initial_values(model, true);
-    opts.linear_solver = kLinearSolver;
-    opts.own_jacobian = own_jacobian;
-    opts.rtol = 1.0e-4;
-  }
   kinetics::Model model;
 };
 

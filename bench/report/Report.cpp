@@ -1,7 +1,7 @@
 #include "report/Report.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace bench {

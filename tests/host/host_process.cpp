@@ -7,63 +7,24 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 extern char** environ;
 
 namespace host_test {
-
-namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void remove_tree(const std::string& path) {
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string child = path + "/" + name;
-      if (entry->d_type == DT_DIR) {
-        remove_tree(child);
-      } else {
-        unlink(child.c_str());
-      }
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-
-}  // namespace
-
-ScratchDirectory::ScratchDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/halvane-host-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() { remove_tree(root); }
 
 void ScratchDirectory::write(const std::string& name, const std::string& text) const {
   std::ofstream out(file(name), std::ios::binary);
   out << text;
 }
 
-std::string ScratchDirectory::read(const std::string& name) const { return slurp(file(name)); }
+std::string ScratchDirectory::read(const std::string& name) const {
+  return file_contents(file(name));
+}
 
 std::vector<std::string> ScratchDirectory::names() const {
   std::vector<std::string> found;
-  if (DIR* dir = opendir(root.c_str())) {
+  if (DIR* dir = opendir(path().c_str())) {
     while (dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") found.push_back(name);
@@ -118,8 +79,8 @@ HostRun run_host(const std::vector<std::string>& arguments, const std::string& d
   if (child > 0 && waitpid(child, &status, 0) == child) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  run.out = slurp(out_path);
-  run.err = slurp(err_path);
+  run.out = file_contents(out_path);
+  run.err = file_contents(err_path);
   return run;
 }
 

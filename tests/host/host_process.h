@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace host_test {
 
 struct HostRun {
@@ -19,22 +21,13 @@ struct HostRun {
 HostRun run_host(const std::vector<std::string>& arguments, const std::string& directory,
                  const std::vector<std::string>& environment = {});
 
-class ScratchDirectory {
+// The shared scratch directory, with files written, read and listed by name.
+class ScratchDirectory : public ::ScratchDirectory {
  public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::string& path() const { return root; }
-  std::string file(const std::string& name) const { return root + "/" + name; }
   void write(const std::string& name, const std::string& text) const;
   std::string read(const std::string& name) const;
   // The names in the directory, sorted.
   std::vector<std::string> names() const;
-
- private:
-  std::string root;
 };
 
 }  // namespace host_test

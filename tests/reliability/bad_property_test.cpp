@@ -14,9 +14,9 @@
 #include "driver/driver_messages.h"
 #include "integrator/messages.h"
 #include "properties/store_messages.h"
-#include "scratch_file.h"
 #include "solver_rig.h"
 #include "support/captured_output.h"
+#include "support/scratch_directory.h"
 
 namespace reliability {
 namespace {
@@ -120,7 +120,7 @@ TEST_P(BadPropertyValue, GivesItsDocumentedResultsAndLeavesTheSolverReusable) {
   FILE* file = nullptr;
   p->getProp("errfp", file);
   if (file) std::fflush(file);
-  EXPECT_EQ(contents_of(errors), bad.error_file);
+  EXPECT_EQ(file_contents(errors), bad.error_file);
 
   capture_output([&] {
     rig.solver->free();
@@ -250,7 +250,7 @@ TEST_P(BadSetupArgument, GivesItsResultsAndAFreshSetupWorks) {
   if (setup == 0) {
     EXPECT_EQ(solve, bad.solve_result);
   }
-  EXPECT_EQ(contents_of(errors), bad.error_file);
+  EXPECT_EQ(file_contents(errors), bad.error_file);
 
   double healthy_y0[n] = {1.0, 1.0, 1.0, 1.0};
   double healthy_abstol[n] = {1.0e-10, 1.0e-10, 1.0e-10, 1.0e-10};

@@ -17,9 +17,9 @@
 #include "integrator/fault_injection.h"
 #include "integrator/messages.h"
 #include "properties/store_messages.h"
-#include "scratch_file.h"
 #include "solver_rig.h"
 #include "support/captured_output.h"
+#include "support/scratch_directory.h"
 
 namespace reliability {
 namespace {
@@ -172,7 +172,7 @@ TEST(ErrorFileThatCannotBeOpened, IsAnnouncedAndCvodesMessagesGoToStandardOutput
   EXPECT_EQ(result, -1);
   EXPECT_EQ(refused.out, std::string(im::kMallocBadReltol) + "\n");
   EXPECT_EQ(refused.err, "");
-  EXPECT_EQ(contents_of(good), "");
+  EXPECT_EQ(file_contents(good), "");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "neo/Component.h"
 #include "ports/CvodePort.h"
 
-
 namespace reliability {
 
 constexpr const char* problem_port_names[] = {"DenseJacobian", "Band", "Diag", "Spgmr"};
