@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "harness/Case.h"
-#include "harness/Clock.h"
 #include "harness/ChildProcess.h"
+#include "harness/Clock.h"
 #include "harness/InstructionCount.h"
 #include "harness/Ratios.h"
 #include "report/Report.h"
@@ -84,8 +84,8 @@ Sample timed(Side& side, int integrations, bool& ok) {
 // otherwise the sides alternate in blocks of `block` integrations.
 // `direct_first` gives the order within each stretch, `depth` the extra
 // stack depth of both sides (see at_stack_depth).
-void timed_pair(Side& direct, Side* component, int n, int block, bool direct_first,
-                size_t depth, Sample& d, Sample& c, bool& ok) {
+void timed_pair(Side& direct, Side* component, int n, int block, bool direct_first, size_t depth,
+                Sample& d, Sample& c, bool& ok) {
   // Each stretch: both sides in the pair's order, at the pair's stack depth.
   auto both = [&](auto&& on_direct, auto&& on_component) {
     auto run_direct = [&] { at_stack_depth(depth, on_direct); };
@@ -103,8 +103,13 @@ void timed_pair(Side& direct, Side* component, int n, int block, bool direct_fir
   }
   for (int done = 0; done < n; done += block) {
     const int m = std::min(block, n - done);
-    both([&] { for (int i = 0; i < m; ++i) ok = direct.integrate(false).ok && ok; },
-         [&] { for (int i = 0; i < m; ++i) ok = component->integrate(false).ok && ok; });
+    both(
+        [&] {
+          for (int i = 0; i < m; ++i) ok = direct.integrate(false).ok && ok;
+        },
+        [&] {
+          for (int i = 0; i < m; ++i) ok = component->integrate(false).ok && ok;
+        });
   }
 }
 
@@ -123,7 +128,9 @@ int run_child(const std::string& id, const std::string& side_name, int count) {
     if (observed.error.empty()) side = &sides->component();
   }
   if (side) {
-    const int n = count > 0 ? count : c->integrations_per_sample > 0 ? c->integrations_per_sample : 1;
+    const int n = count > 0                        ? count
+                  : c->integrations_per_sample > 0 ? c->integrations_per_sample
+                                                   : 1;
     bool ok = true;
     timed(*side, n - 1, ok);
     observed = side->integrate(true);
@@ -177,8 +184,7 @@ int probe(const std::string& id) {
   return r.ok ? 0 : 1;
 }
 
-CaseResult run_case(const Case& c, int pairs_override, double sample_seconds,
-                    bool instructions) {
+CaseResult run_case(const Case& c, int pairs_override, double sample_seconds, bool instructions) {
   CaseResult r;
   r.id = c.id;
   r.label = c.label;
@@ -296,7 +302,8 @@ int main(int argc, char** argv) {
     for (const Case& c : all_cases()) ids.push_back(c.id);
 
   std::vector<CaseResult> results;
-  for (const std::string& id : ids) results.push_back(run_case(*find_case(id), pairs, sample_seconds, instructions));
+  for (const std::string& id : ids)
+    results.push_back(run_case(*find_case(id), pairs, sample_seconds, instructions));
   print_report(results, stdout);
   return 0;
 }

@@ -110,8 +110,8 @@ int my_Precond(int N, double t, N_Vector y, N_Vector fy, int jok, int* jcurPtr, 
   cca_vec* fy_vec = show(fy_view, fy);
   cca_vec* ewt_vec = show(ewt_view, ewt);
   return static_cast<SpgmrPort*>(data->port)
-      ->Precond(N, t + start_time, y_vec, fy_vec, jok, jcurPtr, gamma, ewt_vec, h, uround,
-                nfePtr, data->user_data);
+      ->Precond(N, t + start_time, y_vec, fy_vec, jok, jcurPtr, gamma, ewt_vec, h, uround, nfePtr,
+                data->user_data);
 }
 
 int my_Psolve(int N, double t, N_Vector y, N_Vector fy, N_Vector, double gamma, N_Vector ewt,

@@ -10,10 +10,9 @@
 void my_f(int N, double t, N_Vector y, N_Vector ydot, void* f_data);
 
 // jac_data: the jac_data record; f_data is passed on to the port unchanged.
-void my_Dense_Jac(int N, cvode_classic::DenseMat J, cvode_classic::RhsFn f, void* f_data,
-                  double t, N_Vector y, N_Vector fy, N_Vector ewt, double h, double uround,
-                  void* jac_data, long* nfePtr, N_Vector vtemp1, N_Vector vtemp2,
-                  N_Vector vtemp3);
+void my_Dense_Jac(int N, cvode_classic::DenseMat J, cvode_classic::RhsFn f, void* f_data, double t,
+                  N_Vector y, N_Vector fy, N_Vector ewt, double h, double uround, void* jac_data,
+                  long* nfePtr, N_Vector vtemp1, N_Vector vtemp2, N_Vector vtemp3);
 
 void my_Band_Jac(int N, int mupper, int mlower, cvode_classic::BandMat J, cvode_classic::RhsFn f,
                  void* f_data, double t, N_Vector y, N_Vector fy, N_Vector ewt, double h,
@@ -22,9 +21,8 @@ void my_Band_Jac(int N, int mupper, int mlower, cvode_classic::BandMat J, cvode_
 
 // P_data: the jac_data record. The port's result goes to the integrator unchanged.
 int my_Precond(int N, double t, N_Vector y, N_Vector fy, int jok, int* jcurPtr, double gamma,
-               N_Vector ewt, double h, double uround, long* nfePtr, void* P_data,
-               N_Vector vtemp1, N_Vector vtemp2, N_Vector vtemp3);
+               N_Vector ewt, double h, double uround, long* nfePtr, void* P_data, N_Vector vtemp1,
+               N_Vector vtemp2, N_Vector vtemp3);
 
-int my_Psolve(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp, double gamma,
-              N_Vector ewt, double delta, long* nfePtr, N_Vector r, int lr, void* P_data,
-              N_Vector z);
+int my_Psolve(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp, double gamma, N_Vector ewt,
+              double delta, long* nfePtr, N_Vector r, int lr, void* P_data, N_Vector z);

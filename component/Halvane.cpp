@@ -39,7 +39,8 @@ Halvane::Halvane()
   prop = new my_PropObj();
 
   // The defaults, in the order the records are made. Only each value is read.
-  parameters.LinearSolver = new StringParameter("LinearSolver", "Linear Solver Type", "type", "DENSE");
+  parameters.LinearSolver =
+      new StringParameter("LinearSolver", "Linear Solver Type", "type", "DENSE");
   parameters.N = new IntParameter("N", "No. Eq", "NEQ", 9, 1, 300000000);
   parameters.mupper = new IntParameter("mupper", "BANDED mupper", "upper", 1, 1, 300000000);
   parameters.mlower = new IntParameter("mlower", "BANDED mlower", "lower", 1, 1, 300000000);

@@ -27,9 +27,12 @@ void Halvane::init() {
     const char* key;
     const StringParameter* record;
   } words[] = {
-      {"LinearSolver", parameters.LinearSolver}, {"itask", parameters.itask},
-      {"lmm", parameters.lmm},                   {"iter", parameters.iter},
-      {"itol", parameters.itol},                 {"pretype", parameters.pretype},
+      {"LinearSolver", parameters.LinearSolver},
+      {"itask", parameters.itask},
+      {"lmm", parameters.lmm},
+      {"iter", parameters.iter},
+      {"itol", parameters.itol},
+      {"pretype", parameters.pretype},
       {"gs_type", parameters.gs_type},
   };
   for (const auto& word : words) {

@@ -30,8 +30,7 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
 
   // Vectors of another length than "N" would be overrun by set_initial: make
   // them anew, and let go of the integrator made with them.
-  if (vectors_allocated &&
-      cvode_classic::N_VLength(y0) != static_cast<long>(prop->getProp("N"))) {
+  if (vectors_allocated && cvode_classic::N_VLength(y0) != static_cast<long>(prop->getProp("N"))) {
     discard_integrator();
     discard_vectors();
   }
@@ -92,8 +91,7 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
   const int lmm = prop->getProp("lmm");
   // f is evaluated once in here, through the port: the records must be ready.
   cvode_mem = cvode_classic::CVodeMalloc(N, my_f, t0, y0, lmm, iter, itol, &reltol, abstol_arg,
-                                         f_data, errfp, optIn, options.iopt, options.ropt,
-                                         machEnv);
+                                         f_data, errfp, optIn, options.iopt, options.ropt, machEnv);
   // The integrator has taken its copy of the initial values; until the next
   // setup writes them again, their memory is given back.
   cvode_classic::N_VDiscard(y0);

@@ -82,9 +82,9 @@ bool Framework::connect(const std::string& user, const std::string& uses_port,
   const std::string uses_type = uses.usesPortType(uses_port);
   const std::string provides_type = provides.providedPortType(provides_port);
   if (uses_type != provides_type) {
-    error = formatMessage(messages::kTypeMismatch, uses_port.c_str(), user.c_str(),
-                          uses_type.c_str(), provides_port.c_str(), provider.c_str(),
-                          provides_type.c_str());
+    error =
+        formatMessage(messages::kTypeMismatch, uses_port.c_str(), user.c_str(), uses_type.c_str(),
+                      provides_port.c_str(), provider.c_str(), provides_type.c_str());
     return false;
   }
   uses.connect(uses_port, port);
@@ -106,8 +106,7 @@ void Framework::destroyInstance(const std::string& name) {
   }
   connections.erase(std::remove_if(connections.begin(), connections.end(),
                                    [&name](const Connection& connection) {
-                                     return connection.user == name ||
-                                            connection.provider == name;
+                                     return connection.user == name || connection.provider == name;
                                    }),
                     connections.end());
   delete instance->component;

@@ -30,8 +30,7 @@ neo::cca::Port* InstanceServices::getPort(const std::string& name) {
   }
   auto connection = connections.find(name);
   if (connection == connections.end()) {
-    writeErrorLine(
-        formatMessage(messages::kUsesPortNotConnected, name.c_str(), instance.c_str()));
+    writeErrorLine(formatMessage(messages::kUsesPortNotConnected, name.c_str(), instance.c_str()));
     return nullptr;
   }
   ++record.outstanding;

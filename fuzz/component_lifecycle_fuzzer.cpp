@@ -37,7 +37,6 @@
 #include "ports/CvodePort.h"
 #include "scratch_directory.h"
 
-
 namespace {
 
 using halvane_fuzz::invariant_broken;
@@ -56,14 +55,15 @@ constexpr int max_equations = 64;
 constexpr long max_steps = 2000;
 constexpr int max_opened_files = 16;
 
-const char* const code_keys[] = {"LinearSolver", "itask", "lmm", "iter", "itol", "pretype", "gs_type"};
-const char* const words[] = {"DENSE",  "BAND",  "DIAG", "SPGMR",       "NORMAL",       "ONE_STEP",
-                             "ADAMS",  "BDF",   "FUNCTIONAL",          "NEWTON",       "SS",
-                             "SV",     "NONE",  "LEFT", "RIGHT",       "BOTH",         "MODIFIED_GS",
-                             "CLASSICAL_GS", "",  "dense", "BDF ",     "x"};
-const char* const int_keys[] = {"N",     "maxl",       "mupper",        "mlower", "optIn",
-                                "PrintStats", "UseDefaultJac", "LinearSolver", "lmm",
-                                "iter",  "itol",       "itask",         "pretype", "gs_type"};
+const char* const code_keys[] = {"LinearSolver", "itask",   "lmm",    "iter",
+                                 "itol",         "pretype", "gs_type"};
+const char* const words[] = {
+    "DENSE",       "BAND",         "DIAG", "SPGMR", "NORMAL", "ONE_STEP", "ADAMS", "BDF",
+    "FUNCTIONAL",  "NEWTON",       "SS",   "SV",    "NONE",   "LEFT",     "RIGHT", "BOTH",
+    "MODIFIED_GS", "CLASSICAL_GS", "",     "dense", "BDF ",   "x"};
+const char* const int_keys[] = {"N",          "maxl",          "mupper",       "mlower", "optIn",
+                                "PrintStats", "UseDefaultJac", "LinearSolver", "lmm",    "iter",
+                                "itol",       "itask",         "pretype",      "gs_type"};
 const char* const real_keys[] = {"t0", "reltol", "abstol", "delta"};
 
 class Sequence {
@@ -102,12 +102,17 @@ class Sequence {
 
   double real() {
     switch (input.ConsumeIntegralInRange<int>(0, 7)) {
-      case 0: return std::nan("");
-      case 1: return input.ConsumeBool() ? INFINITY : -INFINITY;
-      case 2: return -input.ConsumeIntegralInRange<int>(0, 3);
+      case 0:
+        return std::nan("");
+      case 1:
+        return input.ConsumeBool() ? INFINITY : -INFINITY;
+      case 2:
+        return -input.ConsumeIntegralInRange<int>(0, 3);
       case 3:
-        return std::ldexp(input.ConsumeBool() ? 1.0 : -1.0, input.ConsumeIntegralInRange<int>(-80, 1023));
-      default: return input.ConsumeFloatingPointInRange<double>(-1.0e3, 1.0e3);
+        return std::ldexp(input.ConsumeBool() ? 1.0 : -1.0,
+                          input.ConsumeIntegralInRange<int>(-80, 1023));
+      default:
+        return input.ConsumeFloatingPointInRange<double>(-1.0e3, 1.0e3);
     }
   }
   int small_int(int lo, int hi) { return input.ConsumeIntegralInRange<int>(lo, hi); }
@@ -150,7 +155,8 @@ class Sequence {
         break;
       }
       case 3: {
-        const char* index = small_int(0, 2) == 0 ? "MAXORD" : (input.ConsumeBool() ? "MXSTEP" : "MXHNIL");
+        const char* index =
+            small_int(0, 2) == 0 ? "MAXORD" : (input.ConsumeBool() ? "MXSTEP" : "MXHNIL");
         long value = input.ConsumeIntegralInRange<long>(-3, max_steps);
         trace("setProp(\"iopt\", \"%s\", %ldL)", index, value);
         if (p->setProp("iopt", index, value) != 0) invariant_broken("iopt setter", index);
@@ -163,7 +169,9 @@ class Sequence {
         if (p->setProp("ropt", index, value) != 0) invariant_broken("ropt setter", index);
         break;
       }
-      default: set_error_file(p); break;
+      default:
+        set_error_file(p);
+        break;
     }
   }
 
@@ -173,11 +181,16 @@ class Sequence {
     const std::string& dir = halvane_fuzz::scratch_directory();
     std::string name;
     switch (small_int(0, 2)) {
-      case 0: name = ""; break;
-      case 1: name = opened.size() < max_opened_files ? dir + "/errors" + std::to_string(small_int(0, 3))
-                                                      : dir + "/missing/errors";
+      case 0:
+        name = "";
         break;
-      default: name = dir + "/missing/errors"; break;
+      case 1:
+        name = opened.size() < max_opened_files ? dir + "/errors" + std::to_string(small_int(0, 3))
+                                                : dir + "/missing/errors";
+        break;
+      default:
+        name = dir + "/missing/errors";
+        break;
     }
     trace("setProp(\"errfp\", \"%s\")", name.c_str());
     if (p->setProp("errfp", name) != 0) invariant_broken("errfp setter", name);
@@ -189,17 +202,29 @@ class Sequence {
   void arm_faults() {
     auto fault = [&] { return static_cast<Fault>(small_int(0, 2)); };
     switch (small_int(0, 4)) {
-      case 0: problem.rhs = {fault(), small_int(0, 40)}; break;
-      case 1: problem.jacobian = {fault(), small_int(0, 5)}; break;
-      case 2: problem.precond = {small_int(-2, 2), input.ConsumeBool(), small_int(0, 5)}; break;
-      case 3: problem.psolve = {small_int(-2, 2), input.ConsumeBool(), small_int(0, 20)}; break;
-      default: problem.heal(); break;
+      case 0:
+        problem.rhs = {fault(), small_int(0, 40)};
+        break;
+      case 1:
+        problem.jacobian = {fault(), small_int(0, 5)};
+        break;
+      case 2:
+        problem.precond = {small_int(-2, 2), input.ConsumeBool(), small_int(0, 5)};
+        break;
+      case 3:
+        problem.psolve = {small_int(-2, 2), input.ConsumeBool(), small_int(0, 20)};
+        break;
+      default:
+        problem.heal();
+        break;
     }
-    trace("faults: rhs %d after %d, jacobian %d after %d, precond %d%s after %d, psolve %d%s after %d",
-          static_cast<int>(problem.rhs.kind), problem.rhs.after,
-          static_cast<int>(problem.jacobian.kind), problem.jacobian.after, problem.precond.result,
-          problem.precond.exception ? " throws" : "", problem.precond.after,
-          problem.psolve.result, problem.psolve.exception ? " throws" : "", problem.psolve.after);
+    trace(
+        "faults: rhs %d after %d, jacobian %d after %d, precond %d%s after %d, psolve %d%s after "
+        "%d",
+        static_cast<int>(problem.rhs.kind), problem.rhs.after,
+        static_cast<int>(problem.jacobian.kind), problem.jacobian.after, problem.precond.result,
+        problem.precond.exception ? " throws" : "", problem.precond.after, problem.psolve.result,
+        problem.psolve.exception ? " throws" : "", problem.psolve.after);
   }
 
   // setup with the N the store holds now; returns its result, or `threw`
@@ -214,12 +239,14 @@ class Sequence {
     const double tolerance = input.ConsumeBool() ? 1.0e-8 : real();
     for (double& v : abstol) v = tolerance;
     std::string values;
-    for (int i = 0; i < n && i < max_equations; ++i) values += (i ? ", " : "") + std::to_string(y0[i]);
+    for (int i = 0; i < n && i < max_equations; ++i)
+      values += (i ? ", " : "") + std::to_string(y0[i]);
     trace("setup(y0 = {%s}, %s, tolerance %.17g) with N %d", values.c_str(),
           with_tolerances ? "abstol" : "null", tolerance, n);
     int result = threw;
     try {
-      result = solver->setup(y0.data(), with_tolerances ? abstol.data() : nullptr, &f_data, &jac_data);
+      result =
+          solver->setup(y0.data(), with_tolerances ? abstol.data() : nullptr, &f_data, &jac_data);
       if (result != 0 && result != -1) invariant_broken("setup result", std::to_string(result));
     } catch (const ProblemFault&) {
     }
@@ -235,10 +262,22 @@ class Sequence {
 
   void step() {
     switch (small_int(0, 11)) {
-      case 0: trace("get_PropObj()"); prop = nullptr; store(); break;
-      case 1: case 2: case 3: set_property(); break;
-      case 4: arm_faults(); break;
-      case 5: (void)setup(input.ConsumeBool()); break;
+      case 0:
+        trace("get_PropObj()");
+        prop = nullptr;
+        store();
+        break;
+      case 1:
+      case 2:
+      case 3:
+        set_property();
+        break;
+      case 4:
+        arm_faults();
+        break;
+      case 5:
+        (void)setup(input.ConsumeBool());
+        break;
       case 6: {
         double tout = real();
         trace("solve(%.17g)", tout);
@@ -268,8 +307,14 @@ class Sequence {
         if (result > 0 || result < -4) invariant_broken("D_k result", std::to_string(result));
         break;
       }
-      case 9: trace("getters"); read_results(); break;
-      case 10: trace("free()"); solver->free(); break;
+      case 9:
+        trace("getters");
+        read_results();
+        break;
+      case 10:
+        trace("free()");
+        solver->free();
+        break;
       default: {
         // A driver may write through the solution it was handed.
         double* values = nullptr;
@@ -284,13 +329,15 @@ class Sequence {
 
   // A getter may be called at any time: with no vector it hands out null and
   // 0, and an element outside the vector reads as NaN.
-  void check_vector(const char* what, double* values, int length, double (CvodePort::*element)(int)) {
+  void check_vector(const char* what, double* values, int length,
+                    double (CvodePort::*element)(int)) {
     if ((values == nullptr) != (length == 0) || length < 0 || length > max_equations)
       invariant_broken(std::string(what) + " storage and length disagree", std::to_string(length));
     for (int i = 0; i < length; ++i) {
       double v = (solver->*element)(i);
       if (!(v == values[i] || (std::isnan(v) && std::isnan(values[i]))))
-        invariant_broken(std::string(what) + " element differs from the storage", std::to_string(i));
+        invariant_broken(std::string(what) + " element differs from the storage",
+                         std::to_string(i));
     }
     int outside = input.ConsumeBool() ? length + small_int(0, 3) : -small_int(1, 3);
     if (!std::isnan((solver->*element)(outside)))
@@ -354,7 +401,8 @@ class Sequence {
     }
     if (result != 0) invariant_broken("known problem: setup", linear_solver);
     result = solver->solve(1.0);
-    if (result != 0) invariant_broken("known problem: solve " + std::to_string(result), linear_solver);
+    if (result != 0)
+      invariant_broken("known problem: solve " + std::to_string(result), linear_solver);
     if (solver->get_t() != 1.0) invariant_broken("known problem: t", linear_solver);
     for (int i = 0; i < n; ++i) {
       double expected = y0[i] * std::exp(-FaultyDecayProblem::rate(i));

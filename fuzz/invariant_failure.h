@@ -1,7 +1,7 @@
-// Reporting a broken invariant, and tracing the calls made, from a fuzz target: one line on the stream
-// that was standard error when the target started (the runs close their own
-// standard streams, since the code under test writes a line for every
-// rejected input), then abort, which the fuzzer records as a crash.
+// Reporting a broken invariant, and tracing the calls made, from a fuzz target: one line on the
+// stream that was standard error when the target started (the runs close their own standard
+// streams, since the code under test writes a line for every rejected input), then abort, which the
+// fuzzer records as a crash.
 #pragma once
 
 #include <string>

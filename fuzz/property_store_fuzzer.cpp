@@ -44,16 +44,38 @@ constexpr int max_opened_files = 64;
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const char* const known_keys[] = {
-    "N",      "LinearSolver", "lmm",    "iter",       "itol",   "itask",         "pretype",
-    "gs_type", "maxl",        "mupper", "mlower",     "optIn",  "PrintStats",    "UseDefaultJac",
-    "t0",     "reltol",       "abstol", "delta",      "errfp",  "iopt",          "ropt",
-    "",       "n",            "errfp ", "LinearSolver\t", "IOPT", "ropt\n",
+    "N",
+    "LinearSolver",
+    "lmm",
+    "iter",
+    "itol",
+    "itask",
+    "pretype",
+    "gs_type",
+    "maxl",
+    "mupper",
+    "mlower",
+    "optIn",
+    "PrintStats",
+    "UseDefaultJac",
+    "t0",
+    "reltol",
+    "abstol",
+    "delta",
+    "errfp",
+    "iopt",
+    "ropt",
+    "",
+    "n",
+    "errfp ",
+    "LinearSolver\t",
+    "IOPT",
+    "ropt\n",
 };
 const char* const known_words[] = {
-    "DENSE", "BAND",  "DIAG",  "SPGMR",       "NORMAL",       "ONE_STEP", "ADAMS",
-    "BDF",   "FUNCTIONAL",     "NEWTON",      "SS",           "SV",       "NONE",
-    "LEFT",  "RIGHT", "BOTH",  "MODIFIED_GS", "CLASSICAL_GS", "",         "band",
-    " DENSE", "BDF ", "newton", "SV\n",
+    "DENSE",       "BAND",         "DIAG", "SPGMR", "NORMAL", "ONE_STEP", "ADAMS",  "BDF",
+    "FUNCTIONAL",  "NEWTON",       "SS",   "SV",    "NONE",   "LEFT",     "RIGHT",  "BOTH",
+    "MODIFIED_GS", "CLASSICAL_GS", "",     "band",  " DENSE", "BDF ",     "newton", "SV\n",
 };
 const char* const known_indices[] = {"MAXORD", "MXSTEP", "MXHNIL", "H0",  "HMAX",
                                      "HMIN",   "",       "maxord", "NST", "H0 "};
@@ -135,10 +157,14 @@ class Sequence {
   std::string index() { return pick(known_indices, std::size(known_indices)); }
   double real() {
     switch (input.ConsumeIntegralInRange<int>(0, 3)) {
-      case 0: return std::nan("");
-      case 1: return -0.0;
-      case 2: return input.ConsumeIntegralInRange<int>(-3, 3) * 1.0e200;
-      default: return input.ConsumeFloatingPoint<double>();
+      case 0:
+        return std::nan("");
+      case 1:
+        return -0.0;
+      case 2:
+        return input.ConsumeIntegralInRange<int>(-3, 3) * 1.0e200;
+      default:
+        return input.ConsumeFloatingPoint<double>();
     }
   }
 
@@ -151,15 +177,18 @@ class Sequence {
     if (kind == 1 && opened.size() >= max_opened_files) kind = 2;
     opens = kind == 1;
     switch (kind) {
-      case 0: return "";
+      case 0:
+        return "";
       case 1: {
         std::string name = "e_";
         for (char c : input.ConsumeRandomLengthString(12))
           name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return dir + "/" + name;
       }
-      case 2: return dir + "/missing/errors.log";
-      default: return dir + "/" + halvane_fuzz::scratch_subdirectory_name;
+      case 2:
+        return dir + "/missing/errors.log";
+      default:
+        return dir + "/" + halvane_fuzz::scratch_subdirectory_name;
     }
   }
 

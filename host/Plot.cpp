@@ -144,8 +144,9 @@ bool plot_svg(const PlotData& data, OutputFile& svg, std::string& error) {
     close(input[0]);
     close(input[1]);
     close(exec_status[0]);
-    const char* argv[] = {"gnuplot", "-c", "/dev/stdin", svg.temporary_path().c_str(),
-                          data_path.c_str(), data.title.c_str(), nullptr};
+    const char* argv[] = {
+        "gnuplot",          "-c",   "/dev/stdin", svg.temporary_path().c_str(), data_path.c_str(),
+        data.title.c_str(), nullptr};
     execvp("gnuplot", const_cast<char* const*>(argv));
     const int reason = errno;
     (void)!write(exec_status[1], &reason, sizeof reason);

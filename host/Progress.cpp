@@ -9,7 +9,9 @@
 namespace host {
 
 Progress::Progress(int count)
-    : outputs(count), terminal(isatty(STDERR_FILENO) == 1), start(std::chrono::steady_clock::now()) {}
+    : outputs(count),
+      terminal(isatty(STDERR_FILENO) == 1),
+      start(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() { clear(); }
 

@@ -117,8 +117,8 @@ bool Session::assemble(std::string& error) {
   const ConnectionEntry* to_solver =
       connection_of(plan, HostDriver::kInstance, HostDriver::kSolverPort);
   if (to_solver == nullptr) {
-    error = at(plan, plan.connections_line, "connections.\"host.ODESolver\"",
-               messages::kMissingValue);
+    error =
+        at(plan, plan.connections_line, "connections.\"host.ODESolver\"", messages::kMissingValue);
     return false;
   }
   solver_instance = to_solver->provides.instance;
@@ -276,11 +276,13 @@ bool Session::integrate(std::string& error) {
 
   for (size_t k = 0; k < plan.times.size(); ++k) {
     const double tout = plan.times[k];
-    const int solved = plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
+    const int solved =
+        plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
     if (solved != 0) {
       progress.clear();
-      error = plan.has_window ? format(messages::kWindowSolveFailed, plan.window_start, tout, solved)
-                              : format(messages::kSolveFailed, tout, solved);
+      error = plan.has_window
+                  ? format(messages::kWindowSolveFailed, plan.window_start, tout, solved)
+                  : format(messages::kSolveFailed, tout, solved);
       return false;
     }
     const double reached = solver->get_t();  // on the integrator's axis
@@ -376,7 +378,8 @@ std::vector<std::string> library_directories(const std::vector<std::string>& fro
     size_t start = 0;
     while (start <= rest.size()) {
       const size_t colon = rest.find(':', start);
-      const std::string entry = rest.substr(start, colon == std::string::npos ? colon : colon - start);
+      const std::string entry =
+          rest.substr(start, colon == std::string::npos ? colon : colon - start);
       if (!entry.empty()) directories.push_back(entry);
       if (colon == std::string::npos) break;
       start = colon + 1;

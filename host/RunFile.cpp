@@ -43,16 +43,26 @@ std::vector<std::pair<const toml::key*, const toml::node*>> in_file_order(const 
 
 const char* kind_of(const toml::node& node) {
   switch (node.type()) {
-    case toml::node_type::table: return messages::kinds::kTable;
-    case toml::node_type::array: return messages::kinds::kArray;
-    case toml::node_type::string: return messages::kinds::kString;
-    case toml::node_type::integer: return messages::kinds::kInteger;
-    case toml::node_type::floating_point: return messages::kinds::kFloat;
-    case toml::node_type::boolean: return messages::kinds::kBoolean;
-    case toml::node_type::date: return messages::kinds::kDate;
-    case toml::node_type::time: return messages::kinds::kTime;
-    case toml::node_type::date_time: return messages::kinds::kDateTime;
-    default: return messages::kinds::kNothing;
+    case toml::node_type::table:
+      return messages::kinds::kTable;
+    case toml::node_type::array:
+      return messages::kinds::kArray;
+    case toml::node_type::string:
+      return messages::kinds::kString;
+    case toml::node_type::integer:
+      return messages::kinds::kInteger;
+    case toml::node_type::floating_point:
+      return messages::kinds::kFloat;
+    case toml::node_type::boolean:
+      return messages::kinds::kBoolean;
+    case toml::node_type::date:
+      return messages::kinds::kDate;
+    case toml::node_type::time:
+      return messages::kinds::kTime;
+    case toml::node_type::date_time:
+      return messages::kinds::kDateTime;
+    default:
+      return messages::kinds::kNothing;
   }
 }
 
@@ -107,7 +117,8 @@ class Checker {
     }
     const toml::array* array = node.as_array();
     if (array == nullptr) {
-      return wrong_type(node, key, scalar_allowed ? messages::kinds::kNumberOrArray : messages::kinds::kArray);
+      return wrong_type(node, key,
+                        scalar_allowed ? messages::kinds::kNumberOrArray : messages::kinds::kArray);
     }
     if (array->empty()) return fail(line_of(node), key, messages::kEmptyList);
     for (const toml::node& element : *array) {
@@ -328,7 +339,8 @@ class Checker {
     if (!finite(*t->get("first"), path + ".first", first)) return false;
     if (!finite(ratio_node, path + "." + ratio_key, ratio)) return false;
     if (!whole(*t->get("count"), path + ".count", count)) return false;
-    if (count < 1) return fail(line_of(*t->get("count")), path + ".count", messages::kCountTooSmall);
+    if (count < 1)
+      return fail(line_of(*t->get("count")), path + ".count", messages::kCountTooSmall);
     if (count > kMaxOutputs) {
       return fail(line_of(*t->get("count")), path + ".count",
                   format(messages::kCountTooLarge, kMaxOutputs));
@@ -392,14 +404,22 @@ class Checker {
       const toml::node& value = *value_ptr;
       const std::string name(key.str());
       bool ok = true;
-      if (name == "libraries") ok = libraries(value);
-      else if (name == "instances") ok = instances(value);
-      else if (name == "connections") ok = connections(value);
-      else if (name == "solver") ok = solver(value);
-      else if (name == "problem") ok = problem(value);
-      else if (name == "initial") ok = initial(value);
-      else if (name == "output") ok = output(value);
-      else return unknown(key, name);
+      if (name == "libraries")
+        ok = libraries(value);
+      else if (name == "instances")
+        ok = instances(value);
+      else if (name == "connections")
+        ok = connections(value);
+      else if (name == "solver")
+        ok = solver(value);
+      else if (name == "problem")
+        ok = problem(value);
+      else if (name == "initial")
+        ok = initial(value);
+      else if (name == "output")
+        ok = output(value);
+      else
+        return unknown(key, name);
       if (!ok) return false;
     }
     for (const char* required : {"libraries", "instances", "connections", "output"}) {
@@ -435,7 +455,8 @@ bool read_text(const std::string& path, std::string& text, std::string& error) {
 }  // namespace
 
 std::string at(const RunPlan& plan, int line, const std::string& key, const std::string& text) {
-  if (line > 0) return format(messages::kAtLine, plan.file.c_str(), line, key.c_str(), text.c_str());
+  if (line > 0)
+    return format(messages::kAtLine, plan.file.c_str(), line, key.c_str(), text.c_str());
   return format(messages::kInFile, plan.file.c_str(), key.c_str(), text.c_str());
 }
 

@@ -11,7 +11,8 @@ namespace {
 constexpr int kColumnWidth = 12;
 }  // namespace
 
-Table::Table(int n_components, int derivative_order) : n(n_components), derivative(derivative_order) {
+Table::Table(int n_components, int derivative_order)
+    : n(n_components), derivative(derivative_order) {
   names.push_back("t");
   if (summarised()) {
     names.push_back("min(y)");
@@ -62,7 +63,8 @@ std::vector<double> Table::shown(double t, const double* y, double max_norm,
 }
 
 void Table::print_note(FILE* out) const {
-  if (summarised()) std::fprintf(out, "%s\n", format(messages::kSummaryNote, n, kFullWidth).c_str());
+  if (summarised())
+    std::fprintf(out, "%s\n", format(messages::kSummaryNote, n, kFullWidth).c_str());
 }
 
 void Table::print_header(FILE* out) const {

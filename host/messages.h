@@ -62,8 +62,7 @@ inline constexpr char kDerivativeOrder[] = "expected an order of at least 1";
 inline constexpr char kWordRejected[] = "the solver rejected \"%s\"";
 inline constexpr char kProblemUnknownKey[] = "the problem does not know this entry";
 inline constexpr char kProblemRejected[] = "the problem rejected this value";
-inline constexpr char kNoProblemSetup[] =
-    "needs \"host.ProblemSetup\" connected to the problem";
+inline constexpr char kNoProblemSetup[] = "needs \"host.ProblemSetup\" connected to the problem";
 // values expected (N), values given
 inline constexpr char kWrongLength[] = "expected %d values (N), got %d";
 // the run file's N, the problem's N

@@ -113,9 +113,8 @@ Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
   if (CVodeInit(r.cvode, detail::rhs_trampoline, t0, a.y0) != CV_SUCCESS)
     return Built::refused_by_sundials;
   const int tolerances =
-      a.itol == SS
-          ? CVodeSStolerances(r.cvode, *a.reltol, *static_cast<double*>(a.abstol))
-          : CVodeSVtolerances(r.cvode, *a.reltol, static_cast<N_Vector>(a.abstol));
+      a.itol == SS ? CVodeSStolerances(r.cvode, *a.reltol, *static_cast<double*>(a.abstol))
+                   : CVodeSVtolerances(r.cvode, *a.reltol, static_cast<N_Vector>(a.abstol));
   if (tolerances != CV_SUCCESS) return Built::refused_by_sundials;
   if (CVodeSetUserData(r.cvode, &r) != CV_SUCCESS) return Built::refused_by_sundials;
   if (a.iter == FUNCTIONAL) {
@@ -136,8 +135,8 @@ Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
 }  // namespace
 
 void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int itol,
-                  double* reltol, void* abstol, void* f_data, FILE* errfp, int optIn,
-                  long iopt[], double ropt[], void* /*machEnv*/) {
+                  double* reltol, void* abstol, void* f_data, FILE* errfp, int optIn, long iopt[],
+                  double ropt[], void* /*machEnv*/) {
   FILE* to = errfp ? errfp : stdout;
   const ClassicArguments arguments{N, f, y0, lmm, iter, itol, reltol, abstol, optIn, iopt, ropt};
   if (const char* reason = refusal(arguments)) {

@@ -33,12 +33,11 @@ typedef void (*CVBandJacFn)(int N, int mupper, int mlower, BandMat J, RhsFn f, v
                             double uround, void* jac_data, long* nfePtr, N_Vector vtemp1,
                             N_Vector vtemp2, N_Vector vtemp3);
 typedef int (*CVSpgmrPrecondFn)(int N, double t, N_Vector y, N_Vector fy, int jok, int* jcurPtr,
-                                double gamma, N_Vector ewt, double h, double uround,
-                                long* nfePtr, void* P_data, N_Vector vtemp1, N_Vector vtemp2,
-                                N_Vector vtemp3);
+                                double gamma, N_Vector ewt, double h, double uround, long* nfePtr,
+                                void* P_data, N_Vector vtemp1, N_Vector vtemp2, N_Vector vtemp3);
 typedef int (*CVSpgmrPSolveFn)(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp,
-                               double gamma, N_Vector ewt, double delta, long* nfePtr,
-                               N_Vector r, int lr, void* P_data, N_Vector z);
+                               double gamma, N_Vector ewt, double delta, long* nfePtr, N_Vector r,
+                               int lr, void* P_data, N_Vector z);
 
 // Method, iteration, tolerance kind, task.
 enum { ADAMS = 0, BDF = 1 };
@@ -53,9 +52,19 @@ enum { MODIFIED_GS = 0, CLASSICAL_GS = 1 };
 enum { OPT_SIZE = 40 };
 // iopt positions: optional inputs, then statistics.
 enum {
-  MAXORD = 0, MXSTEP = 1, MXHNIL = 2,
-  NST = 3, NFE = 4, NSETUPS = 5, NNI = 6, NCFN = 7, NETF = 8, QU = 9, QCUR = 10,
-  LENRW = 11, LENIW = 12
+  MAXORD = 0,
+  MXSTEP = 1,
+  MXHNIL = 2,
+  NST = 3,
+  NFE = 4,
+  NSETUPS = 5,
+  NNI = 6,
+  NCFN = 7,
+  NETF = 8,
+  QU = 9,
+  QCUR = 10,
+  LENRW = 11,
+  LENIW = 12
 };
 // ropt positions.
 enum { H0 = 0, HMAX = 1, HMIN = 2, HU = 3, HCUR = 4, TCUR = 5, TOLSF = 6 };
@@ -67,7 +76,11 @@ enum { DENSE_NJE = 13, DENSE_LRW = 14, DENSE_LIW = 15 };
 enum { BAND_NJE = 13, BAND_LRW = 14, BAND_LIW = 15 };
 enum { DIAG_LRW = 13, DIAG_LIW = 14 };
 enum {
-  SPGMR_NPE = 13, SPGMR_NLI = 14, SPGMR_NPS = 15, SPGMR_NCFL = 16, SPGMR_LRW = 17,
+  SPGMR_NPE = 13,
+  SPGMR_NLI = 14,
+  SPGMR_NPS = 15,
+  SPGMR_NCFL = 16,
+  SPGMR_LRW = 17,
   SPGMR_LIW = 18
 };
 
@@ -91,7 +104,7 @@ enum { LIN_SUCCESS = 0, LMEM_FAIL = -1, LIN_ILL_INPUT = -2 };
 // Serial vectors of length n (n >= 1), every element 0; null when n < 1 or memory
 // cannot be had. Never throws.
 N_Vector N_VNew(long n, void* machEnv);
-void N_VFree(N_Vector x);  // accepts null
+void N_VFree(N_Vector x);       // accepts null
 double N_VMaxNorm(N_Vector x);  // 0 for a null vector
 // For a vector made by N_VNew whose values are no longer needed: every element
 // becomes 0, and the whole memory pages among the elements go back to the
@@ -117,8 +130,8 @@ inline long N_VLength(N_Vector x) { return static_cast<long>(NV_LENGTH_S(x)); }
 // and after every CVode call. An exception thrown by f during the evaluation
 // at creation leaves CVodeMalloc after everything made was freed.
 void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int itol,
-                  double* reltol, void* abstol, void* f_data, FILE* errfp, int optIn,
-                  long iopt[], double ropt[], void* machEnv);
+                  double* reltol, void* abstol, void* f_data, FILE* errfp, int optIn, long iopt[],
+                  double ropt[], void* machEnv);
 
 // Linear solvers: LIN_SUCCESS; LMEM_FAIL for a null cvode_mem (a line on
 // standard output) or a failed memory request; LIN_ILL_INPUT for half-bandwidths

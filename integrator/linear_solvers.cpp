@@ -137,8 +137,7 @@ int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_
   if (functional(*r, q)) return LIN_SUCCESS;
   if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kBandNoMemory);
   SUNContext ctx = detail::context();
-  SUNMatrix A =
-      detail::allocation_permitted() ? SUNBandMatrix(r->N, mupper, mlower, ctx) : nullptr;
+  SUNMatrix A = detail::allocation_permitted() ? SUNBandMatrix(r->N, mupper, mlower, ctx) : nullptr;
   return attach_direct(*r, q, A, SUNLinSol_Band, messages::kBandNoMemory);
 }
 

@@ -99,8 +99,8 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
     result = ILL_INPUT;
   } else {
     sunrealtype reached = t ? *t : 0.0;
-    result = classic_result(::CVode(r.cvode, tout, yout, t ? &reached : nullptr,
-                                    classic_task(itask)));
+    result =
+        classic_result(::CVode(r.cvode, tout, yout, t ? &reached : nullptr, classic_task(itask)));
     if (t) *t = reached;
   }
   detail::write_general_statistics(r);

@@ -18,16 +18,16 @@ IntegratorRecord* active_record = nullptr;
 
 #if SUNDIALS_VERSION_MAJOR >= 7
 // SUNDIALS 7 reports errors to the context, without naming the integrator.
-void context_error_handler(int, const char* function, const char*, const char* text,
-                           SUNErrCode, void*, SUNContext) {
+void context_error_handler(int, const char* function, const char*, const char* text, SUNErrCode,
+                           void*, SUNContext) {
   write_sundials_message(active_record, false, "CVODE", function, text);
 }
 #else
 // SUNDIALS 6 reports to a handler of each integrator.
-void integrator_error_handler(int error_code, const char* module, const char* function,
-                              char* text, void* record) {
-  write_sundials_message(static_cast<const IntegratorRecord*>(record),
-                         error_code == CV_WARNING, module, function, text);
+void integrator_error_handler(int error_code, const char* module, const char* function, char* text,
+                              void* record) {
+  write_sundials_message(static_cast<const IntegratorRecord*>(record), error_code == CV_WARNING,
+                         module, function, text);
 }
 #endif
 

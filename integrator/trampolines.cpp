@@ -64,9 +64,8 @@ int dense_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix 
     record.dense.size = static_cast<long>(SUNDenseMatrix_Columns(J));
     record.dense.data = SUNDenseMatrix_Cols(J);
     record.request.dense_jac(record.N, &record.dense, record.f, record.f_data, t, y, fy,
-                             current_error_weights(record), current_step(record),
-                             SUN_UNIT_ROUNDOFF, record.request.jac_data, &record.nfe_by_callbacks,
-                             tmp1, tmp2, tmp3);
+                             current_error_weights(record), current_step(record), SUN_UNIT_ROUNDOFF,
+                             record.request.jac_data, &record.nfe_by_callbacks, tmp1, tmp2, tmp3);
     return 0;
   });
 }
@@ -87,11 +86,10 @@ int precond_setup_trampoline(sunrealtype t, N_Vector y, N_Vector fy, sunbooleant
                              sunbooleantype* jcurPtr, sunrealtype gamma, void* data) {
   IntegratorRecord& record = as_record(data);
   return guarded(record, [&] {
-    return record.request.precond(record.N, t, y, fy, jok, jcurPtr, gamma,
-                                  current_error_weights(record), current_step(record),
-                                  SUN_UNIT_ROUNDOFF, &record.nfe_by_callbacks,
-                                  record.request.jac_data, record.vtemp1, record.vtemp2,
-                                  record.vtemp3);
+    return record.request.precond(
+        record.N, t, y, fy, jok, jcurPtr, gamma, current_error_weights(record),
+        current_step(record), SUN_UNIT_ROUNDOFF, &record.nfe_by_callbacks, record.request.jac_data,
+        record.vtemp1, record.vtemp2, record.vtemp3);
   });
 }
 

@@ -36,8 +36,7 @@ class NEO_API BoolParameter {
 
 class NEO_API StringParameter {
  public:
-  StringParameter(const char* name, const char* description, const char* label,
-                  const char* value);
+  StringParameter(const char* name, const char* description, const char* label, const char* value);
   virtual ~StringParameter();
   StringParameter(const StringParameter&) = delete;
   StringParameter& operator=(const StringParameter&) = delete;

@@ -32,12 +32,22 @@ std::string copy_of(const char* s) { return s ? std::string(s) : std::string(); 
 }  // namespace
 
 IntParameter::IntParameter(const char* n, const char* d, const char* l, int v, int lo, int hi)
-    : name(copy_of(n)), description(copy_of(d)), label(copy_of(l)), value(v), lower(lo), upper(hi) {}
+    : name(copy_of(n)),
+      description(copy_of(d)),
+      label(copy_of(l)),
+      value(v),
+      lower(lo),
+      upper(hi) {}
 IntParameter::~IntParameter() = default;
 
 DoubleParameter::DoubleParameter(const char* n, const char* d, const char* l, double v, double lo,
                                  double hi)
-    : name(copy_of(n)), description(copy_of(d)), label(copy_of(l)), value(v), lower(lo), upper(hi) {}
+    : name(copy_of(n)),
+      description(copy_of(d)),
+      label(copy_of(l)),
+      value(v),
+      lower(lo),
+      upper(hi) {}
 DoubleParameter::~DoubleParameter() = default;
 
 BoolParameter::BoolParameter(const char* n, const char* d, const char* l, bool v)
@@ -45,6 +55,9 @@ BoolParameter::BoolParameter(const char* n, const char* d, const char* l, bool v
 BoolParameter::~BoolParameter() = default;
 
 StringParameter::StringParameter(const char* n, const char* d, const char* l, const char* v)
-    : name(copy_of(n)), description(copy_of(d)), label(copy_of(l)), text(copy_of(v)),
+    : name(copy_of(n)),
+      description(copy_of(d)),
+      label(copy_of(l)),
+      text(copy_of(v)),
       value(text.c_str()) {}
 StringParameter::~StringParameter() = default;

@@ -7,7 +7,8 @@
 class NEO_API CvodePort : public virtual neo::cca::Port {
  public:
   virtual ~CvodePort();
-  // Initial values; absolute tolerances or null; user data for f; for the Jacobian or preconditioner.
+  // Initial values; absolute tolerances or null; user data for f; for the Jacobian or
+  // preconditioner.
   virtual int setup(double* y0, double* abstol, void* f_data, void* jac_data) = 0;
   virtual int solve(double tout) = 0;
   // Integrates the window [t_start, t_end] given in the caller's time.

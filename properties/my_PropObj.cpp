@@ -221,5 +221,6 @@ int my_PropObj::set_gs_type(std::string word) {
 void my_PropObj::set_fp(std::string name) {
   if (name.empty()) return;
   errfp = name.find('\0') == std::string::npos ? std::fopen(name.c_str(), "a+") : nullptr;
-  if (errfp == nullptr) write_line(store_messages::errfp_open_failed, store_messages::errfp_fallback);
+  if (errfp == nullptr)
+    write_line(store_messages::errfp_open_failed, store_messages::errfp_fallback);
 }

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdio>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 
 #include "ports/PropObj.h"
 

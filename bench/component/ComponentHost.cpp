@@ -14,7 +14,9 @@ namespace {
 // The driver component: it only uses "ODESolver".
 class Driver : public neo::cca::Component {
  public:
-  void setServices(neo::cca::Services* s) override { s->registerUsesPort("ODESolver", "CvodePort"); }
+  void setServices(neo::cca::Services* s) override {
+    s->registerUsesPort("ODESolver", "CvodePort");
+  }
 };
 
 }  // namespace

@@ -37,8 +37,7 @@ class DenseProblem : public virtual neo::cca::Component, public virtual DensePor
   void f_dense(int, double t, cca_vec* y, cca_vec* ydot, void* f_data) override {
     static_cast<Model*>(f_data)->rhs(t, y->get_data(), ydot->get_data());
   }
-  void Dense_Jac(int, cca_mat* J, void*, double t, cca_vec* y, cca_vec*,
-                 void* jac_data) override {
+  void Dense_Jac(int, cca_mat* J, void*, double t, cca_vec* y, cca_vec*, void* jac_data) override {
     static_cast<Model*>(jac_data)->dense_jacobian(t, y->get_data(), J->get_data());
   }
 };
@@ -78,8 +77,8 @@ class SpgmrProblem : public virtual neo::cca::Component, public virtual SpgmrPor
   void f_spgmr(int, double t, cca_vec* y, cca_vec* ydot, void* f_data) override {
     static_cast<Model*>(f_data)->rhs(t, y->get_data(), ydot->get_data());
   }
-  int Precond(int, double t, cca_vec* y, cca_vec*, int jok, int* jcurPtr, double gamma,
-              cca_vec*, double, double, long*, void* P_data) override {
+  int Precond(int, double t, cca_vec* y, cca_vec*, int jok, int* jcurPtr, double gamma, cca_vec*,
+              double, double, long*, void* P_data) override {
     return static_cast<Model*>(P_data)->precond_setup(t, y->get_data(), jok, jcurPtr, gamma);
   }
   int Psolve(int, double, cca_vec*, cca_vec*, double, cca_vec*, double, long*, cca_vec* r, int,
@@ -90,10 +89,14 @@ class SpgmrProblem : public virtual neo::cca::Component, public virtual SpgmrPor
 
 template <class Model>
 neo::cca::Component* make_problem_component() {
-  if constexpr (Model::kLinearSolver == LinearSolver::Dense) return new DenseProblem<Model>;
-  else if constexpr (Model::kLinearSolver == LinearSolver::Band) return new BandProblem<Model>;
-  else if constexpr (Model::kLinearSolver == LinearSolver::Diag) return new DiagProblem<Model>;
-  else return new SpgmrProblem<Model>;
+  if constexpr (Model::kLinearSolver == LinearSolver::Dense)
+    return new DenseProblem<Model>;
+  else if constexpr (Model::kLinearSolver == LinearSolver::Band)
+    return new BandProblem<Model>;
+  else if constexpr (Model::kLinearSolver == LinearSolver::Diag)
+    return new DiagProblem<Model>;
+  else
+    return new SpgmrProblem<Model>;
 }
 
 }  // namespace bench

@@ -59,8 +59,8 @@ int precond_setup(sunrealtype t, N_Vector y, N_Vector, sunbooleantype jok, sunbo
 }
 
 template <class Model>
-int precond_solve(sunrealtype, N_Vector, N_Vector, N_Vector r, N_Vector z, sunrealtype,
-                  sunrealtype, int, void* user_data) {
+int precond_solve(sunrealtype, N_Vector, N_Vector, N_Vector r, N_Vector z, sunrealtype, sunrealtype,
+                  int, void* user_data) {
   return static_cast<Model*>(user_data)->precond_solve(NV_DATA_S(r), NV_DATA_S(z));
 }
 

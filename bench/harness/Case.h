@@ -49,9 +49,9 @@ class ModelSides : public CaseSides {
 };
 
 struct Case {
-  std::string id;     // command-line name
-  std::string label;  // shown in the tables
-  double time_target = 0;  // at most this ratio, component to direct
+  std::string id;                   // command-line name
+  std::string label;                // shown in the tables
+  double time_target = 0;           // at most this ratio, component to direct
   int integrations_per_sample = 0;  // 0: as many as fill the sample time
   int pairs = 5;
   int instruction_integrations = 0;  // integrations counted under callgrind; 0: none

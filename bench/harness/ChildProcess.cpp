@@ -32,9 +32,10 @@ void write_child_report(const Integration& r) {
   const long peak = own_peak_kib();
   FILE* out = fdopen(kReportFd, "w");
   if (!out) return;
-  std::fprintf(out, "%ld %d %ld %ld %ld %ld %ld %ld %ld %ld %ld %a\n", peak, r.ok ? 1 : 0, r.counters.nst,
-               r.counters.nfe, r.counters.nni, r.counters.netf, r.counters.nje, r.counters.nli,
-               r.rhs_in_solve, r.allocations_in_solve, r.allocations_per_cycle, r.checksum);
+  std::fprintf(out, "%ld %d %ld %ld %ld %ld %ld %ld %ld %ld %ld %a\n", peak, r.ok ? 1 : 0,
+               r.counters.nst, r.counters.nfe, r.counters.nni, r.counters.netf, r.counters.nje,
+               r.counters.nli, r.rhs_in_solve, r.allocations_in_solve, r.allocations_per_cycle,
+               r.checksum);
   std::fprintf(out, "%s\n", r.error.c_str());
   std::fclose(out);
 }
@@ -87,8 +88,8 @@ ChildRun run_child_process(const std::vector<std::string>& arguments) {
   int status = 0;
   if (!run_capturing(argv, kReportFd, report, status, run.error)) return run;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    run.error = "child exited with status " +
-                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    run.error =
+        "child exited with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return run;
   }
   Integration& r = run.observed;

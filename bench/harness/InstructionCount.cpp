@@ -38,7 +38,7 @@ double count_instructions(const std::string& case_id, const std::string& side, i
   if (!run_capturing(args, STDERR_FILENO, output, status, error)) return -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     error = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "valgrind not found"
-                                                           : "the counting run failed";
+                                                            : "the counting run failed";
     return -1;
   }
   // callgrind's summary line: "==pid== Collected : 123456"

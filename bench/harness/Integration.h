@@ -15,12 +15,12 @@ struct Counters {
 
 struct Integration {
   bool ok = false;
-  std::string error;           // why not ok
+  std::string error;  // why not ok
   Counters counters;
-  long rhs_in_solve = 0;       // evaluations of f made inside the integration calls
+  long rhs_in_solve = 0;  // evaluations of f made inside the integration calls
   long allocations_in_solve = 0;
   long allocations_per_cycle = 0;  // setup, integration calls and free together
-  double checksum = 0.0;       // sum of the final state, to see both sides agree
+  double checksum = 0.0;           // sum of the final state, to see both sides agree
 };
 
 // One side of a comparison: the component or SUNDIALS called directly. An

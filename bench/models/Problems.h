@@ -34,8 +34,10 @@ class Problem {
     std::vector<double> atol(opts.N);
     m.initial_values(y0.data(), atol.data());
     opts.vector_atol = vector_atol;
-    if (vector_atol) opts.atol_vector = atol;
-    else opts.atol = atol[0];
+    if (vector_atol)
+      opts.atol_vector = atol;
+    else
+      opts.atol = atol[0];
   }
   SolverOptions opts;
   std::vector<double> y0;

@@ -16,12 +16,12 @@ struct SolverOptions {
   double t0 = 0.0;
   double rtol = 0.0;
   bool vector_atol = false;
-  double atol = 0.0;               // when !vector_atol
-  std::vector<double> atol_vector; // when vector_atol
-  int pretype = 0;  // 0 none, 1 left, 2 right, 3 both
-  int gs_type = 0;  // 0 modified, 1 classical
-  int maxl = 0;     // 0: the solver's own default (5)
-  double delta = 0.0;  // 0: the solver's own default (0.05)
+  double atol = 0.0;                // when !vector_atol
+  std::vector<double> atol_vector;  // when vector_atol
+  int pretype = 0;                  // 0 none, 1 left, 2 right, 3 both
+  int gs_type = 0;                  // 0 modified, 1 classical
+  int maxl = 0;                     // 0: the solver's own default (5)
+  double delta = 0.0;               // 0: the solver's own default (0.05)
   std::vector<double> output_times;
 };
 

@@ -24,9 +24,7 @@ std::string seconds(double s) {
   return fmt("%.1f µs", s * 1e6);
 }
 
-std::string verdict(double value, double target) {
-  return value <= target ? "met" : "**missed**";
-}
+std::string verdict(double value, double target) { return value <= target ? "met" : "**missed**"; }
 
 std::string state_agreement(const CaseResult& r) {
   const double a = r.component.checksum, b = r.direct.checksum;
@@ -58,11 +56,12 @@ void print_report(const std::vector<CaseResult>& results, FILE* out) {
         r.direct_instructions > 0 && r.component_instructions > 0
             ? fmt("%.4f", r.component_instructions / r.direct_instructions)
             : std::string("—");
-    std::fprintf(out, "%.3f | %.3f | %.3f | %.3f | %s | %s |\n", r.cpu_ratio.median,
-                 r.cpu_ratio.min, r.cpu_ratio.max, r.wall_ratio.median, instructions.c_str(),
-                 r.time_target > 0
-                     ? (fmt("≤ %.2f: ", r.time_target) + verdict(r.cpu_ratio.median, r.time_target)).c_str()
-                     : "—");
+    std::fprintf(
+        out, "%.3f | %.3f | %.3f | %.3f | %s | %s |\n", r.cpu_ratio.median, r.cpu_ratio.min,
+        r.cpu_ratio.max, r.wall_ratio.median, instructions.c_str(),
+        r.time_target > 0
+            ? (fmt("≤ %.2f: ", r.time_target) + verdict(r.cpu_ratio.median, r.time_target)).c_str()
+            : "—");
   }
 
   std::fprintf(out, "\n### Counters, component / direct\n\n");
@@ -73,9 +72,8 @@ void print_report(const std::vector<CaseResult>& results, FILE* out) {
     if (!comparable(r)) {
       const Integration& d = r.direct;
       std::fprintf(out, "| %s | — / %ld | — / %ld | — / %ld | — / %ld | — / %ld | — / %ld | %s |\n",
-                   r.label.c_str(), d.counters.nst, d.counters.nfe, d.counters.nni,
-                   d.counters.netf, d.counters.nje, d.counters.nli,
-                   d.ok ? "direct only" : d.error.c_str());
+                   r.label.c_str(), d.counters.nst, d.counters.nfe, d.counters.nni, d.counters.netf,
+                   d.counters.nje, d.counters.nli, d.ok ? "direct only" : d.error.c_str());
       continue;
     }
     const Counters& c = r.component.counters;
@@ -101,12 +99,12 @@ void print_report(const std::vector<CaseResult>& results, FILE* out) {
       continue;
     }
     const long own = c.allocations_in_solve - d.allocations_in_solve;
-    std::fprintf(out, "| %s | %s | %ld | %s | %s | %s |\n", r.label.c_str(),
-                 pair_of(c.allocations_in_solve, d.allocations_in_solve).c_str(), own,
-                 pair_of(c.rhs_in_solve, d.rhs_in_solve).c_str(),
-                 c.rhs_in_solve > 0 ? fmt("%.3g", static_cast<double>(own) / c.rhs_in_solve).c_str()
-                                    : "—",
-                 pair_of(c.allocations_per_cycle, d.allocations_per_cycle).c_str());
+    std::fprintf(
+        out, "| %s | %s | %ld | %s | %s | %s |\n", r.label.c_str(),
+        pair_of(c.allocations_in_solve, d.allocations_in_solve).c_str(), own,
+        pair_of(c.rhs_in_solve, d.rhs_in_solve).c_str(),
+        c.rhs_in_solve > 0 ? fmt("%.3g", static_cast<double>(own) / c.rhs_in_solve).c_str() : "—",
+        pair_of(c.allocations_per_cycle, d.allocations_per_cycle).c_str());
   }
 
   std::fprintf(out, "\n### Peak resident memory, each side in a process of its own\n\n");

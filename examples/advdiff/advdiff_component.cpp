@@ -20,7 +20,8 @@ namespace {
 // the problem and cannot get this wrong.)
 void check_size(int N, int expected) {
   if (N == expected) return;
-  std::fprintf(stderr, "%s: called with N = %d, but the problem has %d equations\n", "AdvectionDiffusion", N, expected);
+  std::fprintf(stderr, "%s: called with N = %d, but the problem has %d equations\n",
+               "AdvectionDiffusion", N, expected);
   std::fflush(stderr);
   std::abort();
 }
@@ -49,8 +50,7 @@ class AdvectionDiffusion : public neo::cca::Component,
     model.rhs(t, y->get_data(), ydot->get_data());
   }
 
-  void Band_Jac(int, int, int, SUNMatrix J, void*, double t, cca_vec* y, cca_vec*,
-                void*) override {
+  void Band_Jac(int, int, int, SUNMatrix J, void*, double t, cca_vec* y, cca_vec*, void*) override {
     model.jacobian(t, y->get_data(), J);
   }
 
@@ -78,7 +78,6 @@ extern "C" __attribute__((visibility("default"))) const char** getComponentList(
   return list;
 }
 
-extern "C" __attribute__((visibility("default"))) neo::cca::Component*
-create_AdvectionDiffusion() {
+extern "C" __attribute__((visibility("default"))) neo::cca::Component* create_AdvectionDiffusion() {
   return new (std::nothrow) AdvectionDiffusion();
 }

@@ -20,7 +20,8 @@ namespace {
 // the problem and cannot get this wrong.)
 void check_size(int N, int expected) {
   if (N == expected) return;
-  std::fprintf(stderr, "%s: called with N = %d, but the problem has %d equations\n", "DiurnalKinetics", N, expected);
+  std::fprintf(stderr, "%s: called with N = %d, but the problem has %d equations\n",
+               "DiurnalKinetics", N, expected);
   std::fflush(stderr);
   std::abort();
 }
@@ -49,8 +50,8 @@ class DiurnalKinetics : public neo::cca::Component,
     model.rhs(t, y->get_data(), ydot->get_data());
   }
 
-  int Precond(int, double t, cca_vec* y, cca_vec*, int jok, int* jcurPtr, double gamma,
-              cca_vec*, double, double, long*, void*) override {
+  int Precond(int, double t, cca_vec* y, cca_vec*, int jok, int* jcurPtr, double gamma, cca_vec*,
+              double, double, long*, void*) override {
     return model.precond_setup(t, y->get_data(), jok, jcurPtr, gamma);
   }
 

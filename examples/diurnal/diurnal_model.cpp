@@ -84,8 +84,7 @@ void Model::jacobian_block(const double* c, const Rates& q, int jy, double* bloc
   const double verdco = kKv0 / (dy() * dy());
   const double ydn = kYmin + (jy - 0.5) * dy();
   const double yup = ydn + dy();
-  const double diag = -(verdco * std::exp(0.2 * ydn) + verdco * std::exp(0.2 * yup)) -
-                      2.0 * hordco;
+  const double diag = -(verdco * std::exp(0.2 * ydn) + verdco * std::exp(0.2 * yup)) - 2.0 * hordco;
   const double c1 = c[0], c2 = c[1];
   block[0] = (-kQ1 * kC3 - kQ2 * c2) + diag;
   block[1] = -kQ2 * c1 + q.q4;

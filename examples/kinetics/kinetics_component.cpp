@@ -23,7 +23,8 @@ namespace {
 // the problem and cannot get this wrong.)
 void check_size(int N, int expected) {
   if (N == expected) return;
-  std::fprintf(stderr, "%s: called with N = %d, but the problem has %d equations\n", "StiffKinetics", N, expected);
+  std::fprintf(stderr, "%s: called with N = %d, but the problem has %d equations\n",
+               "StiffKinetics", N, expected);
   std::fflush(stderr);
   std::abort();
 }

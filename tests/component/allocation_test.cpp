@@ -84,8 +84,8 @@ class QuietProblem : public virtual DensePort,
     *jcurPtr = jok ? 0 : 1;
     return 0;
   }
-  int Psolve(int N, double, cca_vec*, cca_vec*, double, cca_vec*, double, long*, cca_vec* r,
-             int, void*, cca_vec* z) override {
+  int Psolve(int N, double, cca_vec*, cca_vec*, double, cca_vec*, double, long*, cca_vec* r, int,
+             void*, cca_vec* z) override {
     ++operations;
     const double* in = r->get_data();
     double* out = z->get_data();
@@ -142,8 +142,8 @@ TEST(NoAllocation, InAnyBridgeCallback) {
   EXPECT_EQ(allocations_of([&] {
               my_Dense_Jac(N, &dense, my_f, &dense_record, 0.0, y, ydot, y, 0.1, 1e-16,
                            &dense_record, &nfe, y, y, y);
-              my_Precond(N, 0.0, y, ydot, 0, &jcur, 0.1, y, 0.1, 1e-16, &nfe, &spgmr_record, y,
-                         y, y);
+              my_Precond(N, 0.0, y, ydot, 0, &jcur, 0.1, y, 0.1, 1e-16, &nfe, &spgmr_record, y, y,
+                         y);
               my_Psolve(N, 0.0, y, ydot, y, 0.1, y, 0.05, &nfe, y, 1, &spgmr_record, ydot);
             }),
             0);

@@ -122,8 +122,8 @@ TEST_F(Bridge, BandJacobianGetsTheMatrixItselfWithMupperBeforeMlower) {
   ASSERT_NE(J, nullptr);
   BandProblem band;
   hold(static_cast<BandPort*>(&band), 1);
-  my_Band_Jac(N, 2, 1, J, my_f, &f_record, 2.0, y, fy, ewt, 0.1, 1e-16, &jac_record, nullptr,
-              work, work, work);
+  my_Band_Jac(N, 2, 1, J, my_f, &f_record, 2.0, y, fy, ewt, 0.1, 1e-16, &jac_record, nullptr, work,
+              work, work);
   ASSERT_EQ(band.calls.size(), 1u);
   const PortCall& call = band.calls[0];
   EXPECT_EQ(call.op, "Band_Jac");
@@ -151,11 +151,10 @@ TEST_F(Bridge, PreconditionerCallsPassTheIntegratorsValuesAndHandBackThePortsRes
     spgmr.psolve_result = result;
     int jcur = 7;
     long nfe = 11;
-    EXPECT_EQ(my_Precond(N, 2.0, y, fy, 1, &jcur, 0.25, ewt, 0.125, 1e-16, &nfe, &jac_record,
-                         work, work, work),
+    EXPECT_EQ(my_Precond(N, 2.0, y, fy, 1, &jcur, 0.25, ewt, 0.125, 1e-16, &nfe, &jac_record, work,
+                         work, work),
               result);
-    EXPECT_EQ(my_Psolve(N, 2.0, y, fy, work, 0.25, ewt, 0.05, &nfe, r, 2, &jac_record, z),
-              result);
+    EXPECT_EQ(my_Psolve(N, 2.0, y, fy, work, 0.25, ewt, 0.05, &nfe, r, 2, &jac_record, z), result);
     ASSERT_EQ(spgmr.calls.size(), 2u);
     const PortCall& setup = spgmr.calls[0];
     EXPECT_EQ(setup.op, "Precond");

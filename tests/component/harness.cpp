@@ -61,8 +61,8 @@ RecordingProblem* Harness::connect_problem_for(const std::string& linear_solver)
   return connect("Spgmr", new SpgmrProblem);
 }
 
-void connect_problem_ports(framework::InstanceServices& services, DensePort* dense,
-                           BandPort* band, DiagPort* diag, SpgmrPort* spgmr) {
+void connect_problem_ports(framework::InstanceServices& services, DensePort* dense, BandPort* band,
+                           DiagPort* diag, SpgmrPort* spgmr) {
   services.connect("DenseJacobian", dense);
   services.connect("Band", band);
   services.connect("Diag", diag);

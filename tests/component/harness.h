@@ -87,8 +87,8 @@ class Harness {
 
 // Connects the four uses ports of a solver registered on `services` straight
 // to the given problems, with no framework in between.
-void connect_problem_ports(framework::InstanceServices& services, DensePort* dense,
-                           BandPort* band, DiagPort* diag, SpgmrPort* spgmr);
+void connect_problem_ports(framework::InstanceServices& services, DensePort* dense, BandPort* band,
+                           DiagPort* diag, SpgmrPort* spgmr);
 
 // Initial values and tolerances for a problem of size N.
 std::vector<double> ones(int N);

@@ -142,7 +142,7 @@ TEST(Solve, RejectedDefaultWordIsAnnouncedByTheStoreAndMakesSolveReturnMinusNine
   EXPECT_EQ(err, "Not a valid type of tolerance.  Marking the component unusable.\n");
   EXPECT_EQ(h.solver->unusable, 1);
   EXPECT_EQ(h.solver->initialized, 1);
-  EXPECT_EQ(h.props().getProp("pretype"), 0);  // loaded after the rejection
+  EXPECT_EQ(h.props().getProp("pretype"), 0);    // loaded after the rejection
   h.props().setProp("itol", std::string("SV"));  // mending the word does not clear it
   h.configure(3, "DENSE");
   h.props().setProp("PrintStats", 0);
@@ -161,8 +161,7 @@ TEST(Solve, ResultZeroPrintsNothingAndAFailurePrintsTheErrorStatistics) {
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   EXPECT_EQ(capture_output([&] { EXPECT_EQ(h.port->solve(1e-6), 0); }).out, "");
   const std::string out = capture_output([&] { EXPECT_EQ(h.port->solve(10.0), -3); }).out;
-  EXPECT_EQ(out.rfind("\nError Statistics.. \n\n\nInteger Statistics.. \n\nNST = ", 0), 0u)
-      << out;
+  EXPECT_EQ(out.rfind("\nError Statistics.. \n\n\nInteger Statistics.. \n\nNST = ", 0), 0u) << out;
   EXPECT_NE(out.find("\nDense Statistics.. \n\nDENSE_NJE = "), std::string::npos);
   EXPECT_FALSE(file_contents(dir.file("errors.log")).empty());
 }
@@ -173,17 +172,16 @@ TEST(Solve, BeforeAnySetupThereIsNoIntegrator) {
   // The integrator's own line, then the report of a store nobody has written
   // statistics into yet.
   const CapturedOutput solved = capture_output([&] { EXPECT_EQ(h.port->solve(1.0), -1); });
-  EXPECT_EQ(solved.out,
-            std::string(cvode_classic::messages::kCVodeNullMem) +
-                "\n"
-                "\nError Statistics.. \n\n"
-                "\nInteger Statistics.. \n\n"
-                "NST = 0\nNFE = 0\nNSETUPS = 0\nNNI = 0\nNCFN = 0\nQU = 0\nQCUR = 0\n"
-                "LENRW = 0\nLENIW = 0\n"
-                "\nReal Statistics.. \n\n"
-                "HU = 0\nHCUR = 0\nTCUR = 0\nTOLSF = 0\n"
-                "\nDense Statistics.. \n\n"
-                "DENSE_NJE = 0\nDENSE_LRW = 0\nDENSE_LIW = 0\n");
+  EXPECT_EQ(solved.out, std::string(cvode_classic::messages::kCVodeNullMem) +
+                            "\n"
+                            "\nError Statistics.. \n\n"
+                            "\nInteger Statistics.. \n\n"
+                            "NST = 0\nNFE = 0\nNSETUPS = 0\nNNI = 0\nNCFN = 0\nQU = 0\nQCUR = 0\n"
+                            "LENRW = 0\nLENIW = 0\n"
+                            "\nReal Statistics.. \n\n"
+                            "HU = 0\nHCUR = 0\nTCUR = 0\nTOLSF = 0\n"
+                            "\nDense Statistics.. \n\n"
+                            "DENSE_NJE = 0\nDENSE_LRW = 0\nDENSE_LIW = 0\n");
   EXPECT_EQ(solved.err, "");
   const CapturedOutput derived = capture_output([&] { EXPECT_EQ(h.port->D_k(0.0, 0), -4); });
   EXPECT_EQ(derived.out, std::string(cvode_classic::messages::kDkyNullMem) + "\n");

@@ -44,8 +44,7 @@ class Kinetics : public virtual neo::cca::Component, public virtual DensePort {
     ydot[2] = 3e7 * y[1] * y[1];
     ydot[1] = -ydot[0] - ydot[2];
   }
-  void Dense_Jac(int, cca_mat* J_view, void*, double, cca_vec* y_view, cca_vec*,
-                 void*) override {
+  void Dense_Jac(int, cca_mat* J_view, void*, double, cca_vec* y_view, cca_vec*, void*) override {
     const double* y = y_view->get_data();
     double** J = J_view->get_data();  // J[column][row]
     J[0][0] = -0.04;

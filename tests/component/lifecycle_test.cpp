@@ -53,21 +53,13 @@ TEST(LifeCycle, FlagsFollowTheStatesOfTheComponent) {
     const char* operations;
     Flags flags;
   } rows[] = {
-      {"", {0, 0, 0, 0}},        // created
-      {"p", {1, 0, 0, 0}},       // configured
-      {"pp", {1, 0, 0, 0}},
-      {"s", {1, 1, 1, 1}},       // ready, defaults loaded by setup
-      {"psv", {1, 1, 1, 1}},
-      {"pr", {1, 1, 0, 1}},      // set up without integrator
-      {"prs", {1, 1, 1, 2}},
-      {"pss", {1, 1, 1, 2}},
-      {"psf", {0, 0, 0, 1}},     // freed
-      {"prf", {0, 0, 0, 1}},
-      {"psfp", {0, 0, 0, 1}},
-      {"psff", {0, 0, 0, 1}},
-      {"psfs", {1, 1, 1, 2}},
-      {"psfsv", {1, 1, 1, 2}},
-      {"f", {0, 0, 0, 0}},       // created again
+      {"", {0, 0, 0, 0}},                            // created
+      {"p", {1, 0, 0, 0}},                           // configured
+      {"pp", {1, 0, 0, 0}},   {"s", {1, 1, 1, 1}},   // ready, defaults loaded by setup
+      {"psv", {1, 1, 1, 1}},  {"pr", {1, 1, 0, 1}},  // set up without integrator
+      {"prs", {1, 1, 1, 2}},  {"pss", {1, 1, 1, 2}},   {"psf", {0, 0, 0, 1}},  // freed
+      {"prf", {0, 0, 0, 1}},  {"psfp", {0, 0, 0, 1}},  {"psff", {0, 0, 0, 1}},
+      {"psfs", {1, 1, 1, 2}}, {"psfsv", {1, 1, 1, 2}}, {"f", {0, 0, 0, 0}},  // created again
       {"pf", {0, 0, 0, 0}},
   };
   for (const auto& row : rows) {
@@ -103,13 +95,19 @@ TEST(PortPairing, EveryAcquisitionIsReleasedExactlyOnce) {
     std::map<std::string, int> gets;
   } cases[] = {
       {"setup free setup free", {"DENSE", "", "DENSE"}, true, {{"DenseJacobian", 2}}},
-      {"setup free setup, released at the end", {"DENSE", "", "DENSE"}, false,
+      {"setup free setup, released at the end",
+       {"DENSE", "", "DENSE"},
+       false,
        {{"DenseJacobian", 2}}},
-      {"dense then band, freed in between", {"DENSE", "", "BAND"}, true,
+      {"dense then band, freed in between",
+       {"DENSE", "", "BAND"},
+       true,
        {{"DenseJacobian", 1}, {"Band", 1}}},
       {"same solver twice without free", {"SPGMR", "SPGMR"}, true, {{"Spgmr", 2}}},
       {"same solver twice, released at the end", {"DIAG", "DIAG"}, false, {{"Diag", 2}}},
-      {"dense then band without free", {"DENSE", "BAND"}, false,
+      {"dense then band without free",
+       {"DENSE", "BAND"},
+       false,
        {{"DenseJacobian", 1}, {"Band", 1}}},
   };
   for (const Case& c : cases) {
@@ -133,8 +131,8 @@ TEST(PortPairing, EveryAcquisitionIsReleasedExactlyOnce) {
       }
       props->setProp("LinearSolver", std::string(word));
       ASSERT_EQ(solver.setup(y0.data(), tol.data(), nullptr, nullptr), 0);
-      EXPECT_EQ(services.totalOutstandingUses(), 1 + (std::string(word) == "BAND" &&
-                                                      solver.dense_port != nullptr));
+      EXPECT_EQ(services.totalOutstandingUses(),
+                1 + (std::string(word) == "BAND" && solver.dense_port != nullptr));
     }
     if (c.free_at_end) solver.free();
     solver.releaseServices(&services);
@@ -174,11 +172,10 @@ TEST(PortPairing, HeldPortsAreReleasedInTheirFixedOrder) {
     const size_t before = services.calls().size();
     if (by_free) solver.free();
     solver.releaseServices(&services);
-    const std::vector<std::string> tail(services.calls().begin() + before,
-                                        services.calls().end());
-    const std::vector<std::string> expected = {
-        "releasePort DenseJacobian", "releasePort Band", "releasePort Diag",
-        "releasePort Spgmr", "removeProvidesPort ODESolver"};
+    const std::vector<std::string> tail(services.calls().begin() + before, services.calls().end());
+    const std::vector<std::string> expected = {"releasePort DenseJacobian", "releasePort Band",
+                                               "releasePort Diag", "releasePort Spgmr",
+                                               "removeProvidesPort ODESolver"};
     EXPECT_EQ(tail, expected);
     EXPECT_EQ(solver.dense_port, nullptr);
     EXPECT_EQ(solver.band_port, nullptr);
@@ -194,8 +191,8 @@ TEST(PortPairing, HeldPortsAreReleasedInTheirFixedOrder) {
 
 // The sanitizer build checks that nothing is left behind.
 TEST(Destruction, FreesWhatIsStillHeldAndNothingTwice) {
-  for (const char* ending : {"destroyed while set up", "destroyed after free",
-                             "destroyed after a refused setup"}) {
+  for (const char* ending :
+       {"destroyed while set up", "destroyed after free", "destroyed after a refused setup"}) {
     SCOPED_TRACE(ending);
     Harness h;
     h.quiet_dense_problem(3);

@@ -67,8 +67,8 @@ void DenseProblem::f_dense(int N, double t, cca_vec* y, cca_vec* ydot, void* use
   apply(N, y, ydot);
 }
 
-void DenseProblem::Dense_Jac(int N, cca_mat* J, void* f_data, double t, cca_vec* y,
-                             cca_vec* ewt, void* jac_data) {
+void DenseProblem::Dense_Jac(int N, cca_mat* J, void* f_data, double t, cca_vec* y, cca_vec* ewt,
+                             void* jac_data) {
   PortCall& call = record("Dense_Jac", N, t, y, jac_data);
   call.f_data = f_data;
   call.matrix = J->get_data();
@@ -146,8 +146,7 @@ int SpgmrProblem::Precond(int N, double t, cca_vec* y, cca_vec* fy, int jok, int
 }
 
 int SpgmrProblem::Psolve(int N, double t, cca_vec* y, cca_vec* fy, double gamma, cca_vec* ewt,
-                         double delta, long* nfePtr, cca_vec* r, int lr, void* P_data,
-                         cca_vec* z) {
+                         double delta, long* nfePtr, cca_vec* r, int lr, void* P_data, cca_vec* z) {
   PortCall& call = record("Psolve", N, t, y, P_data);
   call.gamma = gamma;
   call.delta = delta;

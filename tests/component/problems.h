@@ -21,10 +21,10 @@ struct PortCall {
   std::string op;  // "f", "Dense_Jac", "Band_Jac", "Precond", "Psolve"
   double t = 0.0;
   int N = 0;
-  void* user_data = nullptr;  // the driver's pointer, as the port received it
-  void* f_data = nullptr;     // Dense_Jac and Band_Jac
-  void* matrix = nullptr;     // Dense_Jac: the view's column array; Band_Jac: J itself
-  int matrix_size = 0;        // Dense_Jac: the view's order
+  void* user_data = nullptr;   // the driver's pointer, as the port received it
+  void* f_data = nullptr;      // Dense_Jac and Band_Jac
+  void* matrix = nullptr;      // Dense_Jac: the view's column array; Band_Jac: J itself
+  int matrix_size = 0;         // Dense_Jac: the view's order
   int mupper = 0, mlower = 0;  // Band_Jac
   int jok = 0;                 // Precond
   int* jcurPtr = nullptr;      // Precond
@@ -32,8 +32,7 @@ struct PortCall {
   double gamma = 0.0, h = 0.0, uround = 0.0, delta = 0.0;
   int lr = 0;  // Psolve
   // The storage each view showed, null when the operation has no such view.
-  double *y = nullptr, *ydot = nullptr, *fy = nullptr, *ewt = nullptr, *r = nullptr,
-         *z = nullptr;
+  double *y = nullptr, *ydot = nullptr, *fy = nullptr, *ewt = nullptr, *r = nullptr, *z = nullptr;
   int y_size = 0;
 };
 
@@ -60,7 +59,8 @@ class RecordingProblem {
 };
 
 // Provides its port as "problem".
-class DenseProblem : public virtual neo::cca::Component, public virtual DensePort,
+class DenseProblem : public virtual neo::cca::Component,
+                     public virtual DensePort,
                      public RecordingProblem {
  public:
   void setServices(neo::cca::Services* services) override;
@@ -69,7 +69,8 @@ class DenseProblem : public virtual neo::cca::Component, public virtual DensePor
                  void* jac_data) override;
 };
 
-class BandProblem : public virtual neo::cca::Component, public virtual BandPort,
+class BandProblem : public virtual neo::cca::Component,
+                    public virtual BandPort,
                     public RecordingProblem {
  public:
   void setServices(neo::cca::Services* services) override;
@@ -78,7 +79,8 @@ class BandProblem : public virtual neo::cca::Component, public virtual BandPort,
                 cca_vec* ewt, void* jac_data) override;
 };
 
-class DiagProblem : public virtual neo::cca::Component, public virtual DiagPort,
+class DiagProblem : public virtual neo::cca::Component,
+                    public virtual DiagPort,
                     public RecordingProblem {
  public:
   void setServices(neo::cca::Services* services) override;
@@ -86,7 +88,8 @@ class DiagProblem : public virtual neo::cca::Component, public virtual DiagPort,
 };
 
 // Diagonal preconditioner P = I - gamma diag(A).
-class SpgmrProblem : public virtual neo::cca::Component, public virtual SpgmrPort,
+class SpgmrProblem : public virtual neo::cca::Component,
+                     public virtual SpgmrPort,
                      public RecordingProblem {
  public:
   void setServices(neo::cca::Services* services) override;

@@ -8,9 +8,9 @@
 #include "component/start_time.h"
 #include "driver/driver_messages.h"
 #include "harness.h"
+#include "integrator/fault_injection.h"
 #include "support/captured_output.h"
 #include "support/scratch_directory.h"
-#include "integrator/fault_injection.h"
 
 namespace halvane_test {
 namespace {
@@ -32,10 +32,10 @@ TEST(Defaults, FirstGetPropObjLoadsEveryDefaultAndLaterCallsKeepTheDriversValues
   const struct {
     const char* key;
     int value;
-  } ints[] = {{"N", 9},          {"maxl", 0},   {"optIn", 1},  {"mupper", 1}, {"mlower", 1},
-              {"PrintStats", 1}, {"UseDefaultJac", 1},       {"LinearSolver", 0},
-              {"itask", 0},      {"lmm", 1},    {"iter", 1},   {"itol", 1},   {"pretype", 0},
-              {"gs_type", 1}};
+  } ints[] = {{"N", 9},       {"maxl", 0},       {"optIn", 1},         {"mupper", 1},
+              {"mlower", 1},  {"PrintStats", 1}, {"UseDefaultJac", 1}, {"LinearSolver", 0},
+              {"itask", 0},   {"lmm", 1},        {"iter", 1},          {"itol", 1},
+              {"pretype", 0}, {"gs_type", 1}};
   for (const auto& row : ints) EXPECT_EQ(props->getProp(row.key), row.value) << row.key;
   const struct {
     const char* key;
@@ -77,9 +77,9 @@ TEST(Defaults, SetupWithTheDefaultsAcquiresTheDensePortAndUsesTheIntegratorsJaco
   ASSERT_EQ(h.port->solve(0.5), 0);
   EXPECT_EQ(problem->count("Dense_Jac"), 0);
   long* iopt = iopt_of(h.props());
-  EXPECT_GT(iopt[NSETUPS], 0);     // Newton iteration
-  EXPECT_GT(iopt[DENSE_LRW], 0);   // the dense solver reports under Newton only
-  EXPECT_LE(iopt[QU], 5);          // BDF
+  EXPECT_GT(iopt[NSETUPS], 0);    // Newton iteration
+  EXPECT_GT(iopt[DENSE_LRW], 0);  // the dense solver reports under Newton only
+  EXPECT_LE(iopt[QU], 5);         // BDF
   h.props().setProp("PrintStats", 0);
   h.port->free();
 }
@@ -94,10 +94,18 @@ TEST(Setup, FillsBothRecordsWithTheNarrowedPortForEveryLinearSolver) {
     Harness h;
     void* expected = nullptr;
     switch (c.code) {
-      case 0: expected = static_cast<DensePort*>(h.connect("DenseJacobian", new DenseProblem)); break;
-      case 1: expected = static_cast<BandPort*>(h.connect("Band", new BandProblem)); break;
-      case 2: expected = static_cast<DiagPort*>(h.connect("Diag", new DiagProblem)); break;
-      case 3: expected = static_cast<SpgmrPort*>(h.connect("Spgmr", new SpgmrProblem)); break;
+      case 0:
+        expected = static_cast<DensePort*>(h.connect("DenseJacobian", new DenseProblem));
+        break;
+      case 1:
+        expected = static_cast<BandPort*>(h.connect("Band", new BandProblem));
+        break;
+      case 2:
+        expected = static_cast<DiagPort*>(h.connect("Diag", new DiagProblem));
+        break;
+      case 3:
+        expected = static_cast<SpgmrPort*>(h.connect("Spgmr", new SpgmrProblem));
+        break;
     }
     h.configure(3, c.word);
     h.props().setProp("PrintStats", 0);
@@ -304,8 +312,8 @@ TEST(Setup, PreconditioningTypeDecidesWhichSideIsSolved) {
   struct Case {
     const char* pretype;
     bool left, right;
-  } cases[] = {{"NONE", false, false}, {"LEFT", true, false}, {"RIGHT", false, true},
-               {"BOTH", true, true}};
+  } cases[] = {
+      {"NONE", false, false}, {"LEFT", true, false}, {"RIGHT", false, true}, {"BOTH", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pretype);
     Harness h;
@@ -395,9 +403,8 @@ TEST(Setup, NegativeRelativeToleranceIsRefusedByTheIntegratorOnItsErrorFile) {
     if (with_file) h.props().setProp("errfp", dir.file("errors.log"));
     h.props().setProp("reltol", -1.0);
     std::vector<double> y0 = ones(3), tol = filled(3, 1e-8);
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1);
-    });
+    const CapturedOutput output = capture_output(
+        [&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
     // Without an error file the integrator's reason goes to standard output.
     EXPECT_EQ(output.out.empty(), with_file);
     EXPECT_EQ(output.err, "");
@@ -470,9 +477,12 @@ TEST(SetupRefuses, VectorsThatCannotBeCreated) {
     int allocations_before_failure;  // -1: no injected failure
     const char* line;
   } cases[] = {
-      {"no equations", 0, -1, "Cannot create the state vectors for N = 0: the solver was not set up.\n"},
-      {"second vector", 3, 1, "Cannot create the state vectors for N = 3: the solver was not set up.\n"},
-      {"third vector", 3, 2, "Cannot create the state vectors for N = 3: the solver was not set up.\n"},
+      {"no equations", 0, -1,
+       "Cannot create the state vectors for N = 0: the solver was not set up.\n"},
+      {"second vector", 3, 1,
+       "Cannot create the state vectors for N = 3: the solver was not set up.\n"},
+      {"third vector", 3, 2,
+       "Cannot create the state vectors for N = 3: the solver was not set up.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -482,9 +492,8 @@ TEST(SetupRefuses, VectorsThatCannotBeCreated) {
     if (c.allocations_before_failure >= 0) {
       fault_injection::fail_allocation_after(c.allocations_before_failure);
     }
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1);
-    });
+    const CapturedOutput output = capture_output(
+        [&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
     fault_injection::fail_allocation_after(-1);
     EXPECT_EQ(output.err, c.line);
     EXPECT_EQ(output.out, "");
@@ -505,7 +514,7 @@ TEST(SetupRefuses, VectorsThatCannotBeCreated) {
 TEST(SetupRefuses, LinearSolverCodeOutsideTheTable) {
   struct Case {
     const char* name;
-    int code;       // stored directly, unless `word` is given
+    int code;  // stored directly, unless `word` is given
     const char* word;
     const char* line;
   } cases[] = {
@@ -528,9 +537,8 @@ TEST(SetupRefuses, LinearSolverCodeOutsideTheTable) {
     } else {
       h.props().setProp("LinearSolver", c.code);
     }
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1);
-    });
+    const CapturedOutput output = capture_output(
+        [&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
     EXPECT_EQ(output.err, c.line);
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(h.solver->mem_allocated, 0);

@@ -154,8 +154,7 @@ TEST(Registration, SetServicesRegistersReleaseThenFourUsesPortsThenProvidesTheSo
       "addProvidesPort ODESolver CvodePort",
   };
   EXPECT_EQ(h.solver_services->calls(), expected);
-  EXPECT_EQ(h.solver_services->releaseTarget(),
-            static_cast<neo::cca::ComponentRelease*>(h.solver));
+  EXPECT_EQ(h.solver_services->releaseTarget(), static_cast<neo::cca::ComponentRelease*>(h.solver));
   // The one port part, shared by the solver port and the (never offered) diagonal port.
   neo::cca::Port* provided = h.solver_services->providedPort("ODESolver");
   EXPECT_EQ(provided, static_cast<neo::cca::Port*>(h.solver));
@@ -219,8 +218,14 @@ TEST(Registration, FDiagOfTheComponentLeavesItsArgumentsAlone) {
     double* get_data() override { return p; }
     int get_size() override { return 2; }
     void set_size(int) override { ADD_FAILURE(); }
-    int put_data(double*, int) override { ADD_FAILURE(); return -1; }
-    int copy_data(cca_vec*) override { ADD_FAILURE(); return -1; }
+    int put_data(double*, int) override {
+      ADD_FAILURE();
+      return -1;
+    }
+    int copy_data(cca_vec*) override {
+      ADD_FAILURE();
+      return -1;
+    }
   } y_view(y), ydot_view(ydot);
   component.f_diag(2, 0.5, &y_view, &ydot_view, nullptr);
   component.f_diag(-1, 0.0, nullptr, nullptr, nullptr);
@@ -276,8 +281,8 @@ TEST_F(ProcessEnd, NullServicesPrintsOneLineOnStandardOutputThenAborts) {
 TEST_F(ProcessEnd, ReleaseWithForeignOrNullServicesAbortsWithoutAWord) {
   Harness h;
   framework::InstanceServices foreign("foreign");
-  for (neo::cca::Services* wrong : {static_cast<neo::cca::Services*>(&foreign),
-                                    static_cast<neo::cca::Services*>(nullptr)}) {
+  for (neo::cca::Services* wrong :
+       {static_cast<neo::cca::Services*>(&foreign), static_cast<neo::cca::Services*>(nullptr)}) {
     EXPECT_EXIT(
         {
           redirect_stdout();

@@ -17,8 +17,7 @@ class Reports : public testing::Test {
     int length = 0;
     props->getProp("iopt", iopt, &length);
     props->getProp("ropt", ropt, &length);
-    const long integers[] = {123, 4567, 89, 1234567, 0, 3, 5, 4, 310, 50,
-                             21,  22,   23, 24,      25, 26};
+    const long integers[] = {123, 4567, 89, 1234567, 0, 3, 5, 4, 310, 50, 21, 22, 23, 24, 25, 26};
     for (int i = 0; i < 16; ++i) iopt[3 + i] = integers[i];
     ropt[3] = 0.0123456789;
     ropt[4] = 2.5e-7;
@@ -47,7 +46,8 @@ const std::string error_common =
     "TCUR = 40\n"
     "TOLSF = 1\n";
 
-const std::string final_first = "\nFinal Statistics.. \n\nnst = 123    nfe  = 4567   nsetups = 89    ";
+const std::string final_first =
+    "\nFinal Statistics.. \n\nnst = 123    nfe  = 4567   nsetups = 89    ";
 const std::string final_second = "nni = 1234567 ncfn = 0      netf = 3      hu = 1.234568e-02\n \n";
 
 struct ReportCase {
@@ -57,19 +57,17 @@ struct ReportCase {
 };
 
 const ReportCase report_cases[] = {
-    {0,
-     "\nDense Statistics.. \n\nDENSE_NJE = 21\nDENSE_LRW = 22\nDENSE_LIW = 23\n",
+    {0, "\nDense Statistics.. \n\nDENSE_NJE = 21\nDENSE_LRW = 22\nDENSE_LIW = 23\n",
      final_first + "nje = 21\n" + final_second},
-    {1,
-     "\nBand Statistics.. \n\nBAND_NJE = 21\nBAND_LRW = 22\nBAND_LIW = 23\n",
+    {1, "\nBand Statistics.. \n\nBAND_NJE = 21\nBAND_LRW = 22\nBAND_LIW = 23\n",
      final_first + "nje = 21\n" + final_second},
-    {2,
-     "\nDiag Statistics.. \n\nDIAG_LRW = 21\nDIAG_LIW = 22\n",
+    {2, "\nDiag Statistics.. \n\nDIAG_LRW = 21\nDIAG_LIW = 22\n",
      final_first + "\n" + final_second},
     {3,
      "\nSpgmr Statistics.. \n\nSPGMR_NPE = 21\nSPGMR_NLI = 22\nSPGMR_NPS = 23\n"
      "SPGMR_NCFL = 24\nSPGMR_LRW = 25\nSPGMR_LIW = 26\n",
-     final_first + "\n" + final_second + "npe = 21     nli = 22     nps = 23     ncfl = 24    \n \n"},
+     final_first + "\n" + final_second +
+         "npe = 21     nli = 22     nps = 23     ncfl = 24    \n \n"},
     {-1, "", final_first + "\n" + final_second},
 };
 

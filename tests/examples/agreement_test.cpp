@@ -78,13 +78,21 @@ TEST_P(ExampleAgreement, HostRunMatchesDirectSundials) {
   decay::Model decay;
   reference::Problem problem;
   switch (example.example) {
-    case Example::Kinetics: problem = reference::kinetics_problem(kinetics, true); break;
+    case Example::Kinetics:
+      problem = reference::kinetics_problem(kinetics, true);
+      break;
     case Example::KineticsDifferenceQuotients:
       problem = reference::kinetics_problem(kinetics, false);
       break;
-    case Example::AdvectionDiffusion: problem = reference::advdiff_problem(advdiff); break;
-    case Example::Diurnal: problem = reference::diurnal_problem(diurnal); break;
-    case Example::Decay: problem = reference::decay_problem(decay); break;
+    case Example::AdvectionDiffusion:
+      problem = reference::advdiff_problem(advdiff);
+      break;
+    case Example::Diurnal:
+      problem = reference::diurnal_problem(diurnal);
+      break;
+    case Example::Decay:
+      problem = reference::decay_problem(decay);
+      break;
   }
   ASSERT_EQ(csv.header.size(), static_cast<size_t>(problem.n) + 2) << "t, y1..yN, max|y|";
 

@@ -54,8 +54,7 @@ inline Problem diurnal_problem(diurnal::Model& model) {
   problem.rtol = 1.0e-5;
   problem.solver = LinearSolver::Spgmr;
   problem.rhs = [&model](double t, const double* c, double* cdot) { model.rhs(t, c, cdot); };
-  problem.precond_setup = [&model](double t, const double* c, int jok, int* jcur,
-                                   double gamma) {
+  problem.precond_setup = [&model](double t, const double* c, int jok, int* jcur, double gamma) {
     return model.precond_setup(t, c, jok, jcur, gamma);
   };
   problem.precond_solve = [&model](const double* r, double* z) {

@@ -33,15 +33,24 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 TEST(ExampleEntries, KineticsTakesPositiveRatesOnly) {
-  expect_entries<kinetics::Model>({{"k1", 0.05, 0}, {"k3", 1e8, 0}, {"k4", 1.0, -1},
-                                   {"K1", 1.0, -1}, {"k2", 0.0, -2}, {"k1", -1.0, -2},
+  expect_entries<kinetics::Model>({{"k1", 0.05, 0},
+                                   {"k3", 1e8, 0},
+                                   {"k4", 1.0, -1},
+                                   {"K1", 1.0, -1},
+                                   {"k2", 0.0, -2},
+                                   {"k1", -1.0, -2},
                                    {"k3", kNaN, -2}});
 }
 
 TEST(ExampleEntries, AdvectionDiffusionTakesWholeGridSizes) {
-  expect_entries<advdiff::Model>({{"mx", 1.0, 0}, {"my", 20.0, 0}, {"mz", 1.0, -1},
-                                  {"my", 2.5, -2}, {"mx", 0.0, -2}, {"mx", -3.0, -2},
-                                  {"mx", 1e10, -2}, {"my", kNaN, -2}});
+  expect_entries<advdiff::Model>({{"mx", 1.0, 0},
+                                  {"my", 20.0, 0},
+                                  {"mz", 1.0, -1},
+                                  {"my", 2.5, -2},
+                                  {"mx", 0.0, -2},
+                                  {"mx", -3.0, -2},
+                                  {"mx", 1e10, -2},
+                                  {"my", kNaN, -2}});
   advdiff::Model model;
   ASSERT_EQ(model.configure("mx", 50000.0), 0);
   EXPECT_EQ(model.configure("my", 50000.0), -2) << "N would overflow the solver's int";
@@ -51,8 +60,8 @@ TEST(ExampleEntries, AdvectionDiffusionTakesWholeGridSizes) {
 }
 
 TEST(ExampleEntries, DiurnalNeedsTwoPointsPerDirection) {
-  expect_entries<diurnal::Model>({{"mx", 2.0, 0}, {"my", 100.0, 0}, {"mx", 1.0, -2},
-                                  {"my", 3.5, -2}, {"nx", 10.0, -1}});
+  expect_entries<diurnal::Model>(
+      {{"mx", 2.0, 0}, {"my", 100.0, 0}, {"mx", 1.0, -2}, {"my", 3.5, -2}, {"nx", 10.0, -1}});
   diurnal::Model model;
   ASSERT_EQ(model.configure("mx", 4.0), 0);
   ASSERT_EQ(model.configure("my", 3.0), 0);
@@ -61,9 +70,13 @@ TEST(ExampleEntries, DiurnalNeedsTwoPointsPerDirection) {
 }
 
 TEST(ExampleEntries, DecayChainTakesWholeLengthsAndPositiveConstants) {
-  expect_entries<decay::Model>({{"n", 1.0, 0}, {"lambda_min", 1e-3, 0}, {"n", 0.0, -2},
-                                {"n", 6.5, -2}, {"lambda_min", 0.0, -2},
-                                {"lambda_max", kInf, -2}, {"lambda", 1.0, -1}});
+  expect_entries<decay::Model>({{"n", 1.0, 0},
+                                {"lambda_min", 1e-3, 0},
+                                {"n", 0.0, -2},
+                                {"n", 6.5, -2},
+                                {"lambda_min", 0.0, -2},
+                                {"lambda_max", kInf, -2},
+                                {"lambda", 1.0, -1}});
   decay::Model model;
   ASSERT_EQ(model.configure("n", 9.0), 0);
   EXPECT_EQ(model.size(), 9);

@@ -33,16 +33,16 @@ int band_jacobian(sunrealtype t, N_Vector y, N_Vector, SUNMatrix J, void* user_d
   return 0;
 }
 
-int precond_setup(sunrealtype t, N_Vector y, N_Vector, sunbooleantype jok,
-                  sunbooleantype* jcur, sunrealtype gamma, void* user_data) {
+int precond_setup(sunrealtype t, N_Vector y, N_Vector, sunbooleantype jok, sunbooleantype* jcur,
+                  sunrealtype gamma, void* user_data) {
   int current = 0;
   const int result = of(user_data).precond_setup(t, N_VGetArrayPointer(y), jok, &current, gamma);
   *jcur = current;
   return result;
 }
 
-int precond_solve(sunrealtype, N_Vector, N_Vector, N_Vector r, N_Vector z, sunrealtype,
-                  sunrealtype, int, void* user_data) {
+int precond_solve(sunrealtype, N_Vector, N_Vector, N_Vector r, N_Vector z, sunrealtype, sunrealtype,
+                  int, void* user_data) {
   return of(user_data).precond_solve(N_VGetArrayPointer(r), N_VGetArrayPointer(z));
 }
 

@@ -71,8 +71,8 @@ TEST(Framework, RejectedInstancesAreDeletedAndNamed) {
   EXPECT_FALSE(fw.addInstance("b", nullptr, error));
   EXPECT_EQ(error, "framework: no component given for instance \"b\"");
 
-  EXPECT_EQ(journal, (std::vector<std::string>{"setServices a", "delete second a",
-                                               "delete unnamed"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"setServices a", "delete second a", "delete unnamed"}));
   EXPECT_EQ(fw.instanceNames(), std::vector<std::string>{"a"});
 }
 
@@ -121,8 +121,7 @@ TEST_P(ConnectErrorTest, NamesTheInstanceAndPortAndConnectsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConnectErrorTest,
     testing::Values(
-        ConnectCase{"UnknownUser", "x", "Band", "p", "Dense",
-                    "framework: no instance named \"x\""},
+        ConnectCase{"UnknownUser", "x", "Band", "p", "Dense", "framework: no instance named \"x\""},
         ConnectCase{"UnknownProvider", "u", "Band", "x", "Dense",
                     "framework: no instance named \"x\""},
         ConnectCase{"NoSuchUsesPort", "u", "Spgmr", "p", "Dense",
@@ -193,9 +192,9 @@ TEST(Framework, DestructorDestroysTheRemainingInstancesNewestFirst) {
     fw.destroyInstance("b");
     journal.clear();
   }
-  EXPECT_EQ(journal, (std::vector<std::string>{"releaseServices d own", "delete d",
-                                               "releaseServices c own", "delete c",
-                                               "releaseServices a own", "delete a"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"releaseServices d own", "delete d", "releaseServices c own",
+                                      "delete c", "releaseServices a own", "delete a"}));
 }
 
 TEST(Framework, DestroyingTheProviderDisconnectsItsUsers) {

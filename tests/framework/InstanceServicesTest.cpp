@@ -41,10 +41,12 @@ TEST(InstanceServices, CountsEveryGetAndReleaseAndTheUsesOutstanding) {
   EXPECT_EQ(services.totalOutstandingUses(), 2);
   EXPECT_EQ(services.getPortCalls("Diag"), 0);
   EXPECT_TRUE(services.errors().empty());
-  const std::vector<std::string> calls = {
-      "registerUsesPort DenseJacobian DensePort", "registerUsesPort Band BandPort",
-      "getPort DenseJacobian", "getPort DenseJacobian", "getPort Band",
-      "releasePort DenseJacobian"};
+  const std::vector<std::string> calls = {"registerUsesPort DenseJacobian DensePort",
+                                          "registerUsesPort Band BandPort",
+                                          "getPort DenseJacobian",
+                                          "getPort DenseJacobian",
+                                          "getPort Band",
+                                          "releasePort DenseJacobian"};
   EXPECT_EQ(services.calls(), calls);
 }
 
@@ -167,8 +169,8 @@ TEST_P(ReleaseWithoutUseTest, IsRecordedAsAnErrorAndReportedInOneLine) {
   GetCapturedStderr();
 
   const CapturedOutput output = capture_output([&] { services.releasePort(c.port); });
-  const std::string line = std::string("framework: instance \"solver\" released port \"") +
-                           c.port + "\" with no use outstanding";
+  const std::string line = std::string("framework: instance \"solver\" released port \"") + c.port +
+                           "\" with no use outstanding";
   EXPECT_EQ(output.err, line + "\n");
   EXPECT_EQ(output.out, "");
   EXPECT_EQ(services.errors(), std::vector<std::string>{line});

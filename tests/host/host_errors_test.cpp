@@ -45,7 +45,8 @@ std::vector<FaultCase> reading_faults() {
        "halvane-host: bad.toml:2: solver.ropt.HMAXX: unknown key\n"},
       {"SeriesWithoutCount", "[output]\ngeometric = { first = 0.4, factor = 10.0 }\n",
        "halvane-host: bad.toml:2: output.geometric.count: missing value\n"},
-      {"GeometricFactorNotPositive", "[output]\ngeometric = { first = 0.4, factor = 0, count = 3 }\n",
+      {"GeometricFactorNotPositive",
+       "[output]\ngeometric = { first = 0.4, factor = 0, count = 3 }\n",
        "halvane-host: bad.toml:2: output.geometric.factor: expected a positive number\n"},
       {"SeriesTooLong", "[output]\nlinear = { first = 1.0, step = 1.0, count = 1000000000 }\n",
        "halvane-host: bad.toml:2: output.linear.count: expected a count of at most 10000000\n"},
@@ -68,20 +69,20 @@ std::vector<FaultCase> reading_faults() {
 
 // The other faults: a complete run file with one line changed.
 const char kGoodRunFile[] =
-    "libraries = [\"libhalvane.so\", \"libkinetics.so\"]\n"  // 1
-    "[instances]\n"                                            // 2
-    "solver = \"Halvane\"\n"                                   // 3
-    "problem = \"StiffKinetics\"\n"                            // 4
-    "[connections]\n"                                          // 5
-    "\"host.ODESolver\" = \"solver.ODESolver\"\n"              // 6
-    "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"       // 7
-    "\"solver.DenseJacobian\" = \"problem.DenseJacobian\"\n"   // 8
-    "[solver]\n"                                               // 9
-    "LinearSolver = \"DENSE\"\n"                               // 10
-    "reltol = 1.0e-4\n"                                        // 11
-    "PrintStats = false\n"                                     // 12
-    "[output]\n"                                               // 13
-    "times = [0.4, 4.0]\n";                                    // 14
+    "libraries = [\"libhalvane.so\", \"libkinetics.so\"]\n"   // 1
+    "[instances]\n"                                           // 2
+    "solver = \"Halvane\"\n"                                  // 3
+    "problem = \"StiffKinetics\"\n"                           // 4
+    "[connections]\n"                                         // 5
+    "\"host.ODESolver\" = \"solver.ODESolver\"\n"             // 6
+    "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"      // 7
+    "\"solver.DenseJacobian\" = \"problem.DenseJacobian\"\n"  // 8
+    "[solver]\n"                                              // 9
+    "LinearSolver = \"DENSE\"\n"                              // 10
+    "reltol = 1.0e-4\n"                                       // 11
+    "PrintStats = false\n"                                    // 12
+    "[output]\n"                                              // 13
+    "times = [0.4, 4.0]\n";                                   // 14
 
 // The good run file with each (from, to) replacement made once.
 std::string changed(const std::vector<std::pair<std::string, std::string>>& changes) {
@@ -185,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Integration, HostFault, ::testing::ValuesIn(run_faults(
 TEST(HostOutputFault, UnwritableCsvStopsTheRunBeforeItStarts) {
   ScratchDirectory directory;
   directory.write("good.toml", kGoodRunFile);
-  const HostRun run = host_test::run_host({"good.toml", "--csv", "missing/out.csv"}, directory.path());
+  const HostRun run =
+      host_test::run_host({"good.toml", "--csv", "missing/out.csv"}, directory.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "halvane-host: cannot write missing/out.csv: No such file or directory\n");
   EXPECT_EQ(run.out, "");
@@ -204,9 +206,10 @@ TEST(HostOutputFault, NoGnuplotLeavesNeitherPlotNorCsv) {
 
 TEST(HostOutputFault, FailingGnuplotIsReportedByItsLastLine) {
   ScratchDirectory bin;
-  bin.write("gnuplot",
-            "#!/bin/sh\necho '      plot x' >&2\necho '\"/dev/stdin\" line 9: no such terminal' >&2\n"
-            "exit 1\n");
+  bin.write(
+      "gnuplot",
+      "#!/bin/sh\necho '      plot x' >&2\necho '\"/dev/stdin\" line 9: no such terminal' >&2\n"
+      "exit 1\n");
   ASSERT_EQ(chmod(bin.file("gnuplot").c_str(), 0755), 0);
   ScratchDirectory directory;
   directory.write("good.toml", kGoodRunFile);

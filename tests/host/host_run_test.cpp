@@ -82,8 +82,8 @@ TEST(HostRun, WritesTheCsvAndThePlotOnlyWhenAskedAndComplete) {
   for (size_t k = 0; k < rows.size(); ++k) {
     ASSERT_EQ(rows[k].size(), 5u);
     EXPECT_EQ(rows[k][0], 0.4 * std::pow(10.0, static_cast<double>(k)));
-    const double largest = std::max({std::fabs(rows[k][1]), std::fabs(rows[k][2]),
-                                     std::fabs(rows[k][3])});
+    const double largest =
+        std::max({std::fabs(rows[k][1]), std::fabs(rows[k][2]), std::fabs(rows[k][3])});
     EXPECT_EQ(rows[k][4], largest);
   }
 

@@ -102,7 +102,6 @@ struct Configuration {
 // Test names show the case, not the bytes of the record.
 void PrintTo(const Configuration& c, std::ostream* os) { *os << c.name; }
 
-
 std::unique_ptr<ClassicRun> robertson(std::function<void(void*)> attach) {
   auto run = std::make_unique<ClassicRun>(counted_rhs<robertson_rhs>, nullptr, 0.0,
                                           std::vector<double>{1.0, 0.0, 0.0}, robertson_method());
@@ -153,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                       0.1, 1.0},
         Configuration{"SpgmrPreconditioned",
                       [](HeatPreconditioner& pre) {
-                        auto run = std::make_unique<ClassicRun>(
-                            counted_rhs<heat_rhs>, nullptr, 0.0, heat_initial(), heat_method());
+                        auto run = std::make_unique<ClassicRun>(counted_rhs<heat_rhs>, nullptr, 0.0,
+                                                                heat_initial(), heat_method());
                         cc::CVSpgmr(run->mem(), cc::LEFT, cc::MODIFIED_GS, 0, 0.0, heat_precond,
                                     heat_psolve, &pre);
                         return run;
@@ -165,9 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                         Method m;
                         m.reltol = 1e-6;
                         m.abstol = {1e-10};
-                        auto run = std::make_unique<ClassicRun>(
-                            counted_rhs<decay_rhs>, nullptr, 0.0,
-                            std::vector<double>(kDecayN, 1.0), m);
+                        auto run =
+                            std::make_unique<ClassicRun>(counted_rhs<decay_rhs>, nullptr, 0.0,
+                                                         std::vector<double>(kDecayN, 1.0), m);
                         cc::CVDiag(run->mem());
                         return run;
                       },
@@ -179,9 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                         m.iter = cc::FUNCTIONAL;
                         m.reltol = 1e-6;
                         m.abstol = {1e-8};
-                        return std::make_unique<ClassicRun>(counted_rhs<van_der_pol_rhs>,
-                                                            nullptr, 0.0,
-                                                            std::vector<double>{2.0, 0.0}, m);
+                        return std::make_unique<ClassicRun>(counted_rhs<van_der_pol_rhs>, nullptr,
+                                                            0.0, std::vector<double>{2.0, 0.0}, m);
                       },
                       1.0, 20.0}),
     [](const ::testing::TestParamInfo<Configuration>& info) { return info.param.name; });
@@ -189,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 // SUNDIALS' own difference-quotient Jacobian makes a vector header per
 // evaluation; the layer adds nothing to what SUNDIALS does on its own.
 TEST(NoAllocation, DifferenceQuotientJacobianAllocatesOnlyWhatSundialsDoes) {
-  std::unique_ptr<ClassicRun> run =
-      robertson([](void* m) { cc::CVDense(m, nullptr, nullptr); });
+  std::unique_ptr<ClassicRun> run = robertson([](void* m) { cc::CVDense(m, nullptr, nullptr); });
   double t = 0.0;
   ASSERT_EQ(cc::CVode(run->mem(), 0.4, run->y(), &t, cc::NORMAL), cc::SUCCESS);
   new_calls = malloc_calls = 0;

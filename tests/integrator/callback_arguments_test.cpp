@@ -54,8 +54,8 @@ void checking_dense_jac(int N, cc::DenseMat J, cc::RhsFn f, void* f_data, double
   seen.arguments_ok = seen.arguments_ok && N == 3 && J->size == 3 && f == robertson_with_data &&
                       f_data == &f_data_tag && jac_data == &jac_data_tag && nfe && h > 0.0 &&
                       uround == DBL_EPSILON && positive_weights(N, ewt) && fy &&
-                      cc::N_VLength(y) == 3 && distinct_work_vectors(N, v1, v2, v3) &&
-                      ewt != v1 && ewt != v2 && ewt != v3;
+                      cc::N_VLength(y) == 3 && distinct_work_vectors(N, v1, v2, v3) && ewt != v1 &&
+                      ewt != v2 && ewt != v3;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) seen.zero_on_entry = seen.zero_on_entry && J->data[j][i] == 0.0;
   // The classic f may be called through the pointer handed over.
@@ -87,10 +87,9 @@ void checking_band_jac(int N, int mupper, int mlower, cc::BandMat J, cc::RhsFn f
   ++seen.calls;
   seen.arguments_ok = seen.arguments_ok && N == kDecayN && mupper == 2 && mlower == 1 &&
                       SM_COLUMNS_B(J) == N && SM_UBAND_B(J) == 2 && SM_LBAND_B(J) == 1 &&
-                      f == decay_with_data && f_data == &f_data_tag &&
-                      jac_data == &jac_data_tag && nfe && h > 0.0 && uround == DBL_EPSILON &&
-                      positive_weights(N, ewt) && fy && y &&
-                      distinct_work_vectors(N, v1, v2, v3) && ewt != v1 && ewt != v2 &&
+                      f == decay_with_data && f_data == &f_data_tag && jac_data == &jac_data_tag &&
+                      nfe && h > 0.0 && uround == DBL_EPSILON && positive_weights(N, ewt) && fy &&
+                      y && distinct_work_vectors(N, v1, v2, v3) && ewt != v1 && ewt != v2 &&
                       ewt != v3;
   for (int j = 0; j < N; ++j)
     for (int i = j - 2; i <= j + 1; ++i)
@@ -145,7 +144,6 @@ struct SidesCase {
 };
 // Test names show the case, not the bytes of the record.
 void PrintTo(const SidesCase& c, std::ostream* os) { *os << c.pretype; }
-
 
 class PreconditionerArguments : public ::testing::TestWithParam<SidesCase> {};
 

@@ -31,7 +31,6 @@ struct NullMemoryCase {
 // Test names show the case, not the bytes of the record.
 void PrintTo(const NullMemoryCase& c, std::ostream* os) { *os << c.name; }
 
-
 class NullMemory : public ::testing::TestWithParam<NullMemoryCase> {};
 
 TEST_P(NullMemory, WritesOneLineOnStandardOutput) {
@@ -78,8 +77,7 @@ class RobertsonAt04 : public ::testing::Test {
   RobertsonAt04()
       : run_(classic_rhs<robertson_rhs>, nullptr, 0.0, {1.0, 0.0, 0.0}, robertson_method(),
              errfp_.get()) {
-    EXPECT_EQ(cc::CVDense(run_.mem(), classic_dense_jac<robertson_jac>, nullptr),
-              cc::LIN_SUCCESS);
+    EXPECT_EQ(cc::CVDense(run_.mem(), classic_dense_jac<robertson_jac>, nullptr), cc::LIN_SUCCESS);
     EXPECT_EQ(run_.run({0.4}).last_result, cc::SUCCESS);
     dky_ = cc::N_VNew(3, nullptr);
   }
@@ -173,8 +171,7 @@ TEST(MessagesWithoutErrorFile, SundialsLinesGoToStandardOutput) {
   ASSERT_EQ(run.run({0.4}).last_result, cc::SUCCESS);
   N_Vector dky = cc::N_VNew(3, nullptr);
   int result = 0;
-  const CapturedOutput out =
-      capture_output([&] { result = cc::CVodeDky(run.mem(), 0.4, 9, dky); });
+  const CapturedOutput out = capture_output([&] { result = cc::CVodeDky(run.mem(), 0.4, 9, dky); });
   cc::N_VFree(dky);
   EXPECT_EQ(result, cc::BAD_K);
   EXPECT_EQ(out.out, "[CVODE ERROR] CVodeGetDky: Illegal value for k.\n");
@@ -189,7 +186,6 @@ struct AttachRefusalCase {
 // Test names show the case, not the bytes of the record.
 void PrintTo(const AttachRefusalCase& c, std::ostream* os) { *os << c.name; }
 
-
 class AttachRefusal : public ::testing::TestWithParam<AttachRefusalCase> {};
 
 TEST_P(AttachRefusal, WritesOneLineOnTheErrorFileAndAttachesNothing) {
@@ -197,9 +193,8 @@ TEST_P(AttachRefusal, WritesOneLineOnTheErrorFileAndAttachesNothing) {
   ClassicRun run(classic_rhs<robertson_rhs>, nullptr, 0.0, {1.0, 0.0, 0.0}, robertson_method(),
                  errfp.get());
   ASSERT_NE(run.mem(), nullptr);
-  const CapturedOutput out = capture_output([&] {
-    EXPECT_EQ(GetParam().call(run.mem()), cc::LIN_ILL_INPUT);
-  });
+  const CapturedOutput out =
+      capture_output([&] { EXPECT_EQ(GetParam().call(run.mem()), cc::LIN_ILL_INPUT); });
   EXPECT_EQ(errfp.contents(), std::string(GetParam().line) + "\n");
   EXPECT_EQ(out.out, "");
   EXPECT_EQ(out.err, "");
@@ -220,11 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                nullptr);
                           },
                           msg::kSpgmrBadPretype},
-        AttachRefusalCase{"SpgmrGstypeTwo",
-                          [](void* m) {
-                            return cc::CVSpgmr(m, cc::NONE, 2, 0, 0.0, nullptr, nullptr, nullptr);
-                          },
-                          msg::kSpgmrBadGstype},
+        AttachRefusalCase{
+            "SpgmrGstypeTwo",
+            [](void* m) { return cc::CVSpgmr(m, cc::NONE, 2, 0, 0.0, nullptr, nullptr, nullptr); },
+            msg::kSpgmrBadGstype},
         AttachRefusalCase{"SpgmrNegativeDelta",
                           [](void* m) {
                             return cc::CVSpgmr(m, cc::NONE, cc::CLASSICAL_GS, 0, -0.1, nullptr,
@@ -265,8 +259,8 @@ TEST_P(FunctionalIteration, LinearSolverCallsAttachNothing) {
       result = cc::CVDiag(with.mem());
       break;
     case 3:
-      result = cc::CVSpgmr(with.mem(), cc::NONE, cc::MODIFIED_GS, 0, 0.0, nullptr, nullptr,
-                           nullptr);
+      result =
+          cc::CVSpgmr(with.mem(), cc::NONE, cc::MODIFIED_GS, 0, 0.0, nullptr, nullptr, nullptr);
       break;
   }
   EXPECT_EQ(result, cc::LIN_SUCCESS);

@@ -83,7 +83,6 @@ struct RefusalCase {
 // Test names show the case, not the bytes of the record.
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
-
 class MallocRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(MallocRefusal, ReturnsNullAfterOneLineOnTheErrorFile) {
@@ -196,8 +195,8 @@ TEST(MallocCreation, EvaluatesFOnceAtT0AndY0AndCountsIt) {
   a.f = recording_rhs;
   FirstRequest seen;
   a.iopt[cc::DENSE_NJE] = kUntouched;
-  void* mem = cc::CVodeMalloc(a.N, a.f, a.t0, a.y0, a.lmm, a.iter, a.itol, &a.reltol,
-                              &a.abstol_s, &seen, nullptr, 0, a.iopt, a.ropt, nullptr);
+  void* mem = cc::CVodeMalloc(a.N, a.f, a.t0, a.y0, a.lmm, a.iter, a.itol, &a.reltol, &a.abstol_s,
+                              &seen, nullptr, 0, a.iopt, a.ropt, nullptr);
   ASSERT_NE(mem, nullptr);
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ(seen.t, 2.5);
@@ -234,7 +233,6 @@ struct OptionCase {
 // Test names show the case, not the bytes of the record.
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
-
 class OptionalInputs : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(OptionalInputs, MeanWhatTheyMeantClassically) {
@@ -242,8 +240,8 @@ TEST_P(OptionalInputs, MeanWhatTheyMeantClassically) {
   const std::vector<double> y0{2.0, 0.0};
   const std::vector<double> touts{10.0, 300.0};
   ErrorFile errfp;
-  ClassicRun classic(classic_rhs<van_der_pol_rhs>, nullptr, 0.0, y0, options_method(),
-                     errfp.get(), 1, c.classic);
+  ClassicRun classic(classic_rhs<van_der_pol_rhs>, nullptr, 0.0, y0, options_method(), errfp.get(),
+                     1, c.classic);
   ASSERT_NE(classic.mem(), nullptr);
   ASSERT_EQ(cc::CVDense(classic.mem(), nullptr, nullptr), cc::LIN_SUCCESS);
   ReferenceRun reference(reference_rhs<van_der_pol_rhs>, nullptr, 0.0, y0, options_method());
@@ -258,52 +256,53 @@ TEST_P(OptionalInputs, MeanWhatTheyMeantClassically) {
 
 INSTANTIATE_TEST_SUITE_P(
     Translations, OptionalInputs,
-    ::testing::Values(
-        OptionCase{"MaxordInRange", [](long* i, double*) { i[cc::MAXORD] = 2; },
-                   [](void* m) { CVodeSetMaxOrd(m, 2); }},
-        OptionCase{"MaxordAboveMethodMaximumKeepsIt", [](long* i, double*) { i[cc::MAXORD] = 9; },
-                   nullptr},
-        OptionCase{"MaxordNegativeKeepsTheMaximum", [](long* i, double*) { i[cc::MAXORD] = -3; },
-                   nullptr},
-        OptionCase{"MxstepZeroMeans500", [](long* i, double*) { i[cc::MXSTEP] = 0; },
-                   [](void* m) { CVodeSetMaxNumSteps(m, 500); }},
-        OptionCase{"MxstepNegativeMeans500", [](long* i, double*) { i[cc::MXSTEP] = -1; },
-                   [](void* m) { CVodeSetMaxNumSteps(m, 500); }},
-        OptionCase{"MxstepSmall", [](long* i, double*) { i[cc::MXSTEP] = 5; },
-                   [](void* m) { CVodeSetMaxNumSteps(m, 5); }},
-        OptionCase{"MxstepLarge", [](long* i, double*) { i[cc::MXSTEP] = 100000; },
-                   [](void* m) { CVodeSetMaxNumSteps(m, 100000); }},
-        OptionCase{"InitialStep", [](long*, double* r) { r[cc::H0] = 1e-3; },
-                   [](void* m) { CVodeSetInitStep(m, 1e-3); }},
-        OptionCase{"MaximumStep", [](long* i, double* r) {
-                     i[cc::MXSTEP] = 100000;
-                     r[cc::HMAX] = 0.05;
-                   },
-                   [](void* m) {
-                     CVodeSetMaxNumSteps(m, 100000);
-                     CVodeSetMaxStep(m, 0.05);
-                   }},
-        OptionCase{"MinimumAndMaximumStep",
-                   [](long*, double* r) {
-                     r[cc::HMAX] = 0.5;
-                     r[cc::HMIN] = 1e-3;
-                   },
-                   [](void* m) {
-                     CVodeSetMaxStep(m, 0.5);
-                     CVodeSetMinStep(m, 1e-3);
-                   }},
-        OptionCase{"NonPositiveStepLimitsIgnored",
-                   [](long*, double* r) {
-                     r[cc::HMAX] = -1.0;
-                     r[cc::HMIN] = -1.0;
-                   },
-                   nullptr}),
+    ::testing::Values(OptionCase{"MaxordInRange", [](long* i, double*) { i[cc::MAXORD] = 2; },
+                                 [](void* m) { CVodeSetMaxOrd(m, 2); }},
+                      OptionCase{"MaxordAboveMethodMaximumKeepsIt",
+                                 [](long* i, double*) { i[cc::MAXORD] = 9; }, nullptr},
+                      OptionCase{"MaxordNegativeKeepsTheMaximum",
+                                 [](long* i, double*) { i[cc::MAXORD] = -3; }, nullptr},
+                      OptionCase{"MxstepZeroMeans500", [](long* i, double*) { i[cc::MXSTEP] = 0; },
+                                 [](void* m) { CVodeSetMaxNumSteps(m, 500); }},
+                      OptionCase{"MxstepNegativeMeans500",
+                                 [](long* i, double*) { i[cc::MXSTEP] = -1; },
+                                 [](void* m) { CVodeSetMaxNumSteps(m, 500); }},
+                      OptionCase{"MxstepSmall", [](long* i, double*) { i[cc::MXSTEP] = 5; },
+                                 [](void* m) { CVodeSetMaxNumSteps(m, 5); }},
+                      OptionCase{"MxstepLarge", [](long* i, double*) { i[cc::MXSTEP] = 100000; },
+                                 [](void* m) { CVodeSetMaxNumSteps(m, 100000); }},
+                      OptionCase{"InitialStep", [](long*, double* r) { r[cc::H0] = 1e-3; },
+                                 [](void* m) { CVodeSetInitStep(m, 1e-3); }},
+                      OptionCase{"MaximumStep",
+                                 [](long* i, double* r) {
+                                   i[cc::MXSTEP] = 100000;
+                                   r[cc::HMAX] = 0.05;
+                                 },
+                                 [](void* m) {
+                                   CVodeSetMaxNumSteps(m, 100000);
+                                   CVodeSetMaxStep(m, 0.05);
+                                 }},
+                      OptionCase{"MinimumAndMaximumStep",
+                                 [](long*, double* r) {
+                                   r[cc::HMAX] = 0.5;
+                                   r[cc::HMIN] = 1e-3;
+                                 },
+                                 [](void* m) {
+                                   CVodeSetMaxStep(m, 0.5);
+                                   CVodeSetMinStep(m, 1e-3);
+                                 }},
+                      OptionCase{"NonPositiveStepLimitsIgnored",
+                                 [](long*, double* r) {
+                                   r[cc::HMAX] = -1.0;
+                                   r[cc::HMIN] = -1.0;
+                                 },
+                                 nullptr}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 TEST(OptionalInputs, AreIgnoredWhenOptInIsZero) {
   const std::vector<double> y0{2.0, 0.0};
-  ClassicRun classic(classic_rhs<van_der_pol_rhs>, nullptr, 0.0, y0, options_method(), nullptr,
-                     0, [](long* i, double* r) {
+  ClassicRun classic(classic_rhs<van_der_pol_rhs>, nullptr, 0.0, y0, options_method(), nullptr, 0,
+                     [](long* i, double* r) {
                        i[cc::MXSTEP] = 5;
                        r[cc::HMAX] = 1e-3;
                      });
@@ -319,8 +318,8 @@ TEST(OptionalInputs, AreIgnoredWhenOptInIsZero) {
 int hnil_warnings(long mxhnil) {
   ErrorFile errfp;
   const std::vector<double> y0{2.0, 0.0};
-  ClassicRun classic(classic_rhs<van_der_pol_rhs>, nullptr, 1.0, y0, options_method(),
-                     errfp.get(), 1, [mxhnil](long* i, double* r) {
+  ClassicRun classic(classic_rhs<van_der_pol_rhs>, nullptr, 1.0, y0, options_method(), errfp.get(),
+                     1, [mxhnil](long* i, double* r) {
                        i[cc::MXHNIL] = mxhnil;
                        i[cc::MXSTEP] = 40;
                        r[cc::H0] = 1e-17;
@@ -355,7 +354,6 @@ struct FaultCase {
 };
 // Test names show the case, not the bytes of the record.
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-
 
 class FaultInjection : public ::testing::TestWithParam<FaultCase> {};
 
@@ -396,8 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"Dense", cc::NEWTON, [](void* m) { return cc::CVDense(m, nullptr, nullptr); },
                   msg::kDenseNoMemory},
-        FaultCase{"Band", cc::NEWTON,
-                  [](void* m) { return cc::CVBand(m, 1, 1, nullptr, nullptr); },
+        FaultCase{"Band", cc::NEWTON, [](void* m) { return cc::CVBand(m, 1, 1, nullptr, nullptr); },
                   msg::kBandNoMemory},
         FaultCase{"Diag", cc::NEWTON, [](void* m) { return cc::CVDiag(m); }, msg::kDiagNoMemory},
         FaultCase{"Spgmr", cc::NEWTON,

@@ -32,9 +32,8 @@ TEST_P(DenseRobertson, MatchesSundials) {
   const std::vector<double> y0{1.0, 0.0, 0.0};
   ClassicRun classic(classic_rhs<robertson_rhs>, nullptr, 0.0, y0, robertson_method());
   ASSERT_NE(classic.mem(), nullptr);
-  ASSERT_EQ(cvode_classic::CVDense(classic.mem(),
-                                   own_jacobian ? classic_dense_jac<robertson_jac> : nullptr,
-                                   nullptr),
+  ASSERT_EQ(cvode_classic::CVDense(
+                classic.mem(), own_jacobian ? classic_dense_jac<robertson_jac> : nullptr, nullptr),
             cvode_classic::LIN_SUCCESS);
   ReferenceRun reference(reference_rhs<robertson_rhs>, nullptr, 0.0, y0, robertson_method());
   reference.dense(own_jacobian ? reference_dense_jac<robertson_jac> : nullptr);
@@ -55,8 +54,8 @@ void jac_adding_three(int N, cvode_classic::DenseMat J, cvode_classic::RhsFn f, 
                       double t, N_Vector y, N_Vector fy, N_Vector ewt, double h, double uround,
                       void* jac_data, long* nfe, N_Vector v1, N_Vector v2, N_Vector v3) {
   *nfe += 3;
-  classic_dense_jac<robertson_jac>(N, J, f, f_data, t, y, fy, ewt, h, uround, jac_data, nfe, v1,
-                                   v2, v3);
+  classic_dense_jac<robertson_jac>(N, J, f, f_data, t, y, fy, ewt, h, uround, jac_data, nfe, v1, v2,
+                                   v3);
 }
 
 TEST(DenseRobertsonNfe, CountsWhatCallbacksAddThroughNfePtr) {
@@ -81,10 +80,9 @@ TEST_P(BandAdvectionDiffusion, MatchesSundials) {
   const Method m = advection_diffusion_method();
   ClassicRun classic(classic_rhs<advection_diffusion_rhs>, nullptr, 0.0, u0, m);
   ASSERT_NE(classic.mem(), nullptr);
-  ASSERT_EQ(cvode_classic::CVBand(classic.mem(), kAdvectionMy, kAdvectionMy,
-                                  own_jacobian ? classic_band_jac<advection_diffusion_jac>
-                                               : nullptr,
-                                  nullptr),
+  ASSERT_EQ(cvode_classic::CVBand(
+                classic.mem(), kAdvectionMy, kAdvectionMy,
+                own_jacobian ? classic_band_jac<advection_diffusion_jac> : nullptr, nullptr),
             cvode_classic::LIN_SUCCESS);
   ReferenceRun reference(reference_rhs<advection_diffusion_rhs>, nullptr, 0.0, u0, m);
   reference.band(kAdvectionMy, kAdvectionMy,
@@ -112,8 +110,7 @@ struct ReferencePreconditioner {
 int classic_heat_precond(int, double, N_Vector y, N_Vector, int jok, int* jcur, double gamma,
                          N_Vector, double, double, long*, void* data, N_Vector, N_Vector,
                          N_Vector) {
-  return static_cast<HeatPreconditioner*>(data)->setup(cvode_classic::N_VData(y), jok, jcur,
-                                                       gamma);
+  return static_cast<HeatPreconditioner*>(data)->setup(cvode_classic::N_VData(y), jok, jcur, gamma);
 }
 
 int classic_heat_psolve(int, double, N_Vector, N_Vector, N_Vector, double, N_Vector ewt, double,
@@ -143,7 +140,6 @@ struct KrylovCase {
 // Test names show the case, not the bytes of the record.
 void PrintTo(const KrylovCase& c, std::ostream* os) { *os << c.pretype; }
 
-
 class KrylovHeat : public ::testing::TestWithParam<KrylovCase> {};
 
 TEST_P(KrylovHeat, MatchesSundials) {
@@ -154,8 +150,8 @@ TEST_P(KrylovHeat, MatchesSundials) {
   classic_pre.pretype = c.pretype;
   ClassicRun classic(classic_rhs<heat_rhs>, nullptr, 0.0, u0, m);
   ASSERT_NE(classic.mem(), nullptr);
-  ASSERT_EQ(cvode_classic::CVSpgmr(classic.mem(), c.pretype, c.gstype, 0, 0.0,
-                                   classic_heat_precond, classic_heat_psolve, &classic_pre),
+  ASSERT_EQ(cvode_classic::CVSpgmr(classic.mem(), c.pretype, c.gstype, 0, 0.0, classic_heat_precond,
+                                   classic_heat_psolve, &classic_pre),
             cvode_classic::LIN_SUCCESS);
 
   ReferencePreconditioner reference_pre;
@@ -188,23 +184,21 @@ TEST_P(KrylovHeat, MatchesSundials) {
   N_VDestroy(reference_pre.ewt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Preconditioning, KrylovHeat,
-                         ::testing::Values(KrylovCase{cvode_classic::LEFT,
-                                                      cvode_classic::MODIFIED_GS},
-                                           KrylovCase{cvode_classic::RIGHT,
-                                                      cvode_classic::CLASSICAL_GS},
-                                           KrylovCase{cvode_classic::BOTH,
-                                                      cvode_classic::CLASSICAL_GS}),
-                         [](const ::testing::TestParamInfo<KrylovCase>& info) {
-                           switch (info.param.pretype) {
-                             case cvode_classic::LEFT:
-                               return std::string("Left");
-                             case cvode_classic::RIGHT:
-                               return std::string("Right");
-                             default:
-                               return std::string("Both");
-                           }
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Preconditioning, KrylovHeat,
+    ::testing::Values(KrylovCase{cvode_classic::LEFT, cvode_classic::MODIFIED_GS},
+                      KrylovCase{cvode_classic::RIGHT, cvode_classic::CLASSICAL_GS},
+                      KrylovCase{cvode_classic::BOTH, cvode_classic::CLASSICAL_GS}),
+    [](const ::testing::TestParamInfo<KrylovCase>& info) {
+      switch (info.param.pretype) {
+        case cvode_classic::LEFT:
+          return std::string("Left");
+        case cvode_classic::RIGHT:
+          return std::string("Right");
+        default:
+          return std::string("Both");
+      }
+    });
 
 TEST(DiagonalDecay, MatchesSundials) {
   const std::vector<double> y0(kDecayN, 1.0);

@@ -44,8 +44,7 @@ TEST(TooMuchWork, SmallMxstepStopsAfterThatManyStepsWithOneLine) {
     const CapturedOutput out = capture_output([&] { outcome = run.run({4e10}); });
     EXPECT_EQ(outcome.last_result, cc::TOO_MUCH_WORK);
     EXPECT_EQ(run.iopt()[cc::NST], 5);
-    const std::string line = "[CVODE ERROR] CVode: " +
-                             format_g("At t = %g", run.ropt()[cc::TCUR]) +
+    const std::string line = "[CVODE ERROR] CVode: " + format_g("At t = %g", run.ropt()[cc::TCUR]) +
                              ", mxstep steps taken before reaching tout.\n";
     EXPECT_EQ(to_file ? errfp.contents() : out.out, line) << (to_file ? "file" : "stdout");
     EXPECT_EQ(to_file ? out.out : errfp.contents(), "");
@@ -167,7 +166,6 @@ struct PreconditionerCase {
 // Test names show the case, not the bytes of the record.
 void PrintTo(const PreconditionerCase& c, std::ostream* os) { *os << c.name; }
 
-
 class PreconditionerResults : public ::testing::TestWithParam<PreconditionerCase> {};
 
 TEST_P(PreconditionerResults, NegativeStopsAndPositiveIsRetried) {
@@ -218,8 +216,8 @@ void throwing_dense_jac(int N, cc::DenseMat J, cc::RhsFn f, void* f_data, double
                         N_Vector fy, N_Vector ewt, double h, double uround, void* jac_data,
                         long* nfe, N_Vector v1, N_Vector v2, N_Vector v3) {
   maybe_throw(4);
-  classic_dense_jac<robertson_jac>(N, J, f, f_data, t, y, fy, ewt, h, uround, jac_data, nfe, v1,
-                                   v2, v3);
+  classic_dense_jac<robertson_jac>(N, J, f, f_data, t, y, fy, ewt, h, uround, jac_data, nfe, v1, v2,
+                                   v3);
 }
 void throwing_band_jac(int N, int mu, int ml, cc::BandMat J, cc::RhsFn f, void* f_data, double t,
                        N_Vector y, N_Vector fy, N_Vector ewt, double h, double uround,
@@ -239,7 +237,6 @@ struct ExceptionCase {
 // Test names show the case, not the bytes of the record.
 void PrintTo(const ExceptionCase& c, std::ostream* os) { *os << c.name; }
 
-
 class CallbackException : public ::testing::TestWithParam<ExceptionCase> {};
 
 TEST_P(CallbackException, IsRethrownFromCVodeAfterTheStatisticsAreWritten) {
@@ -252,11 +249,9 @@ TEST_P(CallbackException, IsRethrownFromCVodeAfterTheStatisticsAreWritten) {
   switch (c.thrower) {
     case Thrower::rhs:
     case Thrower::dense_jacobian:
-      run = std::make_unique<ClassicRun>(c.thrower == Thrower::rhs
-                                             ? throwing_rhs
-                                             : classic_rhs<robertson_rhs>,
-                                         nullptr, 0.0, std::vector<double>{1.0, 0.0, 0.0},
-                                         robertson_method(), errfp.get());
+      run = std::make_unique<ClassicRun>(
+          c.thrower == Thrower::rhs ? throwing_rhs : classic_rhs<robertson_rhs>, nullptr, 0.0,
+          std::vector<double>{1.0, 0.0, 0.0}, robertson_method(), errfp.get());
       cc::CVDense(run->mem(), c.thrower == Thrower::dense_jacobian ? throwing_dense_jac : nullptr,
                   nullptr);
       break;
@@ -302,8 +297,7 @@ TEST_P(CallbackException, IsRethrownFromCVodeAfterTheStatisticsAreWritten) {
   run.reset();
   krylov.reset();
   // A new integrator works.
-  ClassicRun again(classic_rhs<robertson_rhs>, nullptr, 0.0, {1.0, 0.0, 0.0},
-                   robertson_method());
+  ClassicRun again(classic_rhs<robertson_rhs>, nullptr, 0.0, {1.0, 0.0, 0.0}, robertson_method());
   ASSERT_EQ(cc::CVDense(again.mem(), nullptr, nullptr), cc::LIN_SUCCESS);
   EXPECT_EQ(again.run({0.4, 4.0}).last_result, cc::SUCCESS);
 }

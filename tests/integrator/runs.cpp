@@ -78,8 +78,8 @@ void ReferenceRun::diag() {
   diag_ = true;
 }
 
-void ReferenceRun::spgmr(int pretype, int gstype, int maxl, double delta,
-                         CVLsPrecSetupFn psetup, CVLsPrecSolveFn psolve) {
+void ReferenceRun::spgmr(int pretype, int gstype, int maxl, double delta, CVLsPrecSetupFn psetup,
+                         CVLsPrecSolveFn psolve) {
   ls_ = SUNLinSol_SPGMR(y_, pretype, maxl, ctx_);
   EXPECT_EQ(SUNLinSol_SPGMRSetGSType(ls_, gstype), 0);
   EXPECT_EQ(CVodeSetLinearSolver(mem_, ls_, nullptr), CVLS_SUCCESS);

@@ -10,7 +10,8 @@
 
 TEST(BadCastMessageDeathTest, NullPointerNamesFileAndLineOnStandardErrorThenAborts) {
   EXPECT_EXIT(jcpp::BadCastMessage::checkDynamicCast(nullptr, "bridge/callbacks.cpp", 42),
-              testing::KilledBySignal(SIGABRT), "^Bad dynamic cast at bridge/callbacks\\.cpp:42\n$");
+              testing::KilledBySignal(SIGABRT),
+              "^Bad dynamic cast at bridge/callbacks\\.cpp:42\n$");
 }
 
 TEST(BadCastMessageDeathTest, NullPointerWithoutAFileNameStillAborts) {

@@ -45,9 +45,8 @@ TEST(Parameters, IntAndDoubleRecordsHoldTheirValueAndBounds) {
   for (const DoubleCase& c : {DoubleCase{1.0e-4, 0.0, 1.0}, DoubleCase{-0.0, -DBL_MAX, DBL_MAX},
                               DoubleCase{1.0e200, DBL_MIN, 1.0e300}}) {
     SCOPED_TRACE(c.value);
-    const std::unique_ptr<DoubleParameter> record =
-        std::make_unique<DoubleParameter>("reltol", "relative tolerance", "rtol", c.value,
-                                          c.lower, c.upper);
+    const std::unique_ptr<DoubleParameter> record = std::make_unique<DoubleParameter>(
+        "reltol", "relative tolerance", "rtol", c.value, c.lower, c.upper);
     EXPECT_EQ(record->value, c.value);
     EXPECT_EQ(record->lower, c.lower);
     EXPECT_EQ(record->upper, c.upper);
@@ -61,8 +60,8 @@ TEST(Parameters, IntAndDoubleRecordsHoldTheirValueAndBounds) {
 
 TEST(Parameters, RecordsCopyEveryStringTheyAreGiven) {
   Buffer name("errfp"), description("error file"), label("err"), value("cvode.log");
-  const std::unique_ptr<StringParameter> text = std::make_unique<StringParameter>(
-      name.get(), description.get(), label.get(), value.get());
+  const std::unique_ptr<StringParameter> text =
+      std::make_unique<StringParameter>(name.get(), description.get(), label.get(), value.get());
   const std::unique_ptr<IntParameter> integer =
       std::make_unique<IntParameter>(name.get(), description.get(), label.get(), 3, 0, 9);
   const std::unique_ptr<DoubleParameter> real =

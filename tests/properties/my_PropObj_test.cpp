@@ -85,11 +85,9 @@ TEST(my_PropObj, FileNameWithANulInsideOpensNothing) {
   // Opening only the part before the NUL would write to a file nobody named.
   const std::string name = scratch.file("err.log") + std::string(1, '\0') + ".bak";
   my_PropObj store;
-  const CapturedOutput output = capture_output([&] {
-    EXPECT_EQ(store.setProp("errfp", name), 0);
-  });
-  EXPECT_EQ(output.err, std::string(store_messages::errfp_open_failed) +
-                            store_messages::errfp_fallback + "\n");
+  const CapturedOutput output = capture_output([&] { EXPECT_EQ(store.setProp("errfp", name), 0); });
+  EXPECT_EQ(output.err,
+            std::string(store_messages::errfp_open_failed) + store_messages::errfp_fallback + "\n");
   EXPECT_EQ(output.out, "");
   FILE* file = reinterpret_cast<FILE*>(&file);
   store.getProp("errfp", file);

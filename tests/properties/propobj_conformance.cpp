@@ -41,7 +41,8 @@ std::vector<double> ropt_entries(PropObj& store) {
 
 TEST_P(PropObjConformance, FreshStoreReadsZeroUnderEveryKey) {
   // "errfp", "iopt" and "ropt" live outside the maps, so they read as 0 too.
-  for (const char* key : {"N", "LinearSolver", "reltol", "never_set", "", "errfp", "iopt", "ropt"}) {
+  for (const char* key :
+       {"N", "LinearSolver", "reltol", "never_set", "", "errfp", "iopt", "ropt"}) {
     SCOPED_TRACE(key);
     int by_reference = 99;
     double real = 99.0;
@@ -71,9 +72,9 @@ TEST_P(PropObjConformance, FreshStoreHasNoErrorFileAndTheSixArrayDefaults) {
   EXPECT_EQ(iopt[2], 10);   // MXHNIL
   const std::vector<double> ropt = ropt_entries(*store);
   ASSERT_EQ(ropt.size(), 40u);
-  EXPECT_EQ(ropt[0], 0.0);     // H0
-  EXPECT_EQ(ropt[1], 1.0e200); // HMAX
-  EXPECT_EQ(ropt[2], 0.0);     // HMIN
+  EXPECT_EQ(ropt[0], 0.0);      // H0
+  EXPECT_EQ(ropt[1], 1.0e200);  // HMAX
+  EXPECT_EQ(ropt[2], 0.0);      // HMIN
 }
 
 // ---- integer and real setters --------------------------------------------
@@ -84,9 +85,14 @@ TEST_P(PropObjConformance, IntegerSetterStoresAnyValueUnderAnyKeyAndReturnsIt) {
     int value;
   };
   // Code keys included: storing a code directly bypasses the words.
-  const Case cases[] = {{"N", 0},          {"N", -4},        {"N", 100},
-                        {"iter", 5},       {"LinearSolver", -1}, {"", 3},
-                        {"odd key", INT_MIN}, {"odd key", INT_MAX}};
+  const Case cases[] = {{"N", 0},
+                        {"N", -4},
+                        {"N", 100},
+                        {"iter", 5},
+                        {"LinearSolver", -1},
+                        {"", 3},
+                        {"odd key", INT_MIN},
+                        {"odd key", INT_MAX}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.value));
     int by_reference = 0;
@@ -163,12 +169,24 @@ TEST_P(PropObjConformance, EveryOptionWordYieldsItsCodeWithoutALine) {
     int code;
   };
   const Case cases[] = {
-      {"LinearSolver", "DENSE", 0}, {"LinearSolver", "BAND", 1},  {"LinearSolver", "DIAG", 2},
-      {"LinearSolver", "SPGMR", 3}, {"itask", "NORMAL", 0},       {"itask", "ONE_STEP", 1},
-      {"lmm", "ADAMS", 0},          {"lmm", "BDF", 1},            {"iter", "FUNCTIONAL", 0},
-      {"iter", "NEWTON", 1},        {"itol", "SS", 0},            {"itol", "SV", 1},
-      {"pretype", "NONE", 0},       {"pretype", "LEFT", 1},       {"pretype", "RIGHT", 2},
-      {"pretype", "BOTH", 3},       {"gs_type", "MODIFIED_GS", 0}, {"gs_type", "CLASSICAL_GS", 1},
+      {"LinearSolver", "DENSE", 0},
+      {"LinearSolver", "BAND", 1},
+      {"LinearSolver", "DIAG", 2},
+      {"LinearSolver", "SPGMR", 3},
+      {"itask", "NORMAL", 0},
+      {"itask", "ONE_STEP", 1},
+      {"lmm", "ADAMS", 0},
+      {"lmm", "BDF", 1},
+      {"iter", "FUNCTIONAL", 0},
+      {"iter", "NEWTON", 1},
+      {"itol", "SS", 0},
+      {"itol", "SV", 1},
+      {"pretype", "NONE", 0},
+      {"pretype", "LEFT", 1},
+      {"pretype", "RIGHT", 2},
+      {"pretype", "BOTH", 3},
+      {"gs_type", "MODIFIED_GS", 0},
+      {"gs_type", "CLASSICAL_GS", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.word);
@@ -208,9 +226,8 @@ TEST_P(PropObjConformance, RejectedWordWritesOneLineAndLeavesMinusOneStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " '" + c.word + "'");
     store->setProp(c.key, 1);  // an earlier code, which the rejection replaces
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(store->setProp(c.key, c.word), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(store->setProp(c.key, c.word), -1); });
     EXPECT_EQ(output.err, c.line);
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(store->getProp(c.key), -1);
@@ -221,9 +238,8 @@ TEST_P(PropObjConformance, EmptyWordIsAcceptedSilentlyForIterPretypeAndGsType) {
   for (const char* key : {"iter", "pretype", "gs_type"}) {
     SCOPED_TRACE(key);
     int code = -1;
-    const CapturedOutput output = capture_output([&] {
-      code = store->setProp(key, std::string());
-    });
+    const CapturedOutput output =
+        capture_output([&] { code = store->setProp(key, std::string()); });
     EXPECT_NE(code, -1);
     EXPECT_EQ(store->getProp(key), code);
     EXPECT_EQ(output.out, "");
@@ -235,9 +251,8 @@ TEST_P(PropObjConformance, StringSetterRefusesOtherKeysSilentlyAndStoresNothing)
   store->setProp("maxl", 7);
   for (const char* key : {"maxl", "N", "reltol", "iopt", "ropt", "", "linearsolver", "errfp "}) {
     SCOPED_TRACE(key);
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(store->setProp(key, std::string("DENSE")), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(store->setProp(key, std::string("DENSE")), -1); });
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, "");
   }
@@ -252,9 +267,7 @@ TEST_P(PropObjConformance, StringSetterRefusesOtherKeysSilentlyAndStoresNothing)
 
 TEST_P(PropObjConformance, ErrorFileIsCreatedWhenMissingAndStoresNothingInTheMaps) {
   const std::string log = scratch.file("created.log");
-  const CapturedOutput output = capture_output([&] {
-    EXPECT_EQ(store->setProp("errfp", log), 0);
-  });
+  const CapturedOutput output = capture_output([&] { EXPECT_EQ(store->setProp("errfp", log), 0); });
   EXPECT_EQ(output.out, "");
   EXPECT_EQ(output.err, "");
   FILE* file = nullptr;
@@ -298,9 +311,8 @@ TEST_P(PropObjConformance, EmptyFileNameKeepsTheCurrentErrorFile) {
   FILE* open = nullptr;
   store->getProp("errfp", open);
   ASSERT_NE(open, nullptr);
-  const CapturedOutput output = capture_output([&] {
-    EXPECT_EQ(store->setProp("errfp", std::string()), 0);
-  });
+  const CapturedOutput output =
+      capture_output([&] { EXPECT_EQ(store->setProp("errfp", std::string()), 0); });
   EXPECT_EQ(output.out, "");
   EXPECT_EQ(output.err, "");
   store->getProp("errfp", file);
@@ -317,11 +329,9 @@ TEST_P(PropObjConformance, ErrorFileInMissingDirectoryWritesOneLineAndLeavesNoFi
 
   // A failed open replaces the earlier file with null.
   const std::string missing = scratch.file("no-such-dir/err.log");
-  const CapturedOutput output = capture_output([&] {
-    EXPECT_EQ(store->setProp("errfp", missing), 0);
-  });
-  EXPECT_EQ(output.err,
-            "Not able to open error file.Errors will be written to standard output\n");
+  const CapturedOutput output =
+      capture_output([&] { EXPECT_EQ(store->setProp("errfp", missing), 0); });
+  EXPECT_EQ(output.err, "Not able to open error file.Errors will be written to standard output\n");
   EXPECT_EQ(output.out, "");
   FILE* file = first;
   EXPECT_EQ(store->getProp("errfp", file), 0);
@@ -359,15 +369,14 @@ TEST_P(PropObjConformance, IndexedIntegerSetterWritesTheNamedEntry) {
     int entry;
     long value;
   };
-  const Case cases[] = {{"MAXORD", 0, 2}, {"MXSTEP", 1, -1}, {"MXHNIL", 2, LONG_MAX},
-                        {"MAXORD", 0, LONG_MIN}};
+  const Case cases[] = {
+      {"MAXORD", 0, 2}, {"MXSTEP", 1, -1}, {"MXHNIL", 2, LONG_MAX}, {"MAXORD", 0, LONG_MIN}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     std::vector<long> expected = iopt_entries(*store);
     expected[c.entry] = c.value;
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(store->setProp("iopt", c.index, c.value), 0);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(store->setProp("iopt", c.index, c.value), 0); });
     EXPECT_EQ(iopt_entries(*store), expected);
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, "");
@@ -385,9 +394,8 @@ TEST_P(PropObjConformance, IndexedRealSetterWritesTheNamedEntry) {
     SCOPED_TRACE(c.index);
     std::vector<double> expected = ropt_entries(*store);
     expected[c.entry] = c.value;
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(store->setProp("ropt", c.index, c.value), 0);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(store->setProp("ropt", c.index, c.value), 0); });
     EXPECT_EQ(ropt_entries(*store), expected);
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, "");
@@ -412,9 +420,8 @@ TEST_P(PropObjConformance, IndexedIntegerSetterRefusesWrongKeyOrIndexWithOneLine
   const std::vector<long> before = iopt_entries(*store);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.index);
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(store->setProp(c.key, c.index, 42L), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(store->setProp(c.key, c.index, 42L), -1); });
     EXPECT_EQ(output.err, c.line);
     EXPECT_EQ(output.out, "");
   }
@@ -439,9 +446,8 @@ TEST_P(PropObjConformance, IndexedRealSetterRefusesWrongKeyOrIndexWithOneLine) {
   const std::vector<double> before = ropt_entries(*store);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.index);
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(store->setProp(c.key, c.index, 42.0), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(store->setProp(c.key, c.index, 42.0), -1); });
     EXPECT_EQ(output.err, c.line);
     EXPECT_EQ(output.out, "");
   }
@@ -495,9 +501,8 @@ TEST_P(PropObjConformance, ArrayAndFileGettersRefuseWrongKeysAndTouchNothing) {
     SCOPED_TRACE(key);
     long* array = sentinel_long;
     int length = -7;
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(store->getProp(key, array, &length), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(store->getProp(key, array, &length), -1); });
     EXPECT_EQ(output.err, "No corresponding property gives a value of type long int* \n");
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(array, sentinel_long);
@@ -507,9 +512,8 @@ TEST_P(PropObjConformance, ArrayAndFileGettersRefuseWrongKeysAndTouchNothing) {
     SCOPED_TRACE(key);
     double* array = sentinel_double;
     int length = -7;
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(store->getProp(key, array, &length), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(store->getProp(key, array, &length), -1); });
     EXPECT_EQ(output.err, "No corresponding property gives a value of type double* \n");
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(array, sentinel_double);
@@ -518,9 +522,7 @@ TEST_P(PropObjConformance, ArrayAndFileGettersRefuseWrongKeysAndTouchNothing) {
   for (const char* key : {"iopt", "ropt", "", "ERRFP"}) {
     SCOPED_TRACE(key);
     FILE* file = sentinel_file;
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(store->getProp(key, file), -1);
-    });
+    const CapturedOutput output = capture_output([&] { EXPECT_EQ(store->getProp(key, file), -1); });
     EXPECT_EQ(output.err, "No corresponding property gives a value of type file pointer\n");
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(file, sentinel_file);

@@ -109,7 +109,8 @@ TEST_P(BadPropertyValue, GivesItsDocumentedResultsAndLeavesTheSolverReusable) {
   double y0[n] = {1.0, 1.0, 1.0, 1.0};
   double abstol[n] = {1.0e-10, 1.0e-10, 1.0e-10, 1.0e-10};
   int setup = 0, solve = 0;
-  CapturedOutput set_up = capture_output([&] { setup = rig.solver->setup(y0, abstol, nullptr, nullptr); });
+  CapturedOutput set_up =
+      capture_output([&] { setup = rig.solver->setup(y0, abstol, nullptr, nullptr); });
   EXPECT_EQ(set_up.err, bad.setup_says);
   if (setup == 0) capture_output([&] { solve = rig.solver->solve(1.0); });
   EXPECT_EQ(setup, bad.setup_result);
@@ -207,7 +208,9 @@ const BadValue bad_values[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(EachProperty, BadPropertyValue, testing::ValuesIn(bad_values),
-                         [](const testing::TestParamInfo<BadValue>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<BadValue>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace reliability

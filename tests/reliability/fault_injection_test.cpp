@@ -9,8 +9,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "driver/driver_messages.h"

@@ -22,8 +22,7 @@ int ArmedResult::strike(bool& throw_now) {
 }
 
 void FaultyDecayProblem::right_hand_side(int N, cca_vec* y, cca_vec* ydot) {
-  if (!(view_ok(y, N, "y") && view_ok(ydot, N, "ydot")))
-    return;
+  if (!(view_ok(y, N, "y") && view_ok(ydot, N, "ydot"))) return;
   ++rhs_calls;
   Fault fault = rhs.strike();
   if (fault == Fault::exception) throw ProblemFault();
@@ -48,8 +47,7 @@ void FaultyDecayProblem::f_spgmr(int N, double, cca_vec* y, cca_vec* ydot, void*
 
 void FaultyDecayProblem::Dense_Jac(int N, cca_mat* J, void*, double, cca_vec* y, cca_vec* ewt,
                                    void*) {
-  if (!(view_ok(y, N, "Dense_Jac y") && view_ok(ewt, N, "Dense_Jac ewt")))
-    return;
+  if (!(view_ok(y, N, "Dense_Jac y") && view_ok(ewt, N, "Dense_Jac ewt"))) return;
   if (!J || !J->get_data() || J->get_size() != N) {
     complaints.push_back("bad dense Jacobian view");
     return;
@@ -64,8 +62,7 @@ void FaultyDecayProblem::Dense_Jac(int N, cca_mat* J, void*, double, cca_vec* y,
 
 void FaultyDecayProblem::Band_Jac(int N, int mupper, int mlower, SUNMatrix J, void*, double,
                                   cca_vec* y, cca_vec* ewt, void*) {
-  if (!(view_ok(y, N, "Band_Jac y") && view_ok(ewt, N, "Band_Jac ewt")))
-    return;
+  if (!(view_ok(y, N, "Band_Jac y") && view_ok(ewt, N, "Band_Jac ewt"))) return;
   if (!J || SUNBandMatrix_Columns(J) != N || SUNBandMatrix_UpperBandwidth(J) != mupper ||
       SUNBandMatrix_LowerBandwidth(J) != mlower) {
     complaints.push_back("bad band Jacobian matrix");
@@ -75,13 +72,13 @@ void FaultyDecayProblem::Band_Jac(int N, int mupper, int mlower, SUNMatrix J, vo
   Fault fault = jacobian.strike();
   if (fault == Fault::exception) throw ProblemFault();
   for (int i = 0; i < N; ++i)
-    SM_ELEMENT_B(J, i, i) = fault == Fault::nan ? std::numeric_limits<double>::quiet_NaN() : -rate(i);
+    SM_ELEMENT_B(J, i, i) =
+        fault == Fault::nan ? std::numeric_limits<double>::quiet_NaN() : -rate(i);
 }
 
 int FaultyDecayProblem::Precond(int N, double, cca_vec* y, cca_vec* fy, int, int* jcurPtr, double,
                                 cca_vec* ewt, double, double, long* nfePtr, void*) {
-  if (!(view_ok(y, N, "Precond y") &&
-        view_ok(fy, N, "Precond fy") &&
+  if (!(view_ok(y, N, "Precond y") && view_ok(fy, N, "Precond fy") &&
         view_ok(ewt, N, "Precond ewt")))
     return -1;
   if (!jcurPtr || !nfePtr) {
@@ -98,11 +95,8 @@ int FaultyDecayProblem::Precond(int N, double, cca_vec* y, cca_vec* fy, int, int
 
 int FaultyDecayProblem::Psolve(int N, double, cca_vec* y, cca_vec* fy, double gamma, cca_vec* ewt,
                                double, long* nfePtr, cca_vec* r, int lr, void*, cca_vec* z) {
-  if (!(view_ok(y, N, "Psolve y") &&
-        view_ok(fy, N, "Psolve fy") &&
-        view_ok(ewt, N, "Psolve ewt") &&
-        view_ok(r, N, "Psolve r") &&
-        view_ok(z, N, "Psolve z")))
+  if (!(view_ok(y, N, "Psolve y") && view_ok(fy, N, "Psolve fy") && view_ok(ewt, N, "Psolve ewt") &&
+        view_ok(r, N, "Psolve r") && view_ok(z, N, "Psolve z")))
     return -1;
   if (!nfePtr || (lr != 1 && lr != 2)) {
     complaints.push_back("bad preconditioner solve call");

@@ -51,7 +51,12 @@ class FaultyDecayProblem : public virtual DensePort,
 
   ArmedFault rhs, jacobian;
   ArmedResult precond, psolve;
-  void heal() { rhs = {}; jacobian = {}; precond = {}; psolve = {}; }
+  void heal() {
+    rhs = {};
+    jacobian = {};
+    precond = {};
+    psolve = {};
+  }
 
   // What the solver handed over that it should not have; empty when all was well.
   std::vector<std::string> complaints;

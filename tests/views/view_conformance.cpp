@@ -108,9 +108,8 @@ TEST_P(VecViewConformance, SizeMismatchPrintsOneLineAndKeepsTheEarlierStorage) {
     std::vector<double> p(c.size > 0 ? c.size : 1, 1.5);
     double q[4] = {7.0, 7.0, 7.0, 7.0};
     const std::unique_ptr<cca_vec> view = view_of(p.data(), c.size);
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(view->put_data(q, c.count), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(view->put_data(q, c.count), -1); });
     EXPECT_EQ(output.out, vector_mismatch_line);
     EXPECT_EQ(output.err, "");
     EXPECT_EQ(view->get_data(), p.data());
@@ -157,9 +156,8 @@ TEST_P(VecViewConformance, CopyDataCopiesExactlySizeElementsIntoTheShownStorage)
   double to[5] = {0.0, 0.0, 0.0, 9.0, 9.0};  // longer than the view shows
   const std::unique_ptr<cca_vec> source = view_of(from, 3);
   const std::unique_ptr<cca_vec> destination = view_of(to, 3);
-  const CapturedOutput output = capture_output([&] {
-    EXPECT_EQ(destination->copy_data(source.get()), 0);
-  });
+  const CapturedOutput output =
+      capture_output([&] { EXPECT_EQ(destination->copy_data(source.get()), 0); });
   EXPECT_EQ(output.out, "");
   EXPECT_EQ(output.err, "");
   EXPECT_EQ(std::vector<double>(to, to + 5), (std::vector<double>{1.0, 2.0, 3.0, 9.0, 9.0}));
@@ -184,9 +182,8 @@ TEST_P(VecViewConformance, CopyDataRefusesOtherSizesSilentlyAndCopiesNothing) {
   for (int n : {4, 2, 0}) {
     SCOPED_TRACE(n);
     const std::unique_ptr<cca_vec> source = view_of(from, n);
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(destination->copy_data(source.get()), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(destination->copy_data(source.get()), -1); });
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, "");
     EXPECT_EQ(std::vector<double>(to, to + 3), (std::vector<double>{7.0, 8.0, 9.0}));
@@ -206,9 +203,8 @@ TEST_P(VecViewConformance, CopyDataWithAPositiveSizeAndNothingAttachedTouchesNot
     SCOPED_TRACE("destination has nothing attached");
     const std::unique_ptr<cca_vec> source = view_of(numbers, 2);
     const std::unique_ptr<cca_vec> destination = make_sized(2);
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(destination->copy_data(source.get()), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(destination->copy_data(source.get()), -1); });
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, "");
     EXPECT_EQ(destination->get_data(), nullptr);
@@ -217,9 +213,8 @@ TEST_P(VecViewConformance, CopyDataWithAPositiveSizeAndNothingAttachedTouchesNot
     SCOPED_TRACE("source has nothing attached");
     const std::unique_ptr<cca_vec> source = make_sized(2);
     const std::unique_ptr<cca_vec> destination = view_of(numbers, 2);
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(destination->copy_data(source.get()), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(destination->copy_data(source.get()), -1); });
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, "");
   }
@@ -255,9 +250,8 @@ TEST_P(MatViewConformance, AttachedMatrixIsIndexedColumnThenRow) {
   ColumnMajorMatrix matrix(3);
   const std::unique_ptr<cca_mat> view = make();
   view->set_size(3);
-  const CapturedOutput output = capture_output([&] {
-    EXPECT_EQ(view->put_data(matrix.columns.data(), 3), 0);
-  });
+  const CapturedOutput output =
+      capture_output([&] { EXPECT_EQ(view->put_data(matrix.columns.data(), 3), 0); });
   EXPECT_EQ(output.out, "");
   EXPECT_EQ(output.err, "");
   EXPECT_EQ(view->get_size(), 3);
@@ -276,9 +270,8 @@ TEST_P(MatViewConformance, SizeMismatchPrintsOneLineAndKeepsTheEarlierStorage) {
   ASSERT_EQ(view->put_data(matrix.columns.data(), 2), 0);
   for (int n : {3, 1, 0, -2}) {
     SCOPED_TRACE(n);
-    const CapturedOutput output = capture_output([&] {
-      EXPECT_EQ(view->put_data(other.columns.data(), n), -1);
-    });
+    const CapturedOutput output =
+        capture_output([&] { EXPECT_EQ(view->put_data(other.columns.data(), n), -1); });
     EXPECT_EQ(output.out, matrix_mismatch_line);
     EXPECT_EQ(output.err, "");
     EXPECT_EQ(view->get_data(), matrix.columns.data());

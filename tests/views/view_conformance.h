@@ -16,8 +16,8 @@
 #include "ports/cca_vec.h"
 
 struct VecImplementation {
-  const char* name;  // names the test instances; letters, digits and '_' only
-  std::unique_ptr<cca_vec> (*make)();           // the default constructor
+  const char* name;                    // names the test instances; letters, digits and '_' only
+  std::unique_ptr<cca_vec> (*make)();  // the default constructor
   std::unique_ptr<cca_vec> (*make_sized)(int);  // the constructor with a size
 };
 
