@@ -15,7 +15,7 @@ void my_cca_mat::set_size(int n) { size = n; }
 
 int my_cca_mat::put_data(double** p, int n) {
   if (n != size) {
-    std::printf("%s\n", view_messages::matrix_size_mismatch);
+    std::printf("%s\n", bridge::messages::kMatrixSizeMismatch);
     std::fflush(stdout);
     return -1;
   }

@@ -7,7 +7,7 @@
 #include "bridge/view_messages.h"
 
 int my_cca_vec::refuse_size() {
-  std::printf("%s\n", view_messages::vector_size_mismatch);
+  std::printf("%s\n", bridge::messages::kVectorSizeMismatch);
   std::fflush(stdout);
   return -1;
 }

@@ -1,7 +1,9 @@
 // Lines the views write on standard output.
 #pragma once
 
-namespace view_messages {
-constexpr const char* vector_size_mismatch = "Error: size of vector and input data don't agree";
-constexpr const char* matrix_size_mismatch = "Error: size of matrix and input data don't agree";
-}  // namespace view_messages
+namespace bridge {
+namespace messages {
+inline constexpr char kVectorSizeMismatch[] = "Error: size of vector and input data don't agree";
+inline constexpr char kMatrixSizeMismatch[] = "Error: size of matrix and input data don't agree";
+}  // namespace messages
+}  // namespace bridge

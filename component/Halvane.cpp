@@ -93,7 +93,7 @@ Halvane::~Halvane() {
 
 void Halvane::setServices(neo::cca::Services* new_services) noexcept {
   if (new_services == nullptr) {
-    std::printf("%s\n", component_messages::null_services);
+    std::printf("%s\n", component::messages::kNullServices);
     std::fflush(stdout);
     std::abort();
   }

@@ -1,8 +1,10 @@
 // Lines the component shell writes.
 #pragma once
 
-namespace component_messages {
+namespace component {
+namespace messages {
 // On standard output, before the process aborts.
-constexpr const char* null_services =
+inline constexpr char kNullServices[] =
     "Got a NULL instead of a ::neo::gov::cca::Services pointer, aborting";
-}  // namespace component_messages
+}  // namespace messages
+}  // namespace component

@@ -2,14 +2,16 @@
 // Each is a printf format of one line, without its newline.
 #pragma once
 
-namespace driver_messages {
-constexpr const char* null_initial_values =
+namespace component {
+namespace messages {
+inline constexpr char kNullInitialValues[] =
     "No initial values given (a null pointer): the solver was not set up.";
 // %d: the number of equations.
-constexpr const char* vectors_not_created =
+inline constexpr char kVectorsNotCreated[] =
     "Cannot create the state vectors for N = %d: the solver was not set up.";
 // %d: the code stored under "LinearSolver".
-constexpr const char* unknown_linear_solver =
+inline constexpr char kUnknownLinearSolver[] =
     "Linear solver code %d is not one of 0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR: "
     "the solver was not set up.";
-}  // namespace driver_messages
+}  // namespace messages
+}  // namespace component

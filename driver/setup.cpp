@@ -19,7 +19,7 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
                    void* jac_user_data) {
   // Refused before anything changes, so an earlier setup stays as it was.
   if (y0_values == nullptr) {
-    refuse(driver_messages::null_initial_values);
+    refuse(component::messages::kNullInitialValues);
     return -1;
   }
 
@@ -37,7 +37,7 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
   if (!vectors_allocated) allocate();
   ++setup_count;
   if (!vectors_allocated) {
-    refuse(driver_messages::vectors_not_created, prop->getProp("N"));
+    refuse(component::messages::kVectorsNotCreated, prop->getProp("N"));
     return -1;
   }
 
@@ -60,7 +60,7 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
   const LinearSolver* solver = LinearSolver::find(code);
   if (solver == nullptr) {
     discard_integrator();
-    refuse(driver_messages::unknown_linear_solver, code);
+    refuse(component::messages::kUnknownLinearSolver, code);
     return -1;
   }
 

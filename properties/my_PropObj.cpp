@@ -65,7 +65,7 @@ int convert(const std::string& word, const WordCode (&table)[N], const char* rej
             EmptyWord empty) {
   if (word.empty() && empty == EmptyWord::accepted) return my_PropObj::empty_word_code;
   const int code = find(word, table);
-  if (code == -1) write_line(rejection, store_messages::marking_unusable);
+  if (code == -1) write_line(rejection, properties::messages::kMarkingUnusable);
   return code;
 }
 
@@ -120,12 +120,12 @@ int my_PropObj::setProp(std::string key, double value) {
 
 int my_PropObj::setProp(std::string key, std::string index, long value) {
   if (key != "iopt") {
-    write_line(store_messages::no_long_indexed_property);
+    write_line(properties::messages::kNoLongIndexedProperty);
     return -1;
   }
   const int position = find(index, iopt_indices);
   if (position == -1) {
-    write_line(store_messages::no_iopt_index);
+    write_line(properties::messages::kNoIoptIndex);
     return -1;
   }
   iopt[position] = value;
@@ -134,12 +134,12 @@ int my_PropObj::setProp(std::string key, std::string index, long value) {
 
 int my_PropObj::setProp(std::string key, std::string index, double value) {
   if (key != "ropt") {
-    write_line(store_messages::no_double_indexed_property);
+    write_line(properties::messages::kNoDoubleIndexedProperty);
     return -1;
   }
   const int position = find(index, ropt_indices);
   if (position == -1) {
-    write_line(store_messages::no_ropt_index);
+    write_line(properties::messages::kNoRoptIndex);
     return -1;
   }
   ropt[position] = value;
@@ -161,7 +161,7 @@ int my_PropObj::getProp(std::string key, double& value) {
 
 int my_PropObj::getProp(std::string key, FILE*& file) {
   if (key != "errfp") {
-    write_line(store_messages::no_file_property);
+    write_line(properties::messages::kNoFileProperty);
     return -1;
   }
   file = errfp;
@@ -173,7 +173,7 @@ int my_PropObj::getProp(std::string key, FILE*& file) {
 // (the array is still handed out) rather than written through.
 int my_PropObj::getProp(std::string key, long*& array, int* length) {
   if (key != "iopt") {
-    write_line(store_messages::no_long_array_property);
+    write_line(properties::messages::kNoLongArrayProperty);
     return -1;
   }
   array = iopt;
@@ -183,7 +183,7 @@ int my_PropObj::getProp(std::string key, long*& array, int* length) {
 
 int my_PropObj::getProp(std::string key, double*& array, int* length) {
   if (key != "ropt") {
-    write_line(store_messages::no_double_array_property);
+    write_line(properties::messages::kNoDoubleArrayProperty);
     return -1;
   }
   array = ropt;
@@ -192,25 +192,26 @@ int my_PropObj::getProp(std::string key, double*& array, int* length) {
 }
 
 int my_PropObj::set_type(std::string word) {
-  return convert(word, linear_solver_words, store_messages::bad_linear_solver, EmptyWord::rejected);
+  return convert(word, linear_solver_words, properties::messages::kBadLinearSolver,
+                 EmptyWord::rejected);
 }
 int my_PropObj::set_itask(std::string word) {
-  return convert(word, itask_words, store_messages::bad_itask, EmptyWord::rejected);
+  return convert(word, itask_words, properties::messages::kBadItask, EmptyWord::rejected);
 }
 int my_PropObj::set_lmm(std::string word) {
-  return convert(word, lmm_words, store_messages::bad_lmm, EmptyWord::rejected);
+  return convert(word, lmm_words, properties::messages::kBadLmm, EmptyWord::rejected);
 }
 int my_PropObj::set_iter(std::string word) {
-  return convert(word, iter_words, store_messages::bad_iter, EmptyWord::accepted);
+  return convert(word, iter_words, properties::messages::kBadIter, EmptyWord::accepted);
 }
 int my_PropObj::set_itol(std::string word) {
-  return convert(word, itol_words, store_messages::bad_itol, EmptyWord::rejected);
+  return convert(word, itol_words, properties::messages::kBadItol, EmptyWord::rejected);
 }
 int my_PropObj::set_pretype(std::string word) {
-  return convert(word, pretype_words, store_messages::bad_pretype, EmptyWord::accepted);
+  return convert(word, pretype_words, properties::messages::kBadPretype, EmptyWord::accepted);
 }
 int my_PropObj::set_gs_type(std::string word) {
-  return convert(word, gs_type_words, store_messages::bad_gs_type, EmptyWord::accepted);
+  return convert(word, gs_type_words, properties::messages::kBadGsType, EmptyWord::accepted);
 }
 
 // An earlier error file is not closed: the integrator of an earlier setup may
@@ -222,5 +223,5 @@ void my_PropObj::set_fp(std::string name) {
   if (name.empty()) return;
   errfp = name.find('\0') == std::string::npos ? std::fopen(name.c_str(), "a+") : nullptr;
   if (errfp == nullptr)
-    write_line(store_messages::errfp_open_failed, store_messages::errfp_fallback);
+    write_line(properties::messages::kErrfpOpenFailed, properties::messages::kErrfpFallback);
 }

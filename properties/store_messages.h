@@ -2,39 +2,41 @@
 // of these texts or two of them written back to back, then a newline.
 #pragma once
 
-namespace store_messages {
+namespace properties {
+namespace messages {
 
 // Second sentence of every rejected option word.
-constexpr const char* marking_unusable = "Marking the component unusable.";
+inline constexpr char kMarkingUnusable[] = "Marking the component unusable.";
 
 // First sentences of the rejection lines, one per converter. Each ends in two
 // blanks, which separate it from `marking_unusable`.
-constexpr const char* bad_linear_solver = "Not a valid linear solver.  ";
-constexpr const char* bad_itask = "Not a valid CVODE mode.  ";
-constexpr const char* bad_lmm = "Not a valid linear multistep method.  ";
-constexpr const char* bad_iter = "Not a valid iteration method.  ";
-constexpr const char* bad_itol = "Not a valid type of tolerance.  ";
-constexpr const char* bad_pretype = "Not a valid SPGMR pretype.  ";
-constexpr const char* bad_gs_type = "Not a valid SPGMR gs_type.  ";
+inline constexpr char kBadLinearSolver[] = "Not a valid linear solver.  ";
+inline constexpr char kBadItask[] = "Not a valid CVODE mode.  ";
+inline constexpr char kBadLmm[] = "Not a valid linear multistep method.  ";
+inline constexpr char kBadIter[] = "Not a valid iteration method.  ";
+inline constexpr char kBadItol[] = "Not a valid type of tolerance.  ";
+inline constexpr char kBadPretype[] = "Not a valid SPGMR pretype.  ";
+inline constexpr char kBadGsType[] = "Not a valid SPGMR gs_type.  ";
 
 // The error file could not be opened: the two halves of one line, no blank between.
-constexpr const char* errfp_open_failed = "Not able to open error file.";
-constexpr const char* errfp_fallback = "Errors will be written to standard output";
+inline constexpr char kErrfpOpenFailed[] = "Not able to open error file.";
+inline constexpr char kErrfpFallback[] = "Errors will be written to standard output";
 
 // Indexed setters.
-constexpr const char* no_long_indexed_property =
+inline constexpr char kNoLongIndexedProperty[] =
     "No corresponding property takes an index and long int";
-constexpr const char* no_iopt_index = "No corresponding index for iopt";
-constexpr const char* no_double_indexed_property =
+inline constexpr char kNoIoptIndex[] = "No corresponding index for iopt";
+inline constexpr char kNoDoubleIndexedProperty[] =
     "No corresponding property takes an index and double";
-constexpr const char* no_ropt_index = "No corresponding index for ropt";
+inline constexpr char kNoRoptIndex[] = "No corresponding index for ropt";
 
 // File and array getters. The two array texts end in a blank.
-constexpr const char* no_file_property =
+inline constexpr char kNoFileProperty[] =
     "No corresponding property gives a value of type file pointer";
-constexpr const char* no_long_array_property =
+inline constexpr char kNoLongArrayProperty[] =
     "No corresponding property gives a value of type long int* ";
-constexpr const char* no_double_array_property =
+inline constexpr char kNoDoubleArrayProperty[] =
     "No corresponding property gives a value of type double* ";
 
-}  // namespace store_messages
+}  // namespace messages
+}  // namespace properties

@@ -456,7 +456,7 @@ TEST(SetupRefuses, NullInitialValuesBeforeChangingAnything) {
   const CapturedOutput output =
       capture_output([&] { EXPECT_EQ(h.port->setup(nullptr, nullptr, nullptr, nullptr), -1); });
   EXPECT_EQ(output.err, "No initial values given (a null pointer): the solver was not set up.\n");
-  EXPECT_EQ(output.err, std::string(driver_messages::null_initial_values) + "\n");
+  EXPECT_EQ(output.err, std::string(component::messages::kNullInitialValues) + "\n");
   EXPECT_EQ(output.out, "");
   EXPECT_EQ(h.solver->setup_count, 0);
   EXPECT_EQ(h.solver->vectors_allocated, 0);

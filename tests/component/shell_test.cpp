@@ -275,7 +275,7 @@ TEST_F(ProcessEnd, NullServicesPrintsOneLineOnStandardOutputThenAborts) {
       },
       testing::KilledBySignal(SIGABRT), "^$");
   EXPECT_EQ(written(), "Got a NULL instead of a ::neo::gov::cca::Services pointer, aborting\n");
-  EXPECT_EQ(written(), std::string(component_messages::null_services) + "\n");
+  EXPECT_EQ(written(), std::string(component::messages::kNullServices) + "\n");
 }
 
 TEST_F(ProcessEnd, ReleaseWithForeignOrNullServicesAbortsWithoutAWord) {

@@ -58,13 +58,13 @@ TEST(my_PropObj, ConvertersReturnCodesButStoreNothing) {
     const char* rejection;
   };
   const Case cases[] = {
-      {&my_PropObj::set_type, "LinearSolver", "SPGMR", 3, store_messages::bad_linear_solver},
-      {&my_PropObj::set_itask, "itask", "ONE_STEP", 1, store_messages::bad_itask},
-      {&my_PropObj::set_lmm, "lmm", "BDF", 1, store_messages::bad_lmm},
-      {&my_PropObj::set_iter, "iter", "NEWTON", 1, store_messages::bad_iter},
-      {&my_PropObj::set_itol, "itol", "SV", 1, store_messages::bad_itol},
-      {&my_PropObj::set_pretype, "pretype", "BOTH", 3, store_messages::bad_pretype},
-      {&my_PropObj::set_gs_type, "gs_type", "CLASSICAL_GS", 1, store_messages::bad_gs_type},
+      {&my_PropObj::set_type, "LinearSolver", "SPGMR", 3, properties::messages::kBadLinearSolver},
+      {&my_PropObj::set_itask, "itask", "ONE_STEP", 1, properties::messages::kBadItask},
+      {&my_PropObj::set_lmm, "lmm", "BDF", 1, properties::messages::kBadLmm},
+      {&my_PropObj::set_iter, "iter", "NEWTON", 1, properties::messages::kBadIter},
+      {&my_PropObj::set_itol, "itol", "SV", 1, properties::messages::kBadItol},
+      {&my_PropObj::set_pretype, "pretype", "BOTH", 3, properties::messages::kBadPretype},
+      {&my_PropObj::set_gs_type, "gs_type", "CLASSICAL_GS", 1, properties::messages::kBadGsType},
   };
   my_PropObj store;
   for (const Case& c : cases) {
@@ -73,7 +73,7 @@ TEST(my_PropObj, ConvertersReturnCodesButStoreNothing) {
       EXPECT_EQ((store.*c.convert)(c.word), c.code);
       EXPECT_EQ((store.*c.convert)("?"), -1);
     });
-    EXPECT_EQ(output.err, std::string(c.rejection) + store_messages::marking_unusable + "\n");
+    EXPECT_EQ(output.err, std::string(c.rejection) + properties::messages::kMarkingUnusable + "\n");
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(store.getProp(c.key), 0);
   }
@@ -86,8 +86,8 @@ TEST(my_PropObj, FileNameWithANulInsideOpensNothing) {
   const std::string name = scratch.file("err.log") + std::string(1, '\0') + ".bak";
   my_PropObj store;
   const CapturedOutput output = capture_output([&] { EXPECT_EQ(store.setProp("errfp", name), 0); });
-  EXPECT_EQ(output.err,
-            std::string(store_messages::errfp_open_failed) + store_messages::errfp_fallback + "\n");
+  EXPECT_EQ(output.err, std::string(properties::messages::kErrfpOpenFailed) +
+                            properties::messages::kErrfpFallback + "\n");
   EXPECT_EQ(output.out, "");
   FILE* file = reinterpret_cast<FILE*>(&file);
   store.getProp("errfp", file);

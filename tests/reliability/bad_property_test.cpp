@@ -22,23 +22,23 @@ namespace reliability {
 namespace {
 
 namespace im = cvode_classic::messages;
-namespace sm = store_messages;
+namespace sm = properties::messages;
 
 constexpr int n = 4;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 std::string line(const std::string& text) { return text + "\n"; }
 std::string rejection(const char* first_piece) {
-  return line(first_piece + std::string(sm::marking_unusable));
+  return line(first_piece + std::string(sm::kMarkingUnusable));
 }
 std::string vectors_refused(int N) {
   char text[256];
-  std::snprintf(text, sizeof text, driver_messages::vectors_not_created, N);
+  std::snprintf(text, sizeof text, component::messages::kVectorsNotCreated, N);
   return line(text);
 }
 std::string solver_refused(int code) {
   char text[256];
-  std::snprintf(text, sizeof text, driver_messages::unknown_linear_solver, code);
+  std::snprintf(text, sizeof text, component::messages::kUnknownLinearSolver, code);
   return line(text);
 }
 // What SUNDIALS says at the first solve when Newton iteration has no linear solver.
@@ -142,18 +142,18 @@ const BadValue bad_values[] = {
   {"NZero", [](PropObj* p) { p->setProp("N", 0); }, "", -1, vectors_refused(0), 0, ""},
   {"NNegative", [](PropObj* p) { p->setProp("N", -3); }, "", -1, vectors_refused(-3), 0, ""},
   {"LinearSolverWordUnknown", [](PropObj* p) { set(p, "LinearSolver", "dense"); },
-   rejection(sm::bad_linear_solver), -1, solver_refused(-1), 0, ""},
+   rejection(sm::kBadLinearSolver), -1, solver_refused(-1), 0, ""},
   {"LinearSolverCodeOutOfRange", [](PropObj* p) { p->setProp("LinearSolver", 7); }, "", -1,
    solver_refused(7), 0, ""},
   // The integrator refuses to be created.
-  {"LmmWordUnknown", [](PropObj* p) { set(p, "lmm", "GEAR"); }, rejection(sm::bad_lmm), -1, "", 0,
+  {"LmmWordUnknown", [](PropObj* p) { set(p, "lmm", "GEAR"); }, rejection(sm::kBadLmm), -1, "", 0,
    line(im::kMallocBadLmm)},
-  {"LmmWordEmpty", [](PropObj* p) { set(p, "lmm", ""); }, rejection(sm::bad_lmm), -1, "", 0,
+  {"LmmWordEmpty", [](PropObj* p) { set(p, "lmm", ""); }, rejection(sm::kBadLmm), -1, "", 0,
    line(im::kMallocBadLmm)},
-  {"IterWordUnknown", [](PropObj* p) { set(p, "iter", "PICARD"); }, rejection(sm::bad_iter), -1,
+  {"IterWordUnknown", [](PropObj* p) { set(p, "iter", "PICARD"); }, rejection(sm::kBadIter), -1,
    "", 0, line(im::kMallocBadIter)},
   {"IterWordEmpty", [](PropObj* p) { set(p, "iter", ""); }, "", -1, "", 0, line(im::kMallocBadIter)},
-  {"ItolWordUnknown", [](PropObj* p) { set(p, "itol", "SA"); }, rejection(sm::bad_itol), -1, "", 0,
+  {"ItolWordUnknown", [](PropObj* p) { set(p, "itol", "SA"); }, rejection(sm::kBadItol), -1, "", 0,
    line(im::kMallocBadItol)},
   {"ReltolNegative", [](PropObj* p) { p->setProp("reltol", -1.0e-6); }, "", -1, "", 0,
    line(im::kMallocBadReltol)},
@@ -165,11 +165,11 @@ const BadValue bad_values[] = {
   // The linear solver refuses to be attached; setup does not look at that, the
   // first solve fails.
   {"PretypeWordUnknown", [](PropObj* p) { set(p, "LinearSolver", "SPGMR"); set(p, "pretype", "UP"); },
-   rejection(sm::bad_pretype), 0, "", -7, line(im::kSpgmrBadPretype) + no_linear_solver},
+   rejection(sm::kBadPretype), 0, "", -7, line(im::kSpgmrBadPretype) + no_linear_solver},
   {"PretypeWordEmpty", [](PropObj* p) { set(p, "LinearSolver", "SPGMR"); set(p, "pretype", ""); },
    "", 0, "", -7, line(im::kSpgmrBadPretype) + no_linear_solver},
   {"GsTypeWordUnknown", [](PropObj* p) { set(p, "LinearSolver", "SPGMR"); set(p, "gs_type", "GS"); },
-   rejection(sm::bad_gs_type), 0, "", -7, line(im::kSpgmrBadGstype) + no_linear_solver},
+   rejection(sm::kBadGsType), 0, "", -7, line(im::kSpgmrBadGstype) + no_linear_solver},
   {"GsTypeWordEmpty", [](PropObj* p) { set(p, "LinearSolver", "SPGMR"); set(p, "gs_type", ""); },
    "", 0, "", -7, line(im::kSpgmrBadGstype) + no_linear_solver},
   {"DeltaNegative", [](PropObj* p) { set(p, "LinearSolver", "SPGMR"); p->setProp("delta", -0.5); },
@@ -179,7 +179,7 @@ const BadValue bad_values[] = {
   {"MlowerNotBelowN", [](PropObj* p) { set(p, "LinearSolver", "BAND"); p->setProp("mlower", n); },
    "", 0, "", -7, line(im::kBandBadWidth) + no_linear_solver},
   // The integration fails and says why.
-  {"ItaskWordUnknown", [](PropObj* p) { set(p, "itask", "ALL"); }, rejection(sm::bad_itask), 0, "",
+  {"ItaskWordUnknown", [](PropObj* p) { set(p, "itask", "ALL"); }, rejection(sm::kBadItask), 0, "",
    -2, "[CVODE ERROR] CVode: Illegal value for itask.\n"},
   {"H0AgainstTheDirection", [](PropObj* p) { p->setProp("ropt", "H0", -0.1); }, "", 0, "", -2,
    "[CVODE ERROR] CVode: h0 and tout - t0 inconsistent.\n"},

@@ -25,7 +25,7 @@ namespace reliability {
 namespace {
 
 namespace im = cvode_classic::messages;
-namespace sm = store_messages;
+namespace sm = properties::messages;
 using cvode_classic::fault_injection::fail_allocation_after;
 
 constexpr int n = 4;
@@ -105,7 +105,7 @@ TEST_P(AllocationFailureInSetup, FailsLoudlyAndLeavesTheSolverReusable) {
   }
   ASSERT_GT(first_success, 0) << "no allocation budget let setup succeed";
   char vectors_line[256];
-  std::snprintf(vectors_line, sizeof vectors_line, driver_messages::vectors_not_created, n);
+  std::snprintf(vectors_line, sizeof vectors_line, component::messages::kVectorsNotCreated, n);
   std::set<std::string> expected = {std::string(vectors_line) + "\n",
                                     std::string(im::kMallocNoMemory) + "\n"};
   if (c.linear_solver_line) expected.insert(std::string(c.linear_solver_line) + "\n");
@@ -160,7 +160,7 @@ TEST(ErrorFileThatCannotBeOpened, IsAnnouncedAndCvodesMessagesGoToStandardOutput
   p->setProp("errfp", good);
   CapturedOutput opened = capture_output(
       [&] { EXPECT_EQ(p->setProp("errfp", scratch.file("missing/errors.log")), 0); });
-  EXPECT_EQ(opened.err, std::string(sm::errfp_open_failed) + sm::errfp_fallback + "\n");
+  EXPECT_EQ(opened.err, std::string(sm::kErrfpOpenFailed) + sm::kErrfpFallback + "\n");
   EXPECT_EQ(opened.out, "");
   FILE* file = reinterpret_cast<FILE*>(0x1);
   p->getProp("errfp", file);
