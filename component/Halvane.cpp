@@ -89,6 +89,7 @@ Halvane::~Halvane() {
   delete parameters.gs_type;
   discard_vectors();
   discard_integrator();
+  discard_parallel_environment();
 }
 
 void Halvane::setServices(neo::cca::Services* new_services) noexcept {
@@ -109,6 +110,7 @@ void Halvane::setServices(neo::cca::Services* new_services) noexcept {
 void Halvane::releaseServices(neo::cca::Services* released) noexcept {
   if (released == nullptr || released != services) std::abort();
   release_problem_ports();
+  leave_distribution();
   services->removeProvidesPort("ODESolver");
   services = nullptr;
 }

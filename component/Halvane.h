@@ -8,6 +8,7 @@
 // Everything that depends on the linear solver is a row of linear_solver_table.h.
 #pragma once
 
+#include "component/distribution.h"
 #include "integrator/cvode_classic.h"
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
@@ -15,6 +16,7 @@
 #include "neo/Services.h"
 #include "ports/BandPort.h"
 #include "ports/CallbackData.h"
+#include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
@@ -50,7 +52,8 @@ struct ParameterRecords {
 class Halvane : public virtual neo::cca::Component,
                 public virtual DiagPort,
                 public virtual neo::cca::ComponentRelease,
-                public virtual CvodePort {
+                public virtual CvodePort,
+                public virtual CvodeMpiPort {
  public:
   Halvane();
   // Frees what is still allocated; prints nothing and calls no framework.
@@ -80,6 +83,9 @@ class Halvane : public virtual neo::cca::Component,
   void get_dky(double*& values, int& length) override;
   double get_dky_by_index(int i) override;
 
+  // CvodeMpiPort (distribution.cpp).
+  int use_mpi_service() override;
+
   // solve's result when a default was rejected at load time and the component
   // is marked unusable; the integrator's own results are 0 and -1..-8.
   static constexpr int UNUSABLE = -9;
@@ -107,7 +113,7 @@ class Halvane : public virtual neo::cca::Component,
   DiagPort* diag_port;
   SpgmrPort* spgmr_port;
   void* cvode_mem;
-  void* machEnv;  // always null
+  void* machEnv;  // null, or the parallel environment of a distributed setup
   PropObj* prop;
   CallbackData* f_data;
   CallbackData* jac_data;
@@ -123,6 +129,7 @@ class Halvane : public virtual neo::cca::Component,
   int mem_allocated;
   int vectors_allocated;
   int setup_count;
+  Distribution distribution;
 
  private:
   friend struct LinearSolverTable;  // each row names the field that holds its port
@@ -137,6 +144,16 @@ class Halvane : public virtual neo::cca::Component,
   template <class Row>
   void acquire_problem_port(int N, void* f_user_data, void* jac_user_data);
   void create_integrator(const SetupSettings& settings);
+  // Once use_mpi_service was called: the communicator is taken from the MPI
+  // service, the ranks are checked to agree on the configuration and the
+  // linear solver to work on a distributed state, and machEnv spreads the
+  // vectors over the ranks. False, after one line from rank 0 (every rank
+  // returns false alike), when setup must refuse. Collective.
+  bool distribute_state();
+  // The parallel environment, the communicator and the MPI service go back.
+  void leave_distribution();
+  // machEnv is freed and forgotten, after the vectors made with it.
+  void discard_parallel_environment();
 
   // Teardown: each step may run any number of times and leaves no pointer to
   // what it freed.

@@ -21,5 +21,23 @@ inline constexpr char kVectorsNotCreated[] =
 inline constexpr char kUnknownLinearSolver[] =
     "Linear solver code %d is not one of %s: the solver was not set up.";
 
+// Distributed runs (distribution.cpp), on standard error, from rank 0 only.
+inline constexpr char kBuiltWithoutMpi[] =
+    "This solver was built without MPI: it cannot spread its state over MPI ranks.";
+inline constexpr char kNoMpiService[] =
+    "No MpiServicePort is connected to \"MPIService\": the solver was not set up.";
+// %s: the key; %g, %g: the lowest and the highest value among the ranks.
+inline constexpr char kRanksDisagree[] =
+    "The ranks disagree on \"%s\" (%g on one, %g on another): the solver was not set up.";
+// %d: the lowest rank concerned; %d: its number of equations.
+inline constexpr char kRankWithoutEquations[] =
+    "Rank %d has N = %d equations; every rank needs at least one: the solver was not set up.";
+// %s: the linear solver's word.
+inline constexpr char kNotDistributed[] =
+    "%s works on the whole matrix on one rank and cannot take a state spread over MPI ranks: "
+    "the solver was not set up.";
+inline constexpr char kNoParallelEnvironment[] =
+    "Cannot create the parallel environment: the solver was not set up.";
+
 }  // namespace messages
 }  // namespace component

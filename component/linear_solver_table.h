@@ -48,6 +48,8 @@ struct LinearSolverTable {
     static constexpr const char* port_name = "DenseJacobian";
     static constexpr const char* port_type = "DensePort";
     using Port = DensePort;
+    // It factors the whole matrix on one rank: no state spread over ranks.
+    static constexpr bool distributed = false;
     static constexpr Port* Halvane::*field = &Halvane::dense_port;
     static constexpr auto rhs = &DensePort::f_dense;
     static int attach(PropObj&, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
@@ -69,6 +71,7 @@ struct LinearSolverTable {
     static constexpr const char* port_name = "Band";
     static constexpr const char* port_type = "BandPort";
     using Port = BandPort;
+    static constexpr bool distributed = false;
     static constexpr Port* Halvane::*field = &Halvane::band_port;
     static constexpr auto rhs = &BandPort::f_band;
     static int attach(PropObj& prop, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
@@ -92,6 +95,8 @@ struct LinearSolverTable {
     static constexpr const char* port_name = "Diag";
     static constexpr const char* port_type = "DiagPort";
     using Port = DiagPort;
+    // Vector operations only: each rank works on its slice.
+    static constexpr bool distributed = true;
     static constexpr Port* Halvane::*field = &Halvane::diag_port;
     static constexpr auto rhs = &DiagPort::f_diag;
     static int attach(PropObj&, void* cvode_mem, bool, CallbackData*) {
@@ -111,6 +116,8 @@ struct LinearSolverTable {
     static constexpr const char* port_name = "Spgmr";
     static constexpr const char* port_type = "SpgmrPort";
     using Port = SpgmrPort;
+    // Vector operations and the problem's preconditioner of its own block.
+    static constexpr bool distributed = true;
     static constexpr Port* Halvane::*field = &Halvane::spgmr_port;
     static constexpr auto rhs = &SpgmrPort::f_spgmr;
     static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {

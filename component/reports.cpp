@@ -12,6 +12,7 @@
 using namespace cvode_classic;
 
 void Halvane::PrintErrorStats() {
+  if (!distribution.reports_here()) return;
   const int code = prop->getProp("LinearSolver");
   const OptionArrays options = option_arrays(*prop);
   const long* iopt = options.iopt;
@@ -44,6 +45,7 @@ void Halvane::PrintErrorStats() {
 }
 
 void Halvane::PrintFinalStats() {
+  if (!distribution.reports_here()) return;
   const int code = prop->getProp("LinearSolver");
   const OptionArrays options = option_arrays(*prop);
   const long* iopt = options.iopt;

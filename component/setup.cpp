@@ -35,6 +35,7 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
     return -1;
   }
   load_defaults_once();
+  if (!distribute_state()) return -1;
   if (!make_vectors()) {
     refuse(component::messages::kVectorsNotCreated, prop->getProp("N"));
     return -1;

@@ -10,6 +10,7 @@ void Halvane::free() {
   discard_vectors();
   initialized = 0;
   release_problem_ports();
+  leave_distribution();
 }
 
 void Halvane::release_problem_ports() {

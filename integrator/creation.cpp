@@ -51,7 +51,7 @@ const char* refusal(const ClassicArguments& a) {
   if (a.N < 1) return m::kMallocBadN;
   if (!a.f) return m::kMallocNullF;
   if (!a.y0) return m::kMallocNullY0;
-  if (N_VGetLength(a.y0) != a.N) return m::kMallocY0Length;
+  if (N_VLength(a.y0) != a.N) return m::kMallocY0Length;
   if (a.lmm != ADAMS && a.lmm != BDF) return m::kMallocBadLmm;
   if (a.iter != FUNCTIONAL && a.iter != NEWTON) return m::kMallocBadIter;
   if (a.itol != SS && a.itol != SV) return m::kMallocBadItol;
@@ -62,7 +62,7 @@ const char* refusal(const ClassicArguments& a) {
     if (*static_cast<double*>(a.abstol) < 0.0) return m::kMallocBadAbstol;
   } else {
     N_Vector abstol = static_cast<N_Vector>(a.abstol);
-    if (N_VGetLength(abstol) != a.N) return m::kMallocAbstolLength;
+    if (N_VLength(abstol) != a.N) return m::kMallocAbstolLength;
     if (N_VMin(abstol) < 0.0) return m::kMallocBadAbstol;
   }
   if (a.optIn != 0 && a.optIn != 1) return m::kMallocBadOptIn;
@@ -136,7 +136,7 @@ Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
 
 void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int itol,
                   double* reltol, void* abstol, void* f_data, FILE* errfp, int optIn, long iopt[],
-                  double ropt[], void* /*machEnv*/) {
+                  double ropt[], void* machEnv) {
   FILE* to = errfp ? errfp : stdout;
   const ClassicArguments arguments{N, f, y0, lmm, iter, itol, reltol, abstol, optIn, iopt, ropt};
   if (const char* reason = refusal(arguments)) {
@@ -157,6 +157,7 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
   record->errfp = errfp;
   record->iopt = iopt;
   record->ropt = ropt;
+  record->machEnv = machEnv;
   switch (build(*record, arguments, t0)) {
     case Built::ok:
       break;
@@ -172,7 +173,7 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
   // when a linear solver that passes them on is attached. An exception leaves
   // through here, and the record and the vector are freed on the way.
   std::unique_ptr<std::remove_pointer_t<N_Vector>, void (*)(N_Vector)> first_value(
-      N_VNew(N, nullptr), N_VFree);
+      N_VNew(N, machEnv), N_VFree);
   if (!first_value) {
     detail::write_line(to, messages::kMallocNoMemory);
     return nullptr;

@@ -102,7 +102,9 @@ enum { OKAY = 0, BAD_K = -1, BAD_T = -2, BAD_DKY = -3, DKY_NO_MEM = -4 };
 enum { LIN_SUCCESS = 0, LMEM_FAIL = -1, LIN_ILL_INPUT = -2 };
 
 // Serial vectors of length n (n >= 1), every element 0; null when n < 1 or memory
-// cannot be had. Never throws.
+// cannot be had. Never throws. With a machine environment from
+// M_EnvInit_Parallel (parallel_environment.h), SUNDIALS' parallel vector of
+// which this rank holds n elements; n must be the environment's local length.
 N_Vector N_VNew(long n, void* machEnv);
 void N_VFree(N_Vector x);       // accepts null
 double N_VMaxNorm(N_Vector x);  // 0 for a null vector
@@ -110,13 +112,20 @@ double N_VMaxNorm(N_Vector x);  // 0 for a null vector
 // becomes 0, and the whole memory pages among the elements go back to the
 // system until the vector is written again. Accepts null.
 void N_VDiscard(N_Vector x);
-// The storage and length of a vector made by N_VNew; inline because the bridge
-// asks for them on every callback.
-inline double* N_VData(N_Vector x) { return NV_DATA_S(x); }
-inline long N_VLength(N_Vector x) { return static_cast<long>(NV_LENGTH_S(x)); }
+// The storage and length of a vector made by N_VNew (of a parallel vector, this
+// rank's slice); inline because the bridge asks for them on every callback.
+// Only parallel vectors have a local length apart from their length.
+inline double* N_VData(N_Vector x) {
+  return x->ops->nvgetlocallength ? N_VGetArrayPointer(x) : NV_DATA_S(x);
+}
+inline long N_VLength(N_Vector x) {
+  return static_cast<long>(x->ops->nvgetlocallength ? x->ops->nvgetlocallength(x)
+                                                    : NV_LENGTH_S(x));
+}
 
 // Creates the integrator and evaluates f once at (t0, y0); that evaluation
-// counts in NFE. Null when refused, after one line on errfp (standard output
+// counts in NFE. N is the length of y0 on this rank; with a machine
+// environment (N_VNew) the integrator's own vectors are parallel ones too. Null when refused, after one line on errfp (standard output
 // when errfp is null): N < 1, a null f or y0, a y0 whose length is not N, an
 // illegal lmm, iter or itol, a null or negative tolerance (or an abstol vector
 // whose length is not N), an optIn other than 0 or 1, and with optIn 1 null

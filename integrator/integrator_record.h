@@ -58,6 +58,7 @@ struct IntegratorRecord {
   FILE* errfp = nullptr;
   long* iopt = nullptr;
   double* ropt = nullptr;
+  void* machEnv = nullptr;  // null for serial vectors
 
   // The linear solver the classic calls asked for. Under functional iteration
   // it is recorded but not attached to SUNDIALS.

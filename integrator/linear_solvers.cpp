@@ -95,11 +95,11 @@ int attach_direct(IntegratorRecord& r, const LinearSolverRequest& q, SUNMatrix A
 // vectors of the preconditioner setup: made on first need, kept until
 // CVodeFree. False when memory cannot be had.
 bool make_work_vectors(IntegratorRecord& r, bool scratch) {
-  if (!r.ewt) r.ewt = N_VNew(r.N, nullptr);
+  if (!r.ewt) r.ewt = N_VNew(r.N, r.machEnv);
   if (!r.ewt) return false;
   if (!scratch) return true;
   for (N_Vector* v : {&r.vtemp1, &r.vtemp2, &r.vtemp3}) {
-    if (!*v) *v = N_VNew(r.N, nullptr);
+    if (!*v) *v = N_VNew(r.N, r.machEnv);
     if (!*v) return false;
   }
   return true;

@@ -90,7 +90,7 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
   detail::MessageScope scope(&r);
   int result;
   // SUNDIALS would write past a shorter output vector.
-  if (yout && N_VGetLength(yout) != r.N) {
+  if (yout && N_VLength(yout) != r.N) {
     detail::write_line(detail::message_file(r), messages::kCVodeYoutLength);
     result = ILL_INPUT;
   } else if (!std::isfinite(tout)) {
@@ -114,7 +114,7 @@ int CVodeDky(void* cvode_mem, double t, int k, N_Vector dky) {
   if (!record) return DKY_NO_MEM;
   IntegratorRecord& r = *record;
   detail::MessageScope scope(&r);
-  if (dky && N_VGetLength(dky) != r.N) {
+  if (dky && N_VLength(dky) != r.N) {
     detail::write_line(detail::message_file(r), messages::kDkyLength);
     return BAD_DKY;
   }

@@ -12,6 +12,7 @@
 
 #include "integrator/allocation_gate.h"
 #include "integrator/cvode_classic.h"
+#include "integrator/parallel_vectors.h"
 #include "integrator/sundials_context.h"
 
 namespace cvode_classic {
@@ -72,8 +73,9 @@ const _generic_N_Vector_Ops* block_operations(SUNContext ctx) {
 
 }  // namespace
 
-N_Vector N_VNew(long n, void* /*machEnv*/) {
+N_Vector N_VNew(long n, void* machEnv) {
   if (n < 1) return nullptr;
+  if (machEnv) return detail::new_parallel_vector(n, machEnv);
   SUNContext ctx = detail::context();
   if (!ctx || !detail::allocation_permitted()) return nullptr;
   const _generic_N_Vector_Ops* ops = block_operations(ctx);
@@ -113,8 +115,8 @@ double N_VMaxNorm(N_Vector x) { return x ? ::N_VMaxNorm(x) : 0.0; }
 void N_VDiscard(N_Vector x) {
   if (!x) return;
   static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  char* begin = reinterpret_cast<char*>(NV_DATA_S(x));
-  char* end = begin + static_cast<std::size_t>(NV_LENGTH_S(x)) * sizeof(sunrealtype);
+  char* begin = reinterpret_cast<char*>(N_VData(x));
+  char* end = begin + static_cast<std::size_t>(N_VLength(x)) * sizeof(sunrealtype);
   const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(begin);
   const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end);
   char* first = reinterpret_cast<char*>((b + page - 1) / page * page);

@@ -1,8 +1,11 @@
 // Key functions of the port interfaces, compiled into the shared interface library.
 #include "ports/BandPort.h"
+#include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
+#include "ports/DistributedProblemPort.h"
+#include "ports/MpiServicePort.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/PropObj.h"
 #include "ports/SpgmrPort.h"
@@ -18,3 +21,6 @@ DensePort::~DensePort() = default;
 BandPort::~BandPort() = default;
 SpgmrPort::~SpgmrPort() = default;
 ProblemSetupPort::~ProblemSetupPort() = default;
+CvodeMpiPort::~CvodeMpiPort() = default;
+MpiServicePort::~MpiServicePort() = default;
+DistributedProblemPort::~DistributedProblemPort() = default;

@@ -1,0 +1,156 @@
+// A state spread over MPI ranks: the optional uses port "MPIService", the
+// communicator it hands out, the checks every rank makes together before a
+// distributed setup, and the parallel environment of the vectors.
+#include <mpi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "component/Halvane.h"
+#include "component/component_messages.h"
+#include "component/linear_solver_table.h"
+#include "integrator/parallel_environment.h"
+
+namespace {
+
+// One line on standard error, from rank 0 only: every rank reaches the same
+// verdict, and the run reports it once.
+template <class... Args>
+void refuse_once(const Distribution& d, const char* format, Args... args) {
+  if (!d.reports_here()) return;
+  std::fprintf(stderr, format, args...);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// The settings every rank must share, by key, as the store holds them.
+struct Shared {
+  const char* key;
+  bool real;
+};
+constexpr Shared kShared[] = {
+    {"LinearSolver", false}, {"lmm", false},     {"iter", false},    {"itol", false},
+    {"itask", false},        {"optIn", false},   {"pretype", false}, {"gs_type", false},
+    {"maxl", false},         {"UseDefaultJac", false}, {"PrintStats", false},
+    {"t0", true},            {"reltol", true},   {"abstol", true},   {"delta", true}};
+constexpr int kSharedCount = sizeof kShared / sizeof kShared[0];
+
+}  // namespace
+
+int Halvane::use_mpi_service() {
+  // A driver that never asks for MPI sees only the ports it always saw.
+  if (!distribution.declared && services != nullptr) {
+    services->registerUsesPort(Distribution::port_name, Distribution::port_type);
+  }
+  distribution.declared = true;
+  return 0;
+}
+
+bool Halvane::distribute_state() {
+  if (!distribution.declared) return true;
+  // A new communicator, and new vectors over it: nothing of an earlier setup
+  // may outlive the environment it was made in.
+  discard_integrator();
+  discard_vectors();
+  leave_distribution();
+
+  neo::cca::Port* port = services != nullptr ? services->getPort(Distribution::port_name) : nullptr;
+  distribution.port = port != nullptr ? dynamic_cast<MpiServicePort*>(port) : nullptr;
+  if (distribution.port == nullptr) {
+    // A port of another type is taken, so it goes back.
+    if (port != nullptr) services->releasePort(Distribution::port_name);
+    std::fprintf(stderr, "%s\n", component::messages::kNoMpiService);
+    std::fflush(stderr);
+    return false;
+  }
+  distribution.comm = distribution.port->getComm();
+  MPI_Comm comm = MPI_Comm_f2c(static_cast<MPI_Fint>(distribution.comm));
+  MPI_Comm_rank(comm, &distribution.rank);
+  MPI_Comm_size(comm, &distribution.size);
+
+  // One reduction gives, for every shared setting, its lowest value and the
+  // negation of its highest, and the lowest rank without equations.
+  const int N = prop->getProp("N");
+  double local[2 * kSharedCount + 1];
+  double lowest[2 * kSharedCount + 1];
+  for (int i = 0; i < kSharedCount; ++i) {
+    double value = 0.0;
+    if (kShared[i].real) {
+      prop->getProp(kShared[i].key, value);
+    } else {
+      value = prop->getProp(kShared[i].key);
+    }
+    local[2 * i] = value;
+    local[2 * i + 1] = -value;
+  }
+  local[2 * kSharedCount] = N < 1 ? distribution.rank : distribution.size;
+  MPI_Allreduce(local, lowest, 2 * kSharedCount + 1, MPI_DOUBLE, MPI_MIN, comm);
+  const int itol = prop->getProp("itol");
+  for (int i = 0; i < kSharedCount; ++i) {
+    // A scalar tolerance is each rank's own business under per-equation tolerances.
+    if (itol != 0 && kShared[i].key == std::string("abstol")) continue;
+    if (lowest[2 * i] != -lowest[2 * i + 1]) {
+      refuse_once(distribution, component::messages::kRanksDisagree, kShared[i].key,
+                  lowest[2 * i], -lowest[2 * i + 1]);
+      return false;
+    }
+  }
+  const int without = static_cast<int>(lowest[2 * kSharedCount]);
+  if (without < distribution.size) {
+    // That rank says how many it has.
+    if (distribution.rank == without) {
+      std::fprintf(stderr, component::messages::kRankWithoutEquations, without, N);
+      std::fputc('\n', stderr);
+      std::fflush(stderr);
+    }
+    return false;
+  }
+
+  const int code = prop->getProp("LinearSolver");
+  bool distributed = true;
+  const char* word = "";
+  LinearSolverTable::with_code(code, [&](auto row) {
+    distributed = decltype(row)::distributed;
+    word = decltype(row)::word;
+  });
+  if (!distributed) {
+    refuse_once(distribution, component::messages::kNotDistributed, word);
+    return false;
+  }
+
+  long local_length = N;
+  long global_length = 0;
+  MPI_Allreduce(&local_length, &global_length, 1, MPI_LONG, MPI_SUM, comm);
+  machEnv = cvode_classic::M_EnvInit_Parallel(comm, local_length, global_length);
+  int made = machEnv != nullptr ? 1 : 0;
+  int everywhere = 0;
+  MPI_Allreduce(&made, &everywhere, 1, MPI_INT, MPI_MIN, comm);
+  if (!everywhere) {
+    refuse_once(distribution, component::messages::kNoParallelEnvironment);
+    discard_parallel_environment();
+    return false;
+  }
+  return true;
+}
+
+void Halvane::leave_distribution() {
+  discard_parallel_environment();
+  if (distribution.port != nullptr) {
+    distribution.port->releaseComm(distribution.comm);
+    if (services != nullptr) services->releasePort(Distribution::port_name);
+  }
+  distribution.port = nullptr;
+  distribution.comm = 0;
+  distribution.rank = 0;
+  distribution.size = 1;
+}
+
+void Halvane::discard_parallel_environment() {
+  // The vectors made in it go first.
+  if (machEnv != nullptr) {
+    discard_integrator();
+    discard_vectors();
+  }
+  cvode_classic::M_EnvFree_Parallel(machEnv);
+  machEnv = nullptr;
+}
