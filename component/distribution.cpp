@@ -28,11 +28,11 @@ struct Shared {
   const char* key;
   bool real;
 };
-constexpr Shared kShared[] = {
-    {"LinearSolver", false}, {"lmm", false},     {"iter", false},    {"itol", false},
-    {"itask", false},        {"optIn", false},   {"pretype", false}, {"gs_type", false},
-    {"maxl", false},         {"UseDefaultJac", false}, {"PrintStats", false},
-    {"t0", true},            {"reltol", true},   {"abstol", true},   {"delta", true}};
+constexpr Shared kShared[] = {{"LinearSolver", false},  {"lmm", false},        {"iter", false},
+                              {"itol", false},          {"itask", false},      {"optIn", false},
+                              {"pretype", false},       {"gs_type", false},    {"maxl", false},
+                              {"UseDefaultJac", false}, {"PrintStats", false}, {"t0", true},
+                              {"reltol", true},         {"abstol", true},      {"delta", true}};
 constexpr int kSharedCount = sizeof kShared / sizeof kShared[0];
 
 }  // namespace
@@ -90,8 +90,8 @@ bool Halvane::distribute_state() {
     // A scalar tolerance is each rank's own business under per-equation tolerances.
     if (itol != 0 && kShared[i].key == std::string("abstol")) continue;
     if (lowest[2 * i] != -lowest[2 * i + 1]) {
-      refuse_once(distribution, component::messages::kRanksDisagree, kShared[i].key,
-                  lowest[2 * i], -lowest[2 * i + 1]);
+      refuse_once(distribution, component::messages::kRanksDisagree, kShared[i].key, lowest[2 * i],
+                  -lowest[2 * i + 1]);
       return false;
     }
   }

@@ -119,19 +119,17 @@ inline double* N_VData(N_Vector x) {
   return x->ops->nvgetlocallength ? N_VGetArrayPointer(x) : NV_DATA_S(x);
 }
 inline long N_VLength(N_Vector x) {
-  return static_cast<long>(x->ops->nvgetlocallength ? x->ops->nvgetlocallength(x)
-                                                    : NV_LENGTH_S(x));
+  return static_cast<long>(x->ops->nvgetlocallength ? x->ops->nvgetlocallength(x) : NV_LENGTH_S(x));
 }
 
 // Creates the integrator and evaluates f once at (t0, y0); that evaluation
 // counts in NFE. N is the length of y0 on this rank; with a machine
-// environment (N_VNew) the integrator's own vectors are parallel ones too. Null when refused, after one line on errfp (standard output
-// when errfp is null): N < 1, a null f or y0, a y0 whose length is not N, an
-// illegal lmm, iter or itol, a null or negative tolerance (or an abstol vector
-// whose length is not N), an optIn other than 0 or 1, and with optIn 1 null
-// option arrays or a positive HMIN above a positive HMAX. Whatever was made
-// before a refusal is freed. With optIn 1 the optional inputs keep their
-// classic meanings: MAXORD outside 1..method maximum keeps the maximum,
+// environment (N_VNew) the integrator's own vectors are parallel ones too. Null when refused, after
+// one line on errfp (standard output when errfp is null): N < 1, a null f or y0, a y0 whose length
+// is not N, an illegal lmm, iter or itol, a null or negative tolerance (or an abstol vector whose
+// length is not N), an optIn other than 0 or 1, and with optIn 1 null option arrays or a positive
+// HMIN above a positive HMAX. Whatever was made before a refusal is freed. With optIn 1 the
+// optional inputs keep their classic meanings: MAXORD outside 1..method maximum keeps the maximum,
 // MXSTEP <= 0 means 500, MXHNIL <= 0 means 10, H0 0 lets the integrator
 // estimate, HMAX and HMIN take effect only when positive. The addresses
 // reltol, abstol, f_data, errfp, iopt and ropt are kept until CVodeFree; the

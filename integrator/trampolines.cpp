@@ -88,21 +88,22 @@ int precond_setup_trampoline(sunrealtype t, N_Vector y, N_Vector fy, sunbooleant
   IntegratorRecord& record = as_record(data);
   // Over several ranks a failure on one must stop them all.
   return agreed_result(record.machEnv, guarded(record, [&] {
-    return record.request.precond(
-        record.N, t, y, fy, jok, jcurPtr, gamma, current_error_weights(record),
-        current_step(record), SUN_UNIT_ROUNDOFF, &record.nfe_by_callbacks, record.request.jac_data,
-        record.vtemp1, record.vtemp2, record.vtemp3);
-  }));
+                         return record.request.precond(
+                             record.N, t, y, fy, jok, jcurPtr, gamma, current_error_weights(record),
+                             current_step(record), SUN_UNIT_ROUNDOFF, &record.nfe_by_callbacks,
+                             record.request.jac_data, record.vtemp1, record.vtemp2, record.vtemp3);
+                       }));
 }
 
 int precond_solve_trampoline(sunrealtype t, N_Vector y, N_Vector fy, N_Vector r, N_Vector z,
                              sunrealtype gamma, sunrealtype delta, int lr, void* data) {
   IntegratorRecord& record = as_record(data);
   return agreed_result(record.machEnv, guarded(record, [&] {
-    return record.request.psolve(record.N, t, y, fy, record.vtemp1, gamma,
-                                 current_error_weights(record), delta, &record.nfe_by_callbacks, r,
-                                 lr, record.request.jac_data, z);
-  }));
+                         return record.request.psolve(record.N, t, y, fy, record.vtemp1, gamma,
+                                                      current_error_weights(record), delta,
+                                                      &record.nfe_by_callbacks, r, lr,
+                                                      record.request.jac_data, z);
+                       }));
 }
 
 void rethrow_pending(IntegratorRecord& record) {

@@ -1,0 +1,178 @@
+// The solver with its state spread over the ranks of MPI_COMM_WORLD, against
+// the same problem integrated whole on one rank; the refusals of a
+// distributed setup; a failure on one rank reaching every rank. Every rank
+// runs every test, and every collective call is made on every rank, so that a
+// failing expectation never leaves a rank waiting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "assembly.h"
+#include "support/captured_output.h"
+
+namespace halvane_test {
+namespace {
+
+constexpr int kCells = 25;  // split unevenly over 2 and 4 ranks
+
+struct Split {
+  int first = 0;
+  int count = 0;
+  Split() { share_of(kCells, world_rank(), world_size(), first, count); }
+};
+
+class DistributedAgreement : public testing::TestWithParam<const char*> {};
+
+TEST_P(DistributedAgreement, EachRanksSliceIsTheWholeRunsSlice) {
+  const Split split;
+  Assembly whole(0, kCells, false);
+  Assembly part(split.first, split.count, true);
+  ASSERT_EQ(whole.setup(GetParam()), 0);
+  ASSERT_EQ(part.setup(GetParam()), 0);
+  for (double tout : {0.01, 0.1, 1.0}) {
+    ASSERT_EQ(whole.solver->solve(tout), 0);
+    ASSERT_EQ(part.solver->solve(tout), 0);
+    const std::vector<double> all = whole.result();
+    const std::vector<double> mine = part.result();
+    ASSERT_EQ(mine.size(), static_cast<size_t>(2 * split.count));
+    for (size_t i = 0; i < mine.size(); ++i) {
+      const double expected = all[2 * split.first + i];
+      // The ranks sum their norms in another order than one rank: the step
+      // sequences part, and the two runs agree to the global error, not bit for bit.
+      EXPECT_NEAR(mine[i], expected, 2.0e-5 * std::fabs(expected) + 1.0e-8)
+          << "t " << tout << ", element " << 2 * split.first + i;
+    }
+    // The max norm is the whole state's.
+    EXPECT_NEAR(part.solver->get_max(), whole.solver->get_max(), 2.0e-5 * whole.solver->get_max());
+  }
+  // The views showed this rank's slice, and nothing else.
+  EXPECT_EQ(part.problem->smallest_view, 2 * split.count);
+  EXPECT_EQ(part.problem->largest_view, 2 * split.count);
+  part.solver->free();
+  EXPECT_EQ(part.mpi->outstanding(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDistributedSolver, DistributedAgreement,
+                         testing::Values("DIAG", "SPGMR"));
+
+TEST(Distributed, TheCommunicatorIsHeldFromSetupToFree) {
+  const Split split;
+  Assembly part(split.first, split.count, true);
+  EXPECT_EQ(part.mpi->outstanding(), 0);
+  ASSERT_EQ(part.setup("SPGMR"), 0);
+  EXPECT_EQ(part.mpi->outstanding(), 1);
+  part.solver->free();
+  EXPECT_EQ(part.mpi->outstanding(), 0);
+  // A second setup takes it again.
+  ASSERT_EQ(part.setup("DIAG"), 0);
+  EXPECT_EQ(part.mpi->outstanding(), 1);
+  part.solver->free();
+  EXPECT_EQ(part.mpi->outstanding(), 0);
+}
+
+TEST(Distributed, TheMpiServicePortIsDeclaredOnlyWhenAskedFor) {
+  Assembly serial(0, 1, false);
+  EXPECT_FALSE(serial.solver_services->hasUsesPort("MPIService"));
+  const Split split;
+  Assembly part(split.first, split.count, true);
+  EXPECT_TRUE(part.solver_services->hasUsesPort("MPIService"));
+}
+
+TEST(Distributed, TheFinalStatisticsComeFromRankZeroOnly) {
+  const Split split;
+  Assembly part(split.first, split.count, true);
+  ASSERT_EQ(part.setup("SPGMR"), 0);
+  ASSERT_EQ(part.solver->solve(1.0), 0);
+  part.props().setProp("PrintStats", 1);
+  const CapturedOutput out = capture_output([&] { part.solver->free(); });
+  if (world_rank() == 0) {
+    EXPECT_EQ(out.out.rfind("\nFinal Statistics.. \n", 0), 0u) << out.out;
+  } else {
+    EXPECT_EQ(out.out, "");
+  }
+  EXPECT_EQ(out.err, "");
+}
+
+struct Refusal {
+  const char* word;
+  const char* line;
+};
+
+class DistributedRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(DistributedRefusal, OneLineFromRankZeroAndEveryRankRefuses) {
+  const Split split;
+  Assembly part(split.first, split.count, true);
+  int result = 0;
+  const CapturedOutput out = capture_output([&] { result = part.setup(GetParam().word); });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(out.err, world_rank() == 0 ? std::string(GetParam().line) + "\n" : "");
+  EXPECT_EQ(out.out, "");
+  EXPECT_EQ(part.mpi->outstanding(), 1);  // until free
+  part.solver->free();
+  EXPECT_EQ(part.mpi->outstanding(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WholeMatrixSolvers, DistributedRefusal,
+    testing::Values(Refusal{"DENSE",
+                            "DENSE works on the whole matrix on one rank and cannot take a state "
+                            "spread over MPI ranks: the solver was not set up."},
+                    Refusal{"BAND",
+                            "BAND works on the whole matrix on one rank and cannot take a state "
+                            "spread over MPI ranks: the solver was not set up."}));
+
+TEST(Distributed, RanksThatDisagreeOnTheConfigurationAllRefuse) {
+  if (world_size() < 2) GTEST_SKIP() << "needs two ranks";
+  const Split split;
+  Assembly part(split.first, split.count, true);
+  int result = 0;
+  const double reltol = world_rank() == 1 ? 1.0e-5 : 1.0e-6;
+  const CapturedOutput out = capture_output([&] { result = part.setup("SPGMR", reltol); });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(out.err, world_rank() == 0 ? "The ranks disagree on \"reltol\" (1e-06 on one, 1e-05 "
+                                         "on another): the solver was not set up.\n"
+                                       : "");
+}
+
+TEST(Distributed, ARankWithoutEquationsMakesEveryRankRefuse) {
+  const Split split;
+  const bool last = world_rank() == world_size() - 1;
+  Assembly part(split.first, split.count, true);
+  int result = 0;
+  const CapturedOutput out = capture_output([&] {
+    part.setup("DIAG");  // made once, so that the store holds the rest
+    part.props().setProp("N", last ? 0 : part.problem->N());
+    std::vector<double> y0(part.problem->N() + 1, 1.0);
+    result = part.solver->setup(y0.data(), nullptr, nullptr, nullptr);
+  });
+  EXPECT_EQ(result, -1);
+  const std::string line = "Rank " + std::to_string(world_size() - 1) +
+                           " has N = 0 equations; every rank needs at least one: the solver was "
+                           "not set up.\n";
+  EXPECT_EQ(out.err, last ? line : "");
+}
+
+TEST(Distributed, AFailureOnOneRankStopsEveryRank) {
+  const Split split;
+  Assembly part(split.first, split.count, true);
+  part.props().setProp("errfp", std::string("/dev/null"));
+  ASSERT_EQ(part.setup("SPGMR"), 0);
+  part.problem->fail_solve = world_rank() == world_size() - 1;
+  int result = 0;
+  const CapturedOutput out = capture_output([&] { result = part.solver->solve(1.0); });
+  // The preconditioner solve's unrecoverable failure, on every rank.
+  EXPECT_EQ(result, -8);
+  // The error statistics, once.
+  if (world_rank() == 0) {
+    EXPECT_EQ(out.out.rfind("\nError Statistics.. \n", 0), 0u) << out.out;
+  } else {
+    EXPECT_EQ(out.out, "");
+  }
+  part.solver->free();
+}
+
+}  // namespace
+}  // namespace halvane_test
