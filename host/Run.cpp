@@ -9,14 +9,17 @@
 
 #include "framework/Framework.h"
 #include "framework/InstanceServices.h"
+#include "host/Distributed.h"
 #include "host/HostDriver.h"
 #include "host/OutputFile.h"
+#include "host/Parallel.h"
 #include "host/Plot.h"
 #include "host/Progress.h"
 #include "host/RunPlan.h"
 #include "host/SolverKeys.h"
 #include "host/Table.h"
 #include "host/messages.h"
+#include "host/parallel_messages.h"
 #include "neo/BadCastMessage.h"
 #include "neo/Services.h"
 #include "ports/CvodePort.h"
@@ -55,7 +58,8 @@ const SolverSetting* setting_of(const RunPlan& plan, const char* key) {
 // teardown: the solver freed, the host's ports released, then the instances.
 class Session {
  public:
-  Session(const RunPlan& plan, const RunOptions& options) : plan(plan), options(options) {}
+  Session(const RunPlan& plan, const RunOptions& options)
+      : plan(plan), options(options), parallel(options.parallel) {}
   ~Session() { teardown(); }
 
   bool assemble(std::string& error);
@@ -68,8 +72,18 @@ class Session {
   OutputFile csv;
 
  private:
+  // One output: solve, then the solution and its derivative; local checks only.
+  bool solve_output(size_t k, double& reached, double*& y, double& max_norm, double*& dky,
+                    std::string& error);
+  // Whether this rank writes the table, the reports and the files.
+  bool writes() const { return parallel == nullptr || parallel->rank() == 0; }
+
   const RunPlan& plan;
   const RunOptions& options;
+  Parallel* parallel;
+  bool distributed = false;  // the state spread over the ranks
+  long global_n = 0;         // the whole state's length, when distributed
+  std::vector<double> whole_y, whole_dky;
   framework::Framework framework;
   HostDriver* driver = nullptr;  // owned by the framework
   std::string solver_instance;
@@ -136,6 +150,10 @@ bool Session::assemble(std::string& error) {
   if (has_setup) {
     problem = dynamic_cast<ProblemSetupPort*>(services->getPort(HostDriver::kSetupPort));
     jcpp::BadCastMessage::checkDynamicCast(problem, __FILE__, __LINE__);
+  }
+  if (parallel != nullptr &&
+      !join_ranks(*parallel, framework, solver_instance, solver, problem, distributed, error)) {
+    return false;
   }
   return true;
 }
@@ -211,6 +229,15 @@ bool Session::configure(std::string& error) {
     return false;
   }
   n = prop->getProp("N");
+  if (distributed) {
+    // Each rank's values are its share, which only the problem knows.
+    if (plan.y0.given || plan.atol.given) {
+      error = at(plan, plan.y0.given ? plan.y0.line : plan.atol.line,
+                 plan.y0.given ? "initial.y" : "initial.atol",
+                 format(messages::kInitialOnRanks, parallel->size()));
+      return false;
+    }
+  }
   y0.assign(n, 0.0);
   atol.assign(n, 0.0);
   if (problem != nullptr) problem->initial_values(y0.data(), atol.data());
@@ -256,6 +283,8 @@ bool Session::configure(std::string& error) {
 }
 
 bool Session::integrate(std::string& error) {
+  // The shares are checked once every rank has configured its problem.
+  if (distributed && !check_shares(*parallel, problem, n, global_n, error)) return false;
   const int result = solver->setup(y0.data(), atol.data(), nullptr, nullptr);
   if (result != 0) {
     // No free: releaseServices at teardown releases the port that setup took,
@@ -265,51 +294,38 @@ bool Session::integrate(std::string& error) {
   }
   set_up = true;
 
-  rows_table = std::make_unique<Table>(n, plan.derivative);
+  const int shown_n = distributed ? static_cast<int>(global_n) : n;
+  rows_table = std::make_unique<Table>(shown_n, plan.derivative);
   const Table& t_table = *rows_table;
-  t_table.print_note(stdout);
-  t_table.print_header(stdout);
-  if (csv.is_open()) t_table.write_csv_header(csv.file());
+  if (writes()) {
+    t_table.print_note(stdout);
+    t_table.print_header(stdout);
+    if (csv.is_open()) t_table.write_csv_header(csv.file());
+  }
   const bool keep_rows = !options.plot_path.empty();
   const double offset = plan.has_window ? plan.window_start : 0.0;
   Progress progress(static_cast<int>(plan.times.size()));
 
   for (size_t k = 0; k < plan.times.size(); ++k) {
-    const double tout = plan.times[k];
-    const int solved =
-        plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
-    if (solved != 0) {
-      progress.clear();
-      error = plan.has_window
-                  ? format(messages::kWindowSolveFailed, plan.window_start, tout, solved)
-                  : format(messages::kSolveFailed, tout, solved);
-      return false;
-    }
-    const double reached = solver->get_t();  // on the integrator's axis
+    double reached = 0.0, max_norm = 0.0;
     double* y = nullptr;
-    int length = 0;
-    solver->get_result(y, length);
-    if (y == nullptr || length != n) {
+    double* dky = nullptr;
+    bool ok = solve_output(k, reached, y, max_norm, dky, error);
+    // No rank goes on to gather while another has stopped.
+    if (parallel != nullptr) ok = parallel->agree(ok, error);
+    if (!ok) {
       progress.clear();
-      error = format(messages::kResultLength, y == nullptr ? 0 : length, n);
       return false;
     }
-    const double max_norm = solver->get_max();
-    double* dky = nullptr;
-    if (plan.derivative > 0) {
-      const int derived = solver->D_k(reached, plan.derivative);
-      if (derived != 0) {
-        progress.clear();
-        error = format(messages::kDerivativeFailed, reached, plan.derivative, derived);
-        return false;
-      }
-      solver->get_dky(dky, length);
-      if (dky == nullptr || length != n) {
-        progress.clear();
-        error = format(messages::kResultLength, dky == nullptr ? 0 : length, n);
-        return false;
+    if (distributed) {
+      parallel->gather(y, whole_y);
+      y = whole_y.data();
+      if (dky != nullptr) {
+        parallel->gather(dky, whole_dky);
+        dky = whole_dky.data();
       }
     }
+    if (!writes()) continue;
     const std::vector<double> shown = t_table.shown(reached + offset, y, max_norm, dky);
     progress.clear();
     t_table.print_row(stdout, shown);
@@ -317,6 +333,38 @@ bool Session::integrate(std::string& error) {
     if (csv.is_open()) t_table.write_csv_row(csv.file(), reached + offset, y, max_norm, dky);
     if (keep_rows) rows.push_back(shown);
     progress.update(static_cast<int>(k + 1), reached + offset);
+  }
+  return true;
+}
+
+bool Session::solve_output(size_t k, double& reached, double*& y, double& max_norm, double*& dky,
+                           std::string& error) {
+  const double tout = plan.times[k];
+  const int solved = plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
+  if (solved != 0) {
+    error = plan.has_window ? format(messages::kWindowSolveFailed, plan.window_start, tout, solved)
+                            : format(messages::kSolveFailed, tout, solved);
+    return false;
+  }
+  reached = solver->get_t();  // on the integrator's axis
+  int length = 0;
+  solver->get_result(y, length);
+  if (y == nullptr || length != n) {
+    error = format(messages::kResultLength, y == nullptr ? 0 : length, n);
+    return false;
+  }
+  max_norm = solver->get_max();  // over every rank's share
+  if (plan.derivative > 0) {
+    const int derived = solver->D_k(reached, plan.derivative);
+    if (derived != 0) {
+      error = format(messages::kDerivativeFailed, reached, plan.derivative, derived);
+      return false;
+    }
+    solver->get_dky(dky, length);
+    if (dky == nullptr || length != n) {
+      error = format(messages::kResultLength, dky == nullptr ? 0 : length, n);
+      return false;
+    }
   }
   return true;
 }
@@ -347,6 +395,8 @@ void Session::teardown() {
 
 int report(const std::string& error) {
   std::fflush(stdout);
+  // Under mpirun, the rank that is to say why; the others stop quietly.
+  if (error.empty()) return 1;
   std::fprintf(stderr, "%s: %s\n", messages::kProgram, error.c_str());
   std::fflush(stderr);
   return 1;
@@ -397,18 +447,27 @@ std::vector<std::string> library_directories(const std::vector<std::string>& fro
 int run(const RunOptions& options) {
   RunPlan plan;
   std::string error;
-  if (!read_run_file(options.run_file, plan, error)) return report(error);
+  Parallel* parallel = options.parallel;
+  // Under mpirun every rank stops when one fails, and one line says why.
+  auto agreed = [&](bool ok) { return parallel != nullptr ? parallel->agree(ok, error) : ok; };
+  // Rank 0 alone writes the files.
+  const bool writes = parallel == nullptr || parallel->rank() == 0;
+  if (!agreed(read_run_file(options.run_file, plan, error))) return report(error);
 
   Session session(plan, options);
   OutputFile svg;
   // Opened first, so that an unwritable target stops the run before it starts.
-  if (!options.csv_path.empty() && !session.csv.open(options.csv_path, error)) return report(error);
-  if (!options.plot_path.empty() && !svg.open(options.plot_path, error)) return report(error);
+  bool opened = true;
+  if (writes && !options.csv_path.empty()) opened = session.csv.open(options.csv_path, error);
+  if (opened && writes && !options.plot_path.empty()) opened = svg.open(options.plot_path, error);
+  if (!agreed(opened)) return report(error);
 
-  const bool ok = session.assemble(error) && session.configure(error) && session.integrate(error);
+  const bool ok = agreed(session.assemble(error)) && agreed(session.configure(error)) &&
+                  agreed(session.integrate(error));
   session.teardown();
   if (!ok) return report(error);
 
+  bool written = true;
   if (svg.is_open()) {
     PlotData data;
     data.title = base_name(plan.file);
@@ -416,10 +475,11 @@ int run(const RunOptions& options) {
     data.rows = session.shown_rows();
     data.curves = session.table().solution_columns();
     data.log_time = plan.log_time;
-    if (!plot_svg(data, svg, error)) return report(error);
+    written = plot_svg(data, svg, error);
   }
-  if (session.csv.is_open() && !session.csv.commit(error)) return report(error);
-  if (svg.is_open() && !svg.commit(error)) return report(error);
+  if (written && session.csv.is_open()) written = session.csv.commit(error);
+  if (written && svg.is_open()) written = svg.commit(error);
+  if (!agreed(written)) return report(error);
   return 0;
 }
 

@@ -8,15 +8,20 @@
 
 namespace host {
 
+class Parallel;
+
 struct RunOptions {
   std::string run_file;
   std::string csv_path;               // empty: no CSV file
   std::string plot_path;              // empty: no plot
   std::vector<std::string> lib_dirs;  // searched first for bare library names
+  Parallel* parallel = nullptr;       // under mpirun (see Parallel.h); null for a serial run
 };
 
 // 0 on success. On failure 1, after one line on standard error; no output
-// file is left behind, complete or not.
+// file is left behind, complete or not. Under mpirun every rank runs it: the
+// table, the reports and the output files come from rank 0, and a failure
+// on any rank ends every rank with status 1 after one line in all.
 int run(const RunOptions& options);
 
 // Where a library named in a run file is opened from: a name with a slash

@@ -1,13 +1,19 @@
 // halvane-host RUNFILE: runs the integration a run file describes.
 #include <CLI/CLI.hpp>
 
+#include <memory>
 #include <string>
 
+#include "host/Parallel.h"
 #include "host/Run.h"
 #include "host/messages.h"
 
 int main(int argc, char** argv) {
+  // Under mpirun every rank runs the same assembly; started before anything
+  // is written, so that only rank 0 writes.
+  const std::unique_ptr<host::Parallel> parallel = host::start_parallel(argc, argv);
   host::RunOptions options;
+  options.parallel = parallel.get();
   CLI::App app(
       "Loads the component libraries a run file names, creates and connects the instances, "
       "configures the solver, integrates to the output times and prints a table of t, the "
@@ -28,6 +34,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    if (parallel != nullptr && parallel->rank() != 0) return e.get_exit_code();
     return app.exit(e);
   }
   return host::run(options);
