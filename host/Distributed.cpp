@@ -43,11 +43,16 @@ bool join_ranks(Parallel& parallel, framework::Framework& framework,
   }
   if (!framework.addInstance(kMpiInstance, parallel.new_mpi_service(), error)) return false;
   if (!framework.connect(solver_instance, kMpiPort, kMpiInstance, kMpiPort, error)) return false;
-  if (share->distribute(parallel.comm(), parallel.rank(), size) != 0) {
-    error = format(messages::kDistributeRefused, size);
+  distributed = true;
+  return true;
+}
+
+bool spread_problem(Parallel& parallel, ProblemSetupPort* problem, std::string& error) {
+  DistributedProblemPort* share = dynamic_cast<DistributedProblemPort*>(problem);
+  if (share->distribute(parallel.comm(), parallel.rank(), parallel.size()) != 0) {
+    error = format(messages::kDistributeRefused, parallel.size());
     return false;
   }
-  distributed = true;
   return true;
 }
 

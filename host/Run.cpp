@@ -174,6 +174,7 @@ bool Session::configure(std::string& error) {
         return false;
       }
     }
+    if (distributed && !spread_problem(*parallel, problem, error)) return false;
     // The problem's sizes first, so that the run file can still override the bandwidths.
     problem_n = problem->N();
     prop->setProp("N", problem_n);

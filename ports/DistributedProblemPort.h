@@ -1,7 +1,7 @@
 // A problem that can be spread over the ranks of a parallel run: the same
 // object as its ProblemSetupPort, reached by narrowing that port. A driver
-// calls distribute before any configure; from then on N, half_bandwidths and
-// initial_values describe this rank's share.
+// calls distribute after the problem's entries (configure); from then on N,
+// half_bandwidths and initial_values describe this rank's share.
 #pragma once
 
 #include "neo/Port.h"

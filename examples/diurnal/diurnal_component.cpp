@@ -2,11 +2,19 @@
 // "Spgmr" (SpgmrPort: f, the preconditioner setup Precond and the
 // preconditioner solve Psolve) for a solver using the Krylov linear solver,
 // and "ProblemSetup" (ProblemSetupPort) for the grid and the initial state.
+// Built with MPI, it can also be spread over ranks: narrowed to
+// DistributedProblemPort, "ProblemSetup" takes the rank and the number of
+// ranks, each rank then holds one block of the grid, and the right-hand side
+// exchanges the blocks' edges with the neighbouring ranks (diurnal_halo.h).
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "diurnal_model.h"
+#include "ports/DistributedProblemPort.h"
+#ifdef DIURNAL_WITH_MPI
+#include "diurnal_halo.h"
+#endif
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
@@ -29,7 +37,8 @@ void check_size(int N, int expected) {
 class DiurnalKinetics : public neo::cca::Component,
                         public neo::cca::ComponentRelease,
                         public SpgmrPort,
-                        public ProblemSetupPort {
+                        public ProblemSetupPort,
+                        public DistributedProblemPort {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -46,7 +55,13 @@ class DiurnalKinetics : public neo::cca::Component,
 
   // SpgmrPort.
   void f_spgmr(int N, double t, cca_vec* y, cca_vec* ydot, void*) override {
-    check_size(N, model.size());
+    check_size(N, this->N());
+#ifdef DIURNAL_WITH_MPI
+    if (distributed) {
+      model.rhs_block(t, halo.fill(model, y->get_data()), ydot->get_data());
+      return;
+    }
+#endif
     model.rhs(t, y->get_data(), ydot->get_data());
   }
 
@@ -65,15 +80,47 @@ class DiurnalKinetics : public neo::cca::Component,
   int configure(const std::string& key, double value) override {
     return model.configure(key, value);
   }
-  int N() override { return model.size(); }
+  int N() override { return distributed ? model.block_size() : model.size(); }
   int half_bandwidths(int& mupper, int& mlower) override {
     mupper = mlower = model.half_bandwidth();
     return 0;
   }
   void initial_values(double* y0, double* atol) override { model.initial_values(y0, atol); }
 
+  // DistributedProblemPort: px by py blocks, py the largest divisor of the
+  // number of ranks not above its square root (2 by 2 on 4 ranks, rank r at
+  // block (r mod px, r / px), as in SUNDIALS' parallel diurnal example).
+  int distribute(long comm, int rank, int size) override {
+#ifdef DIURNAL_WITH_MPI
+    int py = 1;
+    for (int d = 1; d * d <= size; ++d) {
+      if (size % d == 0) py = d;
+    }
+    const int px = size / py;
+    model.set_partition(px, py, rank % px, rank / px);
+    // Every rank needs a block of at least one point.
+    if (!model.partition_fits()) return -1;
+    halo.attach(MPI_Comm_f2c(static_cast<MPI_Fint>(comm)), px, py, rank % px, rank / px);
+    distributed = true;
+    return 0;
+#else
+    (void)comm;
+    (void)rank;
+    return size == 1 ? 0 : -1;
+#endif
+  }
+  long global_N() override { return model.size(); }
+  void global_indices(long* index) override {
+    const int n = N();
+    for (int k = 0; k < n; ++k) index[k] = distributed ? model.global_index(k) : k;
+  }
+
  private:
   diurnal::Model model;
+  bool distributed = false;
+#ifdef DIURNAL_WITH_MPI
+  diurnal::Halo halo;
+#endif
 };
 
 }  // namespace

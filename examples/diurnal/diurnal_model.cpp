@@ -33,6 +33,91 @@ int Model::configure(const std::string& key, double value) {
   return 0;
 }
 
+void Model::set_partition(int px, int py, int ix, int iy) {
+  px_ = px;
+  py_ = py;
+  ix_ = ix;
+  iy_ = iy;
+}
+
+namespace {
+// The first point and the number of points of part `i` of `parts` over `n`.
+void part(int n, int parts, int i, int& first, int& count) {
+  const int base = n / parts, extra = n % parts;
+  count = base + (i < extra ? 1 : 0);
+  first = i * base + (i < extra ? i : extra);
+}
+}  // namespace
+
+Model::Block Model::block() const {
+  Block b{};
+  part(mx, px_, ix_, b.x0, b.nx);
+  part(my, py_, iy_, b.y0, b.ny);
+  return b;
+}
+
+int Model::block_size() const {
+  const Block b = block();
+  return kSpecies * b.nx * b.ny;
+}
+
+long Model::global_index(long k) const {
+  const Block b = block();
+  const long point = k / kSpecies;
+  const long jx = b.x0 + point % b.nx;
+  const long jy = b.y0 + point / b.nx;
+  return k % kSpecies + kSpecies * (jx + static_cast<long>(mx) * jy);
+}
+
+void Model::rhs_block(double t, double* halo, double* cdot) const {
+  const Block b = block();
+  const long row = 2L * (b.nx + 2);
+  auto at = [&](int i, int j) {
+    return halo + 2 * ((i + 1) + static_cast<long>(b.nx + 2) * (j + 1));
+  };
+  // Zero flux at the grid's edges: the point outside mirrors the one inside.
+  for (int s = 0; s < 2; ++s) {
+    for (int j = 0; j < b.ny; ++j) {
+      if (b.x0 == 0) at(-1, j)[s] = at(1, j)[s];
+      if (b.x0 + b.nx == mx) at(b.nx, j)[s] = at(b.nx - 2, j)[s];
+    }
+    for (int i = 0; i < b.nx; ++i) {
+      if (b.y0 == 0) at(i, -1)[s] = at(i, 1)[s];
+      if (b.y0 + b.ny == my) at(i, b.ny)[s] = at(i, b.ny - 2)[s];
+    }
+  }
+  const Rates q = rates(t);
+  const double hordco = kKh / (dx() * dx());
+  const double horaco = kVel / (2.0 * dx());
+  const double verdco = kKv0 / (dy() * dy());
+  for (int j = 0; j < b.ny; ++j) {
+    const int jy = b.y0 + j;
+    const double ydn = kYmin + (jy - 0.5) * dy();
+    const double yup = ydn + dy();
+    const double cydn = verdco * std::exp(0.2 * ydn);
+    const double cyup = verdco * std::exp(0.2 * yup);
+    for (int i = 0; i < b.nx; ++i) {
+      const double* c = at(i, j);
+      const long k = 2L * (i + static_cast<long>(b.nx) * j);
+      const double c1 = c[0], c2 = c[1];
+      const double qq1 = kQ1 * c1 * kC3;
+      const double qq2 = kQ2 * c1 * c2;
+      const double qq3 = q.q3 * kC3;
+      const double qq4 = q.q4 * c2;
+      const double rkin1 = -qq1 - qq2 + 2.0 * qq3 + qq4;
+      const double rkin2 = qq1 - qq2 - qq4;
+      const double vert1 = cyup * (c[row] - c1) - cydn * (c1 - c[-row]);
+      const double vert2 = cyup * (c[row + 1] - c2) - cydn * (c2 - c[-row + 1]);
+      const double hord1 = hordco * (c[2] - 2.0 * c1 + c[-2]);
+      const double hord2 = hordco * (c[3] - 2.0 * c2 + c[-1]);
+      const double horad1 = horaco * (c[2] - c[-2]);
+      const double horad2 = horaco * (c[3] - c[-1]);
+      cdot[k] = vert1 + hord1 + horad1 + rkin1;
+      cdot[k + 1] = vert2 + hord2 + horad2 + rkin2;
+    }
+  }
+}
+
 double Model::dx() const { return (kXmax - kXmin) / (mx - 1); }
 double Model::dy() const { return (kYmax - kYmin) / (my - 1); }
 
@@ -93,17 +178,18 @@ void Model::jacobian_block(const double* c, const Rates& q, int jy, double* bloc
 }
 
 int Model::precond_setup(double t, const double* c, int jok, int* jcur, double gamma) {
-  const size_t entries = 4 * static_cast<size_t>(mx) * my;
+  const Block b = block();
+  const size_t entries = 4 * static_cast<size_t>(b.nx) * b.ny;
   const bool have_saved = saved_jacobian.size() == entries;
   if (jok != 0 && have_saved) {
     *jcur = 0;
   } else {
     saved_jacobian.resize(entries);
     const Rates q = rates(t);
-    for (int jy = 0; jy < my; ++jy) {
-      for (int jx = 0; jx < mx; ++jx) {
-        const long point = jx + static_cast<long>(mx) * jy;
-        jacobian_block(c + 2 * point, q, jy, &saved_jacobian[4 * point]);
+    for (int j = 0; j < b.ny; ++j) {
+      for (int i = 0; i < b.nx; ++i) {
+        const long point = i + static_cast<long>(b.nx) * j;
+        jacobian_block(c + 2 * point, q, b.y0 + j, &saved_jacobian[4 * point]);
       }
     }
     *jcur = 1;
@@ -119,7 +205,8 @@ int Model::precond_setup(double t, const double* c, int jok, int* jcur, double g
 }
 
 int Model::precond_solve(const double* r, double* z) const {
-  const size_t points = static_cast<size_t>(mx) * my;
+  const Block b = block();
+  const size_t points = static_cast<size_t>(b.nx) * b.ny;
   if (blocks.size() != 4 * points) return 1;
   for (size_t p = 0; p < points; ++p) {
     const double* b = &blocks[4 * p];
@@ -133,11 +220,12 @@ int Model::precond_solve(const double* r, double* z) const {
 }
 
 void Model::initial_values(double* c0, double* atol) const {
-  for (int jy = 0; jy < my; ++jy) {
-    const double by = profile(kYmin + jy * dy(), kYmid);
-    for (int jx = 0; jx < mx; ++jx) {
-      const double shape = profile(kXmin + jx * dx(), kXmid) * by;
-      const long k = 2 * (jx + static_cast<long>(mx) * jy);
+  const Block b = block();
+  for (int j = 0; j < b.ny; ++j) {
+    const double by = profile(kYmin + (b.y0 + j) * dy(), kYmid);
+    for (int i = 0; i < b.nx; ++i) {
+      const double shape = profile(kXmin + (b.x0 + i) * dx(), kXmid) * by;
+      const long k = 2 * (i + static_cast<long>(b.nx) * j);
       c0[k] = kScale1 * shape;
       c0[k + 1] = kScale2 * shape;
       atol[k] = atol[k + 1] = 1.0e-3;  // 100 times the relative tolerance 1e-5

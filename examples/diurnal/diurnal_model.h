@@ -31,6 +31,12 @@
 // Psolve solves with them, point by point.
 //
 // Grid: entries "mx" and "my" (10 by 10 unless configured).
+//
+// Spread over ranks, the grid is cut into px by py blocks, one per rank, the
+// first blocks of a row or column one point wider where the points do not
+// divide evenly; a rank's unknowns are those of its block, point by point in
+// the same order. Its right-hand side needs the block's halo: the points next
+// to it that belong to the neighbouring blocks.
 #pragma once
 
 #include <string>
@@ -45,6 +51,23 @@ class Model {
   // Entries "mx" and "my": whole numbers of grid points, at least 2.
   // 0 taken, -1 unknown key, -2 out of range or not whole.
   int configure(const std::string& key, double value);
+  // This rank's block: block (ix, iy) of px by py. Until set, the whole grid.
+  void set_partition(int px, int py, int ix, int iy);
+  // The block: its first point and its extent in x and in y.
+  struct Block {
+    int x0, nx, y0, ny;
+  };
+  Block block() const;
+  // Whether every block holds at least one point.
+  bool partition_fits() const { return px_ <= mx && py_ <= my; }
+  int block_size() const;
+  // Index in the whole problem of unknown k of the block.
+  long global_index(long k) const;
+  // f on the block from `halo`, the block's values with a ring of one point
+  // around it: point (i, j) of the block, i = -1..nx, j = -1..ny, at
+  // 2 ((i + 1) + (nx + 2) (j + 1)). Where the ring lies outside the grid,
+  // rhs_block takes the mirror of the point inside itself.
+  void rhs_block(double t, double* halo, double* cdot) const;
   int size() const { return kSpecies * mx * my; }
   int half_bandwidth() const { return kSpecies * mx; }
   void rhs(double t, const double* c, double* cdot) const;
@@ -68,6 +91,7 @@ class Model {
   void jacobian_block(const double* c, const Rates& q, int jy, double* block) const;
 
   int mx = 10, my = 10;
+  int px_ = 1, py_ = 1, ix_ = 0, iy_ = 0;
   std::vector<double> saved_jacobian;  // 4 per point
   std::vector<double> blocks;          // 4 per point: P = I - gamma J
 };

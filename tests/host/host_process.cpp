@@ -37,13 +37,20 @@ std::vector<std::string> ScratchDirectory::names() const {
 
 HostRun run_host(const std::vector<std::string>& arguments, const std::string& directory,
                  const std::vector<std::string>& environment) {
+  std::vector<std::string> words = {HALVANE_HOST};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return run_program(words, directory, environment);
+}
+
+std::string host_program() { return HALVANE_HOST; }
+
+HostRun run_program(std::vector<std::string> words, const std::string& directory,
+                    const std::vector<std::string>& environment) {
   // The streams go to files outside the working directory, which the tests inspect.
   ScratchDirectory streams;
   const std::string out_path = streams.file("stdout");
   const std::string err_path = streams.file("stderr");
 
-  std::vector<std::string> words = {HALVANE_HOST};
-  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

@@ -21,6 +21,13 @@ struct HostRun {
 HostRun run_host(const std::vector<std::string>& arguments, const std::string& directory,
                  const std::vector<std::string>& environment = {});
 
+// Runs words[0], an executable's path, with the other words as arguments, as
+// run_host does.
+HostRun run_program(std::vector<std::string> words, const std::string& directory,
+                    const std::vector<std::string>& environment = {});
+// The path of halvane-host.
+std::string host_program();
+
 // The shared scratch directory, with files written, read and listed by name.
 class ScratchDirectory : public ::ScratchDirectory {
  public:

@@ -1,0 +1,192 @@
+// halvane-host under mpiexec at 1, 2 and 4 ranks, as a user runs it: the
+// diurnal example spread over the ranks against the serial run, and the
+// faults of one rank ending every rank with one line and exit status 1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_process.h"
+
+namespace {
+
+using host_test::HostRun;
+using host_test::ScratchDirectory;
+
+// Open MPI refuses to run as root (as CI does) unless told otherwise.
+const std::vector<std::string> kMpiEnvironment = {"OMPI_ALLOW_RUN_AS_ROOT=1",
+                                                  "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"};
+
+HostRun run_on_ranks(int ranks, const std::vector<std::string>& arguments,
+                     const std::string& directory) {
+  // -q: mpiexec's own notice of a failed rank would add lines to the host's one.
+  std::vector<std::string> words = {HALVANE_MPIEXEC,       "-q",
+                                    "--oversubscribe",     "-np",
+                                    std::to_string(ranks), host_test::host_program()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return host_test::run_program(words, directory, kMpiEnvironment);
+}
+
+std::vector<std::vector<double>> csv_rows(const std::string& text, std::string& header) {
+  std::istringstream in(text);
+  std::getline(in, header);
+  std::vector<std::vector<double>> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<double> row;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) row.push_back(std::stod(field));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+int occurrences(const std::string& text, const std::string& of) {
+  int count = 0;
+  for (size_t at = text.find(of); at != std::string::npos; at = text.find(of, at + 1)) ++count;
+  return count;
+}
+
+class HostOnRanks : public testing::TestWithParam<int> {};
+
+TEST_P(HostOnRanks, DiurnalAgreesWithTheSerialRun) {
+  ScratchDirectory dir;
+  const HostRun serial =
+      host_test::run_host({DIURNAL_MPI_RUN_FILE, "--csv", "serial.csv"}, dir.path());
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  const HostRun spread =
+      run_on_ranks(GetParam(), {DIURNAL_MPI_RUN_FILE, "--csv", "ranks.csv"}, dir.path());
+  ASSERT_EQ(spread.status, 0) << spread.err;
+  EXPECT_EQ(spread.err, "");
+  // Rank 0 alone writes the table and the statistics, once.
+  EXPECT_EQ(occurrences(spread.out, "Final Statistics"), 1) << spread.out;
+  EXPECT_EQ(occurrences(spread.out, "\n"), occurrences(serial.out, "\n"));
+  if (GetParam() == 1) {
+    EXPECT_EQ(spread.out, serial.out);
+  }
+
+  std::string serial_header, spread_header;
+  const auto expected = csv_rows(dir.read("serial.csv"), serial_header);
+  const auto got = csv_rows(dir.read("ranks.csv"), spread_header);
+  EXPECT_EQ(spread_header, serial_header);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t k = 0; k < got.size(); ++k) {
+    ASSERT_EQ(got[k].size(), expected[k].size());
+    // Each species on the scale of its largest value at that time: the ranks
+    // sum their norms in another order, the step sequences part, and the runs
+    // agree to the integration's error, not bit for bit. Values below the
+    // absolute tolerance, 1e-3 (c1 at night), are noise.
+    double scale[2] = {0.0, 0.0};
+    for (size_t i = 1; i + 1 < expected[k].size(); ++i) {
+      scale[(i - 1) % 2] = std::max(scale[(i - 1) % 2], std::fabs(expected[k][i]));
+    }
+    EXPECT_EQ(got[k][0], expected[k][0]);
+    for (size_t i = 1; i + 1 < got[k].size(); ++i) {
+      EXPECT_NEAR(got[k][i], expected[k][i], 1.0e-3 * scale[(i - 1) % 2] + 1.0e-3)
+          << "row " << k << ", y" << i;
+    }
+  }
+}
+
+// A distributed problem run file; `entries` go to [problem], `solver` to [solver].
+std::string share_faults_run_file(const std::string& entries, const std::string& solver) {
+  return std::string("libraries = [\"libhalvane.so\", \"") + SHARE_FAULTS_LIBRARY +
+         "\"]\n"
+         "[instances]\nsolver = \"Halvane\"\nproblem = \"ShareFaults\"\n"
+         "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+         "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
+         "\"solver.Diag\" = \"problem.Diag\"\n\"solver.Spgmr\" = \"problem.Spgmr\"\n"
+         "[problem]\n" +
+         entries + "[solver]\nPrintStats = false\nerrfp = \"/dev/null\"\n" + solver +
+         "[output]\ntimes = [0.5, 1.0]\n";
+}
+
+TEST_P(HostOnRanks, ADistributedProblemRunsOnEveryRankCount) {
+  ScratchDirectory dir;
+  dir.write("run.toml", share_faults_run_file("n = 12\n", "LinearSolver = \"DIAG\"\n"));
+  const HostRun run = run_on_ranks(GetParam(), {"run.toml"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(occurrences(run.out, "\n"), 4) << run.out;  // note, header, two rows
+}
+
+TEST_P(HostOnRanks, AShareThatIsShortOnOneRankStopsEveryRank) {
+  const int ranks = GetParam();
+  ScratchDirectory dir;
+  dir.write("run.toml",
+            share_faults_run_file("n = 12\nshort_rank = " + std::to_string(ranks - 1) + "\n",
+                                  "LinearSolver = \"DIAG\"\n"));
+  const HostRun run = run_on_ranks(ranks, {"run.toml"}, dir.path());
+  std::string lengths;
+  for (int r = 0; r < ranks; ++r) {
+    lengths += (r ? " " : "") + std::to_string(12 / ranks - (r == ranks - 1 ? 1 : 0));
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "halvane-host: the ranks' shares hold 11 equations, the problem has 12 "
+            "(per rank: " +
+                lengths + ")\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_P(HostOnRanks, ARankThatCannotTakeItsShareStopsEveryRank) {
+  const int ranks = GetParam();
+  ScratchDirectory dir;
+  dir.write("run.toml", share_faults_run_file("refuse_rank = " + std::to_string(ranks - 1) + "\n",
+                                              "LinearSolver = \"DIAG\"\n"));
+  const HostRun run = run_on_ranks(ranks, {"run.toml"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: the problem cannot be spread over " + std::to_string(ranks) +
+                         " ranks\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_P(HostOnRanks, ASolveThatFailsOnOneRankStopsEveryRank) {
+  const int ranks = GetParam();
+  ScratchDirectory dir;
+  dir.write("run.toml", share_faults_run_file("fail_rank = " + std::to_string(ranks - 1) + "\n",
+                                              "LinearSolver = \"SPGMR\"\npretype = \"LEFT\"\n"));
+  const HostRun run = run_on_ranks(ranks, {"run.toml"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: solve to t = 0.5 returned -8\n");
+  EXPECT_EQ(occurrences(run.out, "Error Statistics"), 1) << run.out;
+}
+
+TEST_P(HostOnRanks, ABadRunFileIsOneLine) {
+  ScratchDirectory dir;
+  dir.write("bad.toml", "zeta = 1\n");
+  const HostRun run = run_on_ranks(GetParam(), {"bad.toml"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: bad.toml:1: zeta: unknown key\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_P(HostOnRanks, InitialValuesCannotDescribeEveryRanksShare) {
+  ScratchDirectory dir;
+  dir.write("run.toml", share_faults_run_file("n = 2\n", "LinearSolver = \"DIAG\"\n") +
+                            "[initial]\ny = [1.0, 1.0]\natol = 1.0e-8\n");
+  const HostRun run = run_on_ranks(GetParam(), {"run.toml"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: run.toml:19: initial.y: expected no values on " +
+                         std::to_string(GetParam()) +
+                         " ranks: the problem gives each rank its share\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranks, HostOnRanks, testing::Values(1, 2, 4),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param);
+                         });
+
+TEST(HostOnTwoRanks, AProblemThatCannotBeSpreadIsOneLine) {
+  ScratchDirectory dir;
+  const HostRun run = run_on_ranks(2, {KINETICS_RUN_FILE}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "halvane-host: the problem cannot be spread over 2 ranks: it offers no "
+            "DistributedProblemPort\n");
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
