@@ -16,9 +16,10 @@ namespace {
 using host_test::HostRun;
 using host_test::ScratchDirectory;
 
-// Open MPI refuses to run as root (as CI does) unless told otherwise.
-const std::vector<std::string> kMpiEnvironment = {"OMPI_ALLOW_RUN_AS_ROOT=1",
-                                                  "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"};
+// Open MPI refuses to run as root (as CI does) unless told otherwise; under
+// the sanitizers, Open MPI's own allocations are not reported (see
+// openmpi-lsan.supp).
+const std::vector<std::string> kMpiEnvironment = {MPI_ENVIRONMENT};
 
 HostRun run_on_ranks(int ranks, const std::vector<std::string>& arguments,
                      const std::string& directory) {
