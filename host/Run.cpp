@@ -10,6 +10,7 @@
 #include "framework/Framework.h"
 #include "framework/InstanceServices.h"
 #include "host/Distributed.h"
+#include "host/Ensemble.h"
 #include "host/HostDriver.h"
 #include "host/OutputFile.h"
 #include "host/Parallel.h"
@@ -18,6 +19,7 @@
 #include "host/RunPlan.h"
 #include "host/SolverKeys.h"
 #include "host/Table.h"
+#include "host/ensemble_messages.h"
 #include "host/messages.h"
 #include "host/parallel_messages.h"
 #include "neo/BadCastMessage.h"
@@ -151,7 +153,8 @@ bool Session::assemble(std::string& error) {
     problem = dynamic_cast<ProblemSetupPort*>(services->getPort(HostDriver::kSetupPort));
     jcpp::BadCastMessage::checkDynamicCast(problem, __FILE__, __LINE__);
   }
-  if (parallel != nullptr &&
+  // The cells of an ensemble are each integrated whole, on one rank.
+  if (parallel != nullptr && plan.ensemble_cells == 0 &&
       !join_ranks(*parallel, framework, solver_instance, solver, problem, distributed, error)) {
     return false;
   }
@@ -284,6 +287,9 @@ bool Session::configure(std::string& error) {
 }
 
 bool Session::integrate(std::string& error) {
+  if (plan.ensemble_cells > 0) {
+    return run_ensemble({plan, solver, problem, prop, parallel, csv, y0, atol}, set_up, error);
+  }
   // The shares are checked once every rank has configured its problem.
   if (distributed && !check_shares(*parallel, problem, n, global_n, error)) return false;
   const int result = solver->setup(y0.data(), atol.data(), nullptr, nullptr);
@@ -455,6 +461,9 @@ int run(const RunOptions& options) {
   const bool writes = parallel == nullptr || parallel->rank() == 0;
   if (!agreed(read_run_file(options.run_file, plan, error))) return report(error);
 
+  if (plan.ensemble_cells > 0 && !options.plot_path.empty()) {
+    return report(parallel == nullptr || parallel->rank() == 0 ? messages::kEnsembleNoPlot : "");
+  }
   Session session(plan, options);
   OutputFile svg;
   // Opened first, so that an unwritable target stops the run before it starts.

@@ -398,6 +398,26 @@ class Checker {
     return true;
   }
 
+  // [ensemble]: cells, a positive integer.
+  bool ensemble(const toml::node& node) {
+    const toml::table* t = table(node, "ensemble");
+    if (t == nullptr) return false;
+    plan.ensemble_line = line_of(node);
+    for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& key = *key_ptr;
+      if (key.str() != "cells") return unknown(key, "ensemble." + std::string(key.str()));
+      const auto* cells = value_ptr->as_integer();
+      if (cells == nullptr)
+        return wrong_type(*value_ptr, "ensemble.cells", messages::kinds::kInteger);
+      if (cells->get() < 1) return fail(line_of(key), "ensemble.cells", messages::kCountTooSmall);
+      if (cells->get() > INT_MAX) return fail(line_of(key), "ensemble.cells", messages::kIntRange);
+      plan.ensemble_cells = cells->get();
+    }
+    if (plan.ensemble_cells == 0)
+      return fail(plan.ensemble_line, "ensemble.cells", messages::kMissingValue);
+    return true;
+  }
+
   bool root(const toml::table& root) {
     for (const auto& [key_ptr, value_ptr] : in_file_order(root)) {
       const toml::key& key = *key_ptr;
@@ -418,6 +438,8 @@ class Checker {
         ok = initial(value);
       else if (name == "output")
         ok = output(value);
+      else if (name == "ensemble")
+        ok = ensemble(value);
       else
         return unknown(key, name);
       if (!ok) return false;

@@ -82,6 +82,11 @@ struct RunPlan {
   bool has_window = false;
   double window_start = 0.0;  // solve(window_start, t) for every output time t
   int derivative = 0;         // 0: none; k: D_k at every output time
+
+  // [ensemble]: one integration per cell, the problem's entry "cell" set to
+  // each cell's number in turn (0: no ensemble).
+  long ensemble_cells = 0;
+  int ensemble_line = 0;
 };
 
 // Reads and checks the run file. False, with a one-line message naming the

@@ -1,8 +1,18 @@
 #include "kinetics_model.h"
 
+#include <cmath>
+
 namespace kinetics {
 
 int Model::configure(const std::string& key, double value) {
+  if (key == "cell") {
+    if (!(value >= 0.0) || value != std::floor(value) || value > 1.0e15) return -2;
+    const double u = value * 0.6180339887498949 - std::floor(value * 0.6180339887498949);
+    k1 = 0.04 * (1.0 + u);
+    k2 = 1.0e4 * (1.0 + 0.5 * u);
+    k3 = 3.0e7 * (1.0 + 2.0 * u);
+    return 0;
+  }
   double* rate = key == "k1" ? &k1 : key == "k2" ? &k2 : key == "k3" ? &k3 : nullptr;
   if (rate == nullptr) return -1;
   if (!(value > 0.0)) return -2;  // also refuses NaN

@@ -15,6 +15,11 @@
 //        |  0         2 k3 y2             0      |
 //
 // The absolute tolerances (1e-8, 1e-14, 1e-6) follow the sizes of the species.
+//
+// For ensembles of many cells, each with rate constants of its own: entry
+// "cell" = c (a whole number, 0 or more) sets k1 = 0.04 (1 + u), k2 = 1e4
+// (1 + u / 2), k3 = 3e7 (1 + 2 u), with u = frac(c (sqrt(5) - 1) / 2), spread
+// evenly over [0, 1) however many cells there are.
 #pragma once
 
 #include <string>
@@ -25,8 +30,9 @@ class Model {
  public:
   static constexpr int kSpecies = 3;
 
-  // Entries "k1", "k2", "k3": the rate constants, each positive.
-  // 0 taken, -1 unknown key, -2 out of range.
+  // Entries "k1", "k2", "k3": the rate constants, each positive; "cell": the
+  // rate constants of that cell of an ensemble (above).
+  // 0 taken, -1 unknown key, -2 out of range or not whole.
   int configure(const std::string& key, double value);
   int size() const { return kSpecies; }
   void rhs(double t, const double* y, double* ydot) const;

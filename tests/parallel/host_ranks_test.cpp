@@ -175,6 +175,40 @@ TEST_P(HostOnRanks, InitialValuesCannotDescribeEveryRanksShare) {
                          " ranks: the problem gives each rank its share\n");
 }
 
+// The ensemble example with fewer cells, and `solver` added to its [solver].
+std::string small_ensemble(const std::string& solver = "") {
+  std::string text = file_contents(ENSEMBLE_RUN_FILE);
+  const std::string cells = "cells = 2000";
+  text.replace(text.find(cells), cells.size(), "cells = 150");
+  const std::string table = "[solver]\n";
+  text.insert(text.find(table) + table.size(), solver);
+  return text;
+}
+
+TEST_P(HostOnRanks, EveryCellOfAnEnsembleIsTheSerialRunsBitForBit) {
+  ScratchDirectory dir;
+  dir.write("ensemble.toml", small_ensemble());
+  const HostRun serial = host_test::run_host({"ensemble.toml", "--csv", "serial.csv"}, dir.path());
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  const HostRun spread =
+      run_on_ranks(GetParam(), {"ensemble.toml", "--csv", "ranks.csv"}, dir.path());
+  EXPECT_EQ(spread.status, 0) << spread.err;
+  EXPECT_EQ(spread.err, "");
+  // Each cell is integrated whole, by the same serial code, on whichever rank.
+  EXPECT_EQ(spread.out, serial.out);
+  EXPECT_EQ(dir.read("ranks.csv"), dir.read("serial.csv"));
+  EXPECT_EQ(occurrences(dir.read("ranks.csv"), "\n"), 151);
+}
+
+TEST_P(HostOnRanks, AnEnsembleWhoseCellsFailStopsEveryRankWithOneLine) {
+  ScratchDirectory dir;
+  dir.write("ensemble.toml", small_ensemble("errfp = \"/dev/null\"\niopt.MXSTEP = 20\n"));
+  const HostRun run = run_on_ranks(GetParam(), {"ensemble.toml", "--csv", "cells.csv"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: cell 0: solve to t = 0.4 returned -3\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"ensemble.toml"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Ranks, HostOnRanks, testing::Values(1, 2, 4),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::to_string(info.param);
