@@ -140,3 +140,7 @@ HEAD
   fi
 } >bench/RESULTS.md
 echo "Wrote bench/RESULTS.md"
+# The runs over MPI ranks add their section, where mpirun is there.
+if command -v mpirun >/dev/null; then
+  scripts/bench-mpi.sh
+fi

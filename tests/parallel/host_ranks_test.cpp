@@ -178,7 +178,7 @@ TEST_P(HostOnRanks, InitialValuesCannotDescribeEveryRanksShare) {
 // The ensemble example with fewer cells, and `solver` added to its [solver].
 std::string small_ensemble(const std::string& solver = "") {
   std::string text = file_contents(ENSEMBLE_RUN_FILE);
-  const std::string cells = "cells = 2000";
+  const std::string cells = "cells = 1000";
   text.replace(text.find(cells), cells.size(), "cells = 150");
   const std::string table = "[solver]\n";
   text.insert(text.find(table) + table.size(), solver);

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Runs under mpirun: the diurnal problem spread over the ranks against
+# SUNDIALS' own parallel diurnal example called directly, strong and weak
+# scaling of the diurnal problem and of the kinetics ensemble, and writes the
+# section "Runs over MPI ranks" of bench/RESULTS.md (replacing an earlier
+# one). scripts/bench.sh runs it after its own cases. Wall-clock times of
+# whole runs (mpirun included), the median of a few runs alternating between
+# the sides; the machine's load and core count are recorded beside them.
+#   HALVANE_BENCH_MPI_RANKS  rank counts (default "1 2 4 8")
+#   HALVANE_BENCH_MPI_REPEAT runs per measurement (default 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+ranks_list=${HALVANE_BENCH_MPI_RANKS:-1 2 4 8}
+repeat=${HALVANE_BENCH_MPI_REPEAT:-3}
+dir=build/bench-mpi
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target halvane-host halvane diurnal kinetics >/dev/null
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+work="$dir/runs"
+mkdir -p "$work"
+host="$dir/bin/halvane-host"
+mpi=(mpirun -q --oversubscribe --bind-to none)
+
+# SUNDIALS' parallel diurnal example, its grid set by its own constants: a
+# copy built here, 2 by 2 blocks of MXSUB by MYSUB points.
+example=$(dpkg -L libsundials-dev 2>/dev/null | grep '/cvode/parallel/cvDiurnal_kry_p.c$' || true)
+direct=""
+if [ -n "$example" ] && command -v mpicc >/dev/null; then
+  sed -e 's/^#define MXSUB .*/#define MXSUB 100/' -e 's/^#define MYSUB .*/#define MYSUB 100/' \
+    "$example" >"$work/cvDiurnal_kry_p_200.c"
+  mpicc -O2 -o "$work/cvDiurnal_kry_p_200" "$work/cvDiurnal_kry_p_200.c" \
+    -lsundials_cvode -lsundials_nvecparallel -lm
+  direct="$work/cvDiurnal_kry_p_200"
+fi
+
+# diurnal_run FILE MX MY COUNT GS: the diurnal run file on an MX by MY grid, COUNT outputs.
+diurnal_run() {
+  sed -e "s/^mx = .*/mx = $2/" -e "s/^my = .*/my = $3/" -e "s/count = 12/count = $4/" \
+    -e "s/^gs_type = .*/gs_type = \"$5\"/" -e 's/^PrintStats = .*/PrintStats = true/' \
+    examples/diurnal/diurnal-mpi.toml >"$1"
+}
+# ensemble_run FILE CELLS
+ensemble_run() {
+  sed -e "s/^cells = .*/cells = $2/" bench/runs/ensemble-large.toml >"$1"
+}
+# seconds COMMAND...: wall-clock seconds of one run, its output in $work/last.out
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >"$work/last.out" 2>&1
+  end=$(date +%s.%N)
+  echo "$start $end" | awk '{printf "%.3f", $2 - $1}'
+}
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# timed COMMAND...: the median of $repeat runs
+timed() {
+  local all=""
+  for _ in $(seq "$repeat"); do all="$all $(seconds "$@")"; done
+  echo "$all" | median
+}
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+started=$(date -u '+%Y-%m-%d %H:%M UTC')
+section=$(mktemp)
+trap 'rm -f "$section"' EXIT
+{
+  echo "## Runs over MPI ranks"
+  echo
+  echo "Written by \`scripts/bench-mpi.sh\` (run $started, commit $(git rev-parse --short HEAD))."
+  echo "Wall-clock seconds of whole runs, mpirun's start included, median of $repeat runs;"
+  echo "$(nproc) CPUs, shared with other work: the load average is given before and after."
+  echo
+
+  if [ -n "$direct" ]; then
+    diurnal_run "$work/diurnal-200.toml" 200 200 12 CLASSICAL_GS
+    echo "### The component against SUNDIALS' parallel vector called directly"
+    echo
+    echo "The diurnal problem on a 200 x 200 grid (N 80,000) for the whole day, on 4 ranks"
+    echo "(2 x 2 blocks): SUNDIALS' own parallel example (\`cvDiurnal_kry_p.c\`, its"
+    echo "subgrid set to 100 x 100) against \`halvane-host\` on \`diurnal-mpi.toml\` at that"
+    echo "grid. Both use SPGMR with the block-diagonal preconditioner on the left,"
+    echo "classical Gram-Schmidt and the same tolerances; the preconditioner's 2 x 2"
+    echo "solves differ (the example factors each block with pivoting, the problem"
+    echo "component solves it in closed form), so the step counts differ a little:"
+    echo "the time per step is the fairer ratio."
+    echo
+    d_all="" c_all=""
+    for _ in $(seq "$repeat"); do
+      d_all="$d_all $(seconds "${mpi[@]}" -np 4 "$direct")"
+      d_steps=$(sed -n 's/^nst *= *\([0-9]*\).*/\1/p' "$work/last.out" | tail -1)
+      c_all="$c_all $(seconds "${mpi[@]}" -np 4 "$host" --lib-dir "$dir/lib" "$work/diurnal-200.toml")"
+      c_steps=$(sed -n 's/^nst = \([0-9]*\).*/\1/p' "$work/last.out" | tail -1)
+    done
+    d=$(echo "$d_all" | median)
+    c=$(echo "$c_all" | median)
+    echo "| side | seconds | steps | seconds per 100 steps |"
+    echo "|---|---|---|---|"
+    echo "| SUNDIALS called directly | $d | $d_steps | $(awk -v t="$d" -v s="$d_steps" 'BEGIN {printf "%.3f", 100 * t / s}') |"
+    echo "| component | $c | $c_steps | $(awk -v t="$c" -v s="$c_steps" 'BEGIN {printf "%.3f", 100 * t / s}') |"
+    echo
+    echo "Ratio component / direct: $(awk -v a="$c" -v b="$d" 'BEGIN {printf "%.3f", a / b}') in time,"
+    echo "$(awk -v a="$c" -v b="$d" -v sa="$c_steps" -v sb="$d_steps" 'BEGIN {printf "%.3f", (a / sa) / (b / sb)}') in time per step."
+    echo
+  fi
+
+  echo "### Strong scaling"
+  echo
+  echo "The same problem on more ranks. Efficiency: T(1) / (P T(P))."
+  echo
+  diurnal_run "$work/diurnal-strong.toml" 200 200 2 CLASSICAL_GS
+  ensemble_run "$work/ensemble-strong.toml" 100000
+  echo "| run | ranks | seconds | speed-up | efficiency |"
+  echo "|---|---|---|---|---|"
+  for run in diurnal-strong ensemble-strong; do
+    t1=""
+    for p in $ranks_list; do
+      t=$(timed "${mpi[@]}" -np "$p" "$host" --lib-dir "$dir/lib" "$work/$run.toml")
+      [ -z "$t1" ] && t1=$t
+      case $run in
+        diurnal-strong) name="diurnal 200 x 200, first 4 hours" ;;
+        *) name="ensemble, 100,000 cells" ;;
+      esac
+      echo "| $name | $p | $t | $(awk -v a="$t1" -v b="$t" 'BEGIN {printf "%.2f", a / b}') | $(awk -v a="$t1" -v b="$t" -v p="$p" 'BEGIN {printf "%.0f %%", 100 * a / (b * p)}') |"
+    done
+  done
+  echo
+
+  echo "### Weak scaling"
+  echo
+  echo "The work per rank fixed: 12,500 ensemble cells per rank; a 100 x 100 block"
+  echo "of the diurnal grid per rank (first 4 hours). Efficiency: T(1) / T(P)."
+  echo
+  echo "| run | ranks | size | seconds | efficiency |"
+  echo "|---|---|---|---|---|"
+  t1=""
+  for p in $ranks_list; do
+    cells=$((12500 * p))
+    ensemble_run "$work/ensemble-weak.toml" "$cells"
+    t=$(timed "${mpi[@]}" -np "$p" "$host" --lib-dir "$dir/lib" "$work/ensemble-weak.toml")
+    [ -z "$t1" ] && t1=$t
+    echo "| ensemble | $p | $cells cells | $t | $(awk -v a="$t1" -v b="$t" 'BEGIN {printf "%.0f %%", 100 * a / b}') |"
+  done
+  t1=""
+  for p in $ranks_list; do
+    py=1
+    for d in $(seq 1 "$p"); do [ $((d * d)) -le "$p" ] && [ $((p % d)) -eq 0 ] && py=$d; done
+    px=$((p / py))
+    diurnal_run "$work/diurnal-weak.toml" $((100 * px)) $((100 * py)) 2 CLASSICAL_GS
+    t=$(timed "${mpi[@]}" -np "$p" "$host" --lib-dir "$dir/lib" "$work/diurnal-weak.toml")
+    [ -z "$t1" ] && t1=$t
+    echo "| diurnal | $p | $((100 * px)) x $((100 * py)) | $t | $(awk -v a="$t1" -v b="$t" 'BEGIN {printf "%.0f %%", 100 * a / b}') |"
+  done
+  echo
+  echo "Load average: $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after."
+} >"$section"
+
+# The section replaces an earlier one at the end of RESULTS.md, or is appended.
+results=bench/RESULTS.md
+touch "$results"
+kept=$(mktemp)
+awk '/^## Runs over MPI ranks$/ {exit} {print}' "$results" >"$kept"
+{ cat "$kept"; cat "$section"; } >"$results"
+rm -f "$kept"
+echo "Wrote the MPI section of $results"
