@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -53,11 +54,13 @@ bool write_data(const PlotData& data, const std::string& path) {
   return std::fclose(out) == 0 && ok;
 }
 
-// A log axis for the values when all are positive and span three decades.
+// A log axis for the values when all are positive and span three decades;
+// rows a log time axis cannot show (the start at t = 0) do not count.
 bool log_values(const PlotData& data) {
   double low = 0.0, high = 0.0;
   bool first = true;
   for (const std::vector<double>& row : data.rows) {
+    if (data.log_time && !(row[0] > 0.0)) continue;
     for (int c = 1; c <= data.curves; ++c) {
       const double v = row[c];
       if (!(v > 0.0)) return false;
@@ -69,15 +72,25 @@ bool log_values(const PlotData& data) {
   return !first && high >= 1e3 * low;
 }
 
+const char* terminal(PlotFormat format) {
+  switch (format) {
+    case PlotFormat::Png:
+      return "set terminal pngcairo size 900,540 noenhanced font 'sans,10'\n";
+    case PlotFormat::Pdf:
+      return "set terminal pdfcairo size 9in,5.4in noenhanced font 'sans,10'\n";
+    default:
+      return "set terminal svg size 900,540 dynamic noenhanced font 'sans,12'\n";
+  }
+}
+
 std::string script(const PlotData& data) {
-  std::string s =
-      "set terminal svg size 900,540 dynamic noenhanced font 'sans,12'\n"
-      "set output ARG1\n"
-      "set datafile separator comma\n"
-      "set key autotitle columnheader outside right\n"
-      "set title ARG3\n"
-      "set xlabel 't'\n"
-      "set grid\n";
+  std::string s = terminal(data.format);
+  s += "set output ARG1\n"
+       "set datafile separator comma\n"
+       "set key autotitle columnheader outside right\n"
+       "set title ARG3\n"
+       "set xlabel 't'\n"
+       "set grid\n";
   if (data.log_time) s += "set logscale x\nset format x '%g'\n";
   if (log_values(data)) s += "set logscale y\nset format y '%.0e'\n";
   s += "plot for [i=2:" + std::to_string(data.curves + 1) +
@@ -102,7 +115,21 @@ std::string last_line_of(const std::string& path) {
 
 }  // namespace
 
-bool plot_svg(const PlotData& data, OutputFile& svg, std::string& error) {
+PlotFormat plot_format(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return PlotFormat::Unknown;
+  }
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "svg") return PlotFormat::Svg;
+  if (extension == "png") return PlotFormat::Png;
+  if (extension == "pdf") return PlotFormat::Pdf;
+  return PlotFormat::Unknown;
+}
+
+bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error) {
   ScratchDirectory scratch;
   if (!scratch.create()) {
     error = format(messages::kCannotRunGnuplot, std::strerror(errno));
@@ -144,9 +171,13 @@ bool plot_svg(const PlotData& data, OutputFile& svg, std::string& error) {
     close(input[0]);
     close(input[1]);
     close(exec_status[0]);
-    const char* argv[] = {
-        "gnuplot",          "-c",   "/dev/stdin", svg.temporary_path().c_str(), data_path.c_str(),
-        data.title.c_str(), nullptr};
+    const char* argv[] = {"gnuplot",
+                          "-c",
+                          "/dev/stdin",
+                          picture.temporary_path().c_str(),
+                          data_path.c_str(),
+                          data.title.c_str(),
+                          nullptr};
     execvp("gnuplot", const_cast<char* const*>(argv));
     const int reason = errno;
     (void)!write(exec_status[1], &reason, sizeof reason);

@@ -1,4 +1,5 @@
-// Draws the solution against t with gnuplot, as SVG. gnuplot runs without a
+// Draws the solution against t with gnuplot, as SVG, PNG or PDF by the name's
+// extension. gnuplot runs without a
 // shell: the script, which holds no text from the run file, goes to its
 // standard input, and every file name and the title reach it as arguments
 // (ARG1, ARG2, ARG3), so no name needs quoting.
@@ -11,7 +12,13 @@
 
 namespace host {
 
+enum class PlotFormat { Svg, Png, Pdf, Unknown };
+
+// By the extension, in either case: .svg, .png, .pdf; Unknown for any other.
+PlotFormat plot_format(const std::string& path);
+
 struct PlotData {
+  PlotFormat format = PlotFormat::Svg;
   std::string title;
   std::vector<std::string> names;         // column names, t first
   std::vector<std::vector<double>> rows;  // one per output time
@@ -19,8 +26,8 @@ struct PlotData {
   bool log_time = false;
 };
 
-// Writes the SVG into svg's temporary file. False, with one line, when
-// gnuplot cannot be run or fails.
-bool plot_svg(const PlotData& data, OutputFile& svg, std::string& error);
+// Writes the picture into the output's temporary file. False, with one line,
+// when gnuplot cannot be run or fails.
+bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error);
 
 }  // namespace host

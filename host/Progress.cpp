@@ -8,14 +8,29 @@
 
 namespace host {
 
-Progress::Progress(int count)
+namespace {
+constexpr std::chrono::seconds kLineInterval(5);
+}  // namespace
+
+Progress::Progress(int count, bool lines_asked)
     : outputs(count),
       terminal(isatty(STDERR_FILENO) == 1),
-      start(std::chrono::steady_clock::now()) {}
+      lines(lines_asked && !terminal),
+      start(std::chrono::steady_clock::now()),
+      last_line(start) {}
 
 Progress::~Progress() { clear(); }
 
 void Progress::update(int done, double t) {
+  if (lines) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_line < kLineInterval) return;
+    last_line = now;
+    const double seconds = std::chrono::duration<double>(now - start).count();
+    std::fprintf(stderr, messages::kProgressLine, messages::kProgram, done, outputs, t, seconds);
+    std::fflush(stderr);
+    return;
+  }
   if (!terminal) return;
   if (!shown && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) return;
   std::fprintf(stderr, messages::kProgress, messages::kProgram, done, outputs, t);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,9 +13,13 @@
 #include "framework/InstanceServices.h"
 #include "host/HostDriver.h"
 #include "host/OutputFile.h"
+#include "host/OutputTargets.h"
+#include "host/OutputTimes.h"
 #include "host/Plot.h"
 #include "host/Progress.h"
+#include "host/Results.h"
 #include "host/RunPlan.h"
+#include "host/SetupReason.h"
 #include "host/SolverKeys.h"
 #include "host/Table.h"
 #include "host/messages.h"
@@ -42,6 +48,9 @@ const ConnectionEntry* connection_of(const RunPlan& plan, const char* instance, 
   }
   return nullptr;
 }
+
+// The code of itol = "SS".
+constexpr int kScalarTolerance = 0;
 
 const SolverSetting* setting_of(const RunPlan& plan, const char* key) {
   const SolverSetting* last = nullptr;
@@ -172,7 +181,9 @@ bool Session::configure(std::string& error) {
       case SettingKind::Word:
         result = prop->setProp(s.key, s.word);
         if (result == -1 && s.key != "errfp") {
-          error = at(plan, s.line, s.path, format(messages::kWordRejected, s.word.c_str()));
+          const char* words = option_words(s.key);
+          error = at(plan, s.line, s.path,
+                     format(messages::kWordRejected, s.word.c_str(), words ? words : ""));
           return false;
         }
         continue;
@@ -239,6 +250,16 @@ bool Session::configure(std::string& error) {
     error = at(plan, plan.initial_line, "initial.atol", messages::kMissingValue);
     return false;
   }
+  // One scalar tolerance: the solver takes the first entry, so an abstol the
+  // run file gives must stand there, not the problem's.
+  const SolverSetting* abstol = setting_of(plan, "abstol");
+  if (abstol != nullptr && prop->getProp("itol") == kScalarTolerance) atol.assign(n, abstol->real);
+
+  double t0 = 0.0;
+  prop->getProp("t0", t0);
+  if (!check_output_times(plan, t0 + (plan.has_window ? plan.window_start : 0.0), error)) {
+    return false;
+  }
 
   // A missing problem port would end the process inside setup: say which one now.
   const int code = prop->getProp("LinearSolver");
@@ -256,11 +277,16 @@ bool Session::configure(std::string& error) {
 }
 
 bool Session::integrate(std::string& error) {
+  const SolverSetting* error_file = setting_of(plan, "errfp");
+  SetupReason reason;
+  reason.begin(error_file != nullptr ? error_file->word : std::string());
   const int result = solver->setup(y0.data(), atol.data(), nullptr, nullptr);
+  const std::string why = reason.end();
   if (result != 0) {
     // No free: releaseServices at teardown releases the port that setup took,
     // and the statistics of an integrator that never existed say nothing.
-    error = format(messages::kSetupFailed, result);
+    error = why.empty() ? format(messages::kSetupFailedSilently, result)
+                        : format(messages::kSetupFailed, result, why.c_str());
     return false;
   }
   set_up = true;
@@ -272,7 +298,21 @@ bool Session::integrate(std::string& error) {
   if (csv.is_open()) t_table.write_csv_header(csv.file());
   const bool keep_rows = !options.plot_path.empty();
   const double offset = plan.has_window ? plan.window_start : 0.0;
-  Progress progress(static_cast<int>(plan.times.size()));
+
+  // The first row is the state the integration starts from; no derivative
+  // is known there before the first step.
+  double t0 = 0.0;
+  prop->getProp("t0", t0);
+  double initial_max = 0.0;
+  for (double value : y0) initial_max = std::max(initial_max, std::fabs(value));
+  const std::vector<double> initial = t_table.shown(t0 + offset, y0.data(), initial_max, nullptr);
+  t_table.print_row(stdout, initial);
+  if (csv.is_open())
+    t_table.write_csv_row(csv.file(), t0 + offset, y0.data(), initial_max, nullptr);
+  if (keep_rows) rows.push_back(initial);
+  std::fflush(stdout);
+
+  Progress progress(static_cast<int>(plan.times.size()), options.progress);
 
   for (size_t k = 0; k < plan.times.size(); ++k) {
     const double tout = plan.times[k];
@@ -280,9 +320,10 @@ bool Session::integrate(std::string& error) {
         plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
     if (solved != 0) {
       progress.clear();
+      const std::string named = solve_result(solved, tout);
       error = plan.has_window
-                  ? format(messages::kWindowSolveFailed, plan.window_start, tout, solved)
-                  : format(messages::kSolveFailed, tout, solved);
+                  ? format(messages::kWindowSolveFailed, plan.window_start, tout, named.c_str())
+                  : format(messages::kSolveFailed, tout, named.c_str());
       return false;
     }
     const double reached = solver->get_t();  // on the integrator's axis
@@ -300,7 +341,8 @@ bool Session::integrate(std::string& error) {
       const int derived = solver->D_k(reached, plan.derivative);
       if (derived != 0) {
         progress.clear();
-        error = format(messages::kDerivativeFailed, reached, plan.derivative, derived);
+        error = format(messages::kDerivativeFailed, reached, plan.derivative,
+                       derivative_result(derived, plan.derivative).c_str());
         return false;
       }
       solver->get_dky(dky, length);
@@ -345,12 +387,14 @@ void Session::teardown() {
   framework.destroyInstance(HostDriver::kInstance);
 }
 
-int report(const std::string& error) {
+int report(const std::string& error, int status = kRunFailed) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s: %s\n", messages::kProgram, error.c_str());
   std::fflush(stderr);
-  return 1;
+  return status;
 }
+
+int usage_error(const std::string& error) { return report(error, kUsageError); }
 
 std::string base_name(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -395,32 +439,42 @@ std::vector<std::string> library_directories(const std::vector<std::string>& fro
 }
 
 int run(const RunOptions& options) {
-  RunPlan plan;
   std::string error;
+  const PlotFormat format = plot_format(options.plot_path);
+  if (!options.plot_path.empty() && format == PlotFormat::Unknown) {
+    return usage_error(host::format(messages::kPlotExtension, options.plot_path.c_str()));
+  }
+  if (!check_output_targets(options.run_file,
+                            {{"--csv", options.csv_path}, {"--plot", options.plot_path}}, error)) {
+    return usage_error(error);
+  }
+
+  RunPlan plan;
   if (!read_run_file(options.run_file, plan, error)) return report(error);
 
   Session session(plan, options);
-  OutputFile svg;
+  OutputFile picture;
   // Opened first, so that an unwritable target stops the run before it starts.
   if (!options.csv_path.empty() && !session.csv.open(options.csv_path, error)) return report(error);
-  if (!options.plot_path.empty() && !svg.open(options.plot_path, error)) return report(error);
+  if (!options.plot_path.empty() && !picture.open(options.plot_path, error)) return report(error);
 
   const bool ok = session.assemble(error) && session.configure(error) && session.integrate(error);
   session.teardown();
   if (!ok) return report(error);
 
-  if (svg.is_open()) {
+  if (picture.is_open()) {
     PlotData data;
+    data.format = format;
     data.title = base_name(plan.file);
     data.names = session.table().shown_names();
     data.rows = session.shown_rows();
     data.curves = session.table().solution_columns();
     data.log_time = plan.log_time;
-    if (!plot_svg(data, svg, error)) return report(error);
+    if (!draw_plot(data, picture, error)) return report(error);
   }
   if (session.csv.is_open() && !session.csv.commit(error)) return report(error);
-  if (svg.is_open() && !svg.commit(error)) return report(error);
-  return 0;
+  if (picture.is_open() && !picture.commit(error)) return report(error);
+  return kSucceeded;
 }
 
 }  // namespace host

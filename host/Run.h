@@ -13,10 +13,16 @@ struct RunOptions {
   std::string csv_path;               // empty: no CSV file
   std::string plot_path;              // empty: no plot
   std::vector<std::string> lib_dirs;  // searched first for bare library names
+  bool progress = false;              // progress lines also when standard error is no terminal
 };
 
-// 0 on success. On failure 1, after one line on standard error; no output
-// file is left behind, complete or not.
+// Exit statuses.
+constexpr int kSucceeded = 0;
+constexpr int kRunFailed = 1;   // the run file or the run failed
+constexpr int kUsageError = 2;  // the command line is wrong
+
+// kSucceeded, or after one line on standard error kRunFailed or kUsageError;
+// then no output file is left behind, complete or not.
 int run(const RunOptions& options);
 
 // Where a library named in a run file is opened from: a name with a slash

@@ -373,6 +373,8 @@ class Checker {
       if (name == "times" || name == "geometric" || name == "linear") {
         if (series_given) return fail(line_of(key), path, messages::kOneSeries);
         series_given = true;
+        plan.times_key = path;
+        plan.times_line = line_of(key);
         if (name == "times") {
           NumberList list;
           if (!numbers(value, path, list, false)) return false;

@@ -78,6 +78,8 @@ struct RunPlan {
 
   std::vector<double> times;  // output times, in the caller's time
   bool log_time = false;      // a geometric series: plot against a log time axis
+  std::string times_key;      // as reported: output.times, output.linear
+  int times_line = 0;
   int output_line = 0;
   bool has_window = false;
   double window_start = 0.0;  // solve(window_start, t) for every output time t

@@ -27,7 +27,28 @@ struct LinearSolverRow {
 constexpr LinearSolverRow kLinearSolvers[] = {
     {"DENSE", "DenseJacobian"}, {"BAND", "Band"}, {"DIAG", "Diag"}, {"SPGMR", "Spgmr"}};
 
+struct WordsRow {
+  const char* key;
+  const char* words;
+};
+constexpr WordsRow kWords[] = {
+    {"LinearSolver", "DENSE, BAND, DIAG, SPGMR"},
+    {"lmm", "ADAMS, BDF"},
+    {"iter", "FUNCTIONAL, NEWTON"},
+    {"itol", "SS, SV"},
+    {"itask", "NORMAL, ONE_STEP"},
+    {"pretype", "NONE, LEFT, RIGHT, BOTH"},
+    {"gs_type", "MODIFIED_GS, CLASSICAL_GS"},
+};
+
 }  // namespace
+
+const char* option_words(const std::string& key) {
+  for (const WordsRow& row : kWords) {
+    if (key == row.key) return row.words;
+  }
+  return nullptr;
+}
 
 KeyType solver_key_type(const std::string& key) {
   for (const KeyRow& row : kKeys) {

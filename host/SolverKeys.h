@@ -22,6 +22,10 @@ KeyType solver_key_type(const std::string& key);
 // For "iopt" and "ropt": whether the index name is one of the three.
 bool known_index(const std::string& key, const std::string& index);
 
+// The option words a word key takes, as a list for a message ("DENSE, BAND,
+// DIAG, SPGMR"); null for a key that takes no option word.
+const char* option_words(const std::string& key);
+
 // The uses port that the linear-solver code needs: "DenseJacobian", "Band",
 // "Diag", "Spgmr"; null for another code.
 const char* linear_solver_port(int code);

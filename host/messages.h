@@ -58,8 +58,8 @@ inline constexpr char kCountTooLarge[] = "expected a count of at most %ld";
 inline constexpr char kNotPositive[] = "expected a positive number";
 inline constexpr char kNotFinite[] = "expected a finite number";
 inline constexpr char kDerivativeOrder[] = "expected an order of at least 1";
-// word
-inline constexpr char kWordRejected[] = "the solver rejected \"%s\"";
+// word, the words the key takes
+inline constexpr char kWordRejected[] = "the solver rejected \"%s\"; the words are %s";
 inline constexpr char kProblemUnknownKey[] = "the problem does not know this entry";
 inline constexpr char kProblemRejected[] = "the problem rejected this value";
 inline constexpr char kNoProblemSetup[] = "needs \"host.ProblemSetup\" connected to the problem";
@@ -79,14 +79,68 @@ inline constexpr char kNoPropertyStore[] = "the solver handed out no property st
 // values handed out, N
 inline constexpr char kResultLength[] = "the solver handed out %d values, not N = %d";
 
-// Component set-up and integration. result
-inline constexpr char kSetupFailed[] = "setup returned %d";
-// time, result
-inline constexpr char kSolveFailed[] = "solve to t = %g returned %d";
-// window start, time, result
-inline constexpr char kWindowSolveFailed[] = "solve over [%g, %g] returned %d";
-// time, order, result
-inline constexpr char kDerivativeFailed[] = "D_k(%g, %d) returned %d";
+// Output times that do not move one way from the start. first time, start time
+inline constexpr char kTimeAtStart[] = "the first output time %g is the start time %g itself";
+// time, the time before it, "forward" or "backward", start time
+inline constexpr char kTimesTurn[] =
+    "%g follows %g: output times must move strictly %s from the start time %g";
+inline constexpr char kForward[] = "forward";
+inline constexpr char kBackward[] = "backward";
+
+// Component set-up and integration. result, the reason the solver wrote
+inline constexpr char kSetupFailed[] = "setup returned %d: %s";
+// result, when the solver wrote no reason
+inline constexpr char kSetupFailedSilently[] = "setup returned %d";
+// time, the named result
+inline constexpr char kSolveFailed[] = "solve to t = %g: %s";
+// window start, time, the named result
+inline constexpr char kWindowSolveFailed[] = "solve over [%g, %g]: %s";
+// time, order, the named result
+inline constexpr char kDerivativeFailed[] = "D_k(%g, %d): %s";
+
+// A result of solve or D_k with its name and what to do: result, name, advice.
+inline constexpr char kNamedResult[] = "%d %s: %s";
+// A result without a name: result
+inline constexpr char kUnnamedResult[] = "%d (not a result the solver documents)";
+
+// The results of solve, by their negated value: name, then what it means and
+// what to do, with the output time where %g stands.
+struct NamedResult {
+  const char* name;
+  const char* advice;
+};
+inline constexpr NamedResult kSolveResults[] = {
+    {"CVODE_NO_MEM", "no integrator, or memory ran out"},
+    {"ILL_INPUT", "an input was illegal; the integrator's own line says which"},
+    {"TOO_MUCH_WORK", "more than MXSTEP steps before t = %g; raise [solver.iopt] MXSTEP"},
+    {"TOO_MUCH_ACC",
+     "more accuracy asked for than the arithmetic gives before t = %g; raise reltol or the "
+     "absolute tolerances"},
+    {"ERR_FAILURE",
+     "the error test failed repeatedly, or with |h| = HMIN, before t = %g; check f and the "
+     "tolerances, or lower [solver.ropt] HMIN"},
+    {"CONV_FAILURE",
+     "the corrector did not converge, repeatedly or with |h| = HMIN, before t = %g; check f and "
+     "the Jacobian"},
+    {"SETUP_FAILURE",
+     "the linear solver's setup (the preconditioner's) failed without recovery before t = %g"},
+    {"SOLVE_FAILURE",
+     "the linear solve (the preconditioner solve) failed without recovery before t = %g"},
+    {"UNUSABLE", "the solver is unusable: an option word it loaded as a default was rejected"},
+};
+// The results of D_k, by their negated value, with the order where %d stands.
+inline constexpr NamedResult kDerivativeResults[] = {
+    {"BAD_K", "order %d lies outside 0 to the method's current order; lower [output] derivative"},
+    {"BAD_T", "the time lies outside the last step taken"},
+    {"BAD_DKY", "the solver's derivative vector is missing or not of length N"},
+    {"DKY_NO_MEM", "no integrator"},
+};
+
+// The command line. Output option, file; the option or "the run file" it clashes with.
+inline constexpr char kSameFile[] = "%s %s: the same file as %s";
+inline constexpr char kTheRunFile[] = "the run file";
+// file
+inline constexpr char kPlotExtension[] = "--plot %s: expected a name ending in .svg, .png or .pdf";
 
 // Output files. file, reason
 inline constexpr char kCannotWrite[] = "cannot write %s: %s";
@@ -106,6 +160,8 @@ inline constexpr char kSummaryNote[] =
 
 // Standard error, on a terminal only: outputs done, outputs in all, time reached.
 inline constexpr char kProgress[] = "\r%s: output %d of %d, t = %g";
+// Standard error elsewhere, with --progress: the same, and the seconds since the start.
+inline constexpr char kProgressLine[] = "%s: output %d of %d, t = %g, %.0f s\n";
 
 }  // namespace messages
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,7 +125,12 @@ std::vector<FaultCase> assembly_faults() {
       {"OptionWordRejected", changed({{"\"DENSE\"", "\"dense\""}}),
        // The solver's own line, then the host's.
        "Not a valid linear solver.  Marking the component unusable.\n"
-       "halvane-host: bad.toml:10: solver.LinearSolver: the solver rejected \"dense\"\n"},
+       "halvane-host: bad.toml:10: solver.LinearSolver: the solver rejected \"dense\"; the words "
+       "are DENSE, BAND, DIAG, SPGMR\n"},
+      {"OptionWordRejectedForTolerances", changed({{"PrintStats = false", "itol = \"ss\""}}),
+       "Not a valid type of tolerance.  Marking the component unusable.\n"
+       "halvane-host: bad.toml:12: solver.itol: the solver rejected \"ss\"; the words are SS, "
+       "SV\n"},
       {"NDisagreesWithTheProblem", changed({{"PrintStats = false", "N = 5"}}),
        "halvane-host: bad.toml:12: solver.N: 5 disagrees with the problem's N = 3\n"},
       {"ProblemEntryUnknown", changed({{"[output]", "[problem]\nk4 = 1.0\n[output]"}}),
@@ -148,16 +156,56 @@ std::vector<FaultCase> assembly_faults() {
   };
 }
 
+// Output times that do not move one way from the start, refused before
+// anything is integrated.
+std::vector<FaultCase> output_time_faults() {
+  return {
+      {"TimesTurnBack", changed({{"times = [0.4, 4.0]", "times = [1.0, 2.0, 1.5]"}}),
+       "halvane-host: bad.toml:14: output.times: 1.5 follows 2: output times must move strictly "
+       "forward from the start time 0\n"},
+      {"TimeRepeated", changed({{"times = [0.4, 4.0]", "times = [1.0, 1.0]"}}),
+       "halvane-host: bad.toml:14: output.times: 1 follows 1: output times must move strictly "
+       "forward from the start time 0\n"},
+      {"FirstTimeIsTheStart", changed({{"times = [0.4, 4.0]", "times = [0.0, 1.0]"}}),
+       "halvane-host: bad.toml:14: output.times: the first output time 0 is the start time 0 "
+       "itself\n"},
+      {"NegativeStepAfterAForwardFirst",
+       changed({{"times = [0.4, 4.0]", "linear = { first = 0.4, step = -0.1, count = 3 }"}}),
+       "halvane-host: bad.toml:14: output.linear: 0.3 follows 0.4: output times must move "
+       "strictly forward from the start time 0\n"},
+      {"TimesOnBothSidesOfT0",
+       changed({{"PrintStats = false", "t0 = 2.0"},
+                {"times = [0.4, 4.0]", "geometric = { first = 0.5, factor = 10.0, count = 3 }"}}),
+       "halvane-host: bad.toml:14: output.geometric: 5 follows 0.5: output times must move "
+       "strictly backward from the start time 2\n"},
+      {"TimesBeforeTheWindowStart",
+       changed({{"times = [0.4, 4.0]", "window_start = 2.0\ntimes = [1.0, 3.0]"}}),
+       "halvane-host: bad.toml:15: output.times: 3 follows 1: output times must move strictly "
+       "backward from the start time 2\n"},
+  };
+}
+
 // Faults of the integration itself: the solver has printed its own account on
 // standard output by then.
 std::vector<FaultCase> run_faults() {
   return {
       {"SetupRefused", changed({{"reltol = 1.0e-4", "reltol = -1.0e-4"}}),
-       "halvane-host: setup returned -1\n", false},
+       "halvane-host: setup returned -1: CVodeMalloc: reltol < 0 illegal.\n", false},
+      // The run file's abstol, not the problem's first tolerance, with one scalar tolerance.
+      {"ScalarToleranceRefused",
+       changed({{"PrintStats = false", "PrintStats = false\nitol = \"SS\"\nabstol = -1.0"}}),
+       "halvane-host: setup returned -1: CVodeMalloc: abstol has a negative component.\n", false},
+      {"SetupRefusedOnTheErrorFile",
+       changed({{"reltol = 1.0e-4", "reltol = -1.0e-4\nerrfp = \"errors.txt\""}}),
+       "halvane-host: setup returned -1: CVodeMalloc: reltol < 0 illegal.\n", false},
       {"SolveFails", changed({{"PrintStats = false", "PrintStats = false\niopt.MXSTEP = 5"}}),
-       "halvane-host: solve to t = 0.4 returned -3\n", false},
+       "halvane-host: solve to t = 0.4: -3 TOO_MUCH_WORK: more than MXSTEP steps before t = 0.4; "
+       "raise [solver.iopt] MXSTEP\n",
+       false},
       {"DerivativeAboveTheOrder", changed({{"[output]", "[output]\nderivative = 6"}}),
-       "halvane-host: D_k(0.4, 6) returned -1\n", false},
+       "halvane-host: D_k(0.4, 6): -1 BAD_K: order 6 lies outside 0 to the method's current "
+       "order; lower [output] derivative\n",
+       false},
   };
 }
 
@@ -174,13 +222,17 @@ TEST_P(HostFault, OneLineNonzeroExitAndNoOutputFiles) {
   if (fault.expect_silent_stdout) {
     EXPECT_EQ(run.out, "");
   }
-  EXPECT_EQ(directory.names(), std::vector<std::string>{"bad.toml"});
+  std::vector<std::string> names = directory.names();
+  names.erase(std::remove(names.begin(), names.end(), "errors.txt"), names.end());
+  EXPECT_EQ(names, std::vector<std::string>{"bad.toml"});
 }
 
 std::string case_name(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Reading, HostFault, ::testing::ValuesIn(reading_faults()), case_name);
 INSTANTIATE_TEST_SUITE_P(Assembly, HostFault, ::testing::ValuesIn(assembly_faults()), case_name);
+INSTANTIATE_TEST_SUITE_P(OutputTimes, HostFault, ::testing::ValuesIn(output_time_faults()),
+                         case_name);
 INSTANTIATE_TEST_SUITE_P(Integration, HostFault, ::testing::ValuesIn(run_faults()), case_name);
 
 TEST(HostOutputFault, UnwritableCsvStopsTheRunBeforeItStarts) {
@@ -223,9 +275,56 @@ TEST(HostOutputFault, FailingGnuplotIsReportedByItsLastLine) {
 TEST(HostUsage, RunFileIsRequired) {
   ScratchDirectory directory;
   const HostRun run = host_test::run_host({}, directory.path());
-  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "halvane-host: RUNFILE is required (see --help)\n");
   EXPECT_EQ(run.out, "");
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string expected_err;
+};
+
+// Outputs that would replace the run file or each other, and plot names of no
+// known kind: refused as usage errors before anything is read or written.
+TEST(HostUsage, OutputsThatClashOrHaveNoKindAreRefused) {
+  const std::vector<UsageCase> cases = {
+      {"CsvIsTheRunFile",
+       {"good.toml", "--csv", "good.toml"},
+       "halvane-host: --csv good.toml: the same file as the run file\n"},
+      {"PlotIsTheRunFileByAnotherName",
+       {"good.toml", "--plot", "./sub/../good.toml"},
+       "halvane-host: --plot ./sub/../good.toml: expected a name ending in .svg, .png or .pdf\n"},
+      {"CsvIsAHardLinkToTheRunFile",
+       {"good.toml", "--csv", "link.csv"},
+       "halvane-host: --csv link.csv: the same file as the run file\n"},
+      {"PlotIsTheCsv",
+       {"good.toml", "--csv", "out.svg", "--plot", "sub/../out.svg"},
+       "halvane-host: --plot sub/../out.svg: the same file as --csv\n"},
+      {"PlotOfNoKnownKind",
+       {"good.toml", "--plot", "out.gif"},
+       "halvane-host: --plot out.gif: expected a name ending in .svg, .png or .pdf\n"},
+      {"PlotWithoutExtension",
+       {"good.toml", "--plot", "out"},
+       "halvane-host: --plot out: expected a name ending in .svg, .png or .pdf\n"},
+      {"UnknownOption",
+       {"good.toml", "--cvs", "out.csv"},
+       "halvane-host: The following arguments were not expected: out.csv --cvs (see --help)\n"},
+  };
+  for (const UsageCase& c : cases) {
+    ScratchDirectory directory;
+    directory.write("good.toml", kGoodRunFile);
+    ASSERT_EQ(mkdir(directory.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(link(directory.file("good.toml").c_str(), directory.file("link.csv").c_str()), 0);
+    const HostRun run = host_test::run_host(c.arguments, directory.path());
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(run.err, c.expected_err) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(directory.names(), (std::vector<std::string>{"good.toml", "link.csv", "sub"}))
+        << c.name;
+    EXPECT_EQ(directory.read("good.toml"), kGoodRunFile) << c.name;
+  }
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TEST(HostRun, PrintsTheTableThenTheSolverStatistics) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
             "           t          y1          y2          y3      max|y|\n"
+            "  0.0000e+00  1.0000e+00  0.0000e+00  0.0000e+00  1.0000e+00\n"
             "  1.0000e+00  9.9005e-01  3.0065e-03  9.5060e-06  9.9005e-01\n"
             "  1.0000e+01  9.0484e-01  2.8704e-03  9.0772e-06  9.0484e-01\n"
             "\n"
@@ -78,10 +79,13 @@ TEST(HostRun, WritesTheCsvAndThePlotOnlyWhenAskedAndComplete) {
   std::string header;
   const std::vector<std::vector<double>> rows = csv_rows(directory.read("out.csv"), &header);
   EXPECT_EQ(header, "t,y1,y2,y3,max|y|");
-  ASSERT_EQ(rows.size(), 12u);
+  ASSERT_EQ(rows.size(), 13u) << "the initial state, then 12 output times";
+  EXPECT_EQ(rows[0], (std::vector<double>{0.0, 1.0, 0.0, 0.0, 1.0}));
   for (size_t k = 0; k < rows.size(); ++k) {
     ASSERT_EQ(rows[k].size(), 5u);
-    EXPECT_EQ(rows[k][0], 0.4 * std::pow(10.0, static_cast<double>(k)));
+    if (k > 0) {
+      EXPECT_EQ(rows[k][0], 0.4 * std::pow(10.0, static_cast<double>(k - 1)));
+    }
     const double largest =
         std::max({std::fabs(rows[k][1]), std::fabs(rows[k][2]), std::fabs(rows[k][3])});
     EXPECT_EQ(rows[k][4], largest);
@@ -96,7 +100,7 @@ TEST(HostRun, WritesTheCsvAndThePlotOnlyWhenAskedAndComplete) {
 TEST(HostRun, OutputNamesReachGnuplotAsTheyAre) {
   // Quotes, a semicolon and a blank: gnuplot must get the name as an argument,
   // never inside its script or a shell command.
-  const std::string name = "it's \"quoted\"; set output 'x.svg'";
+  const std::string name = "it's \"quoted\"; set output 'x.svg' plot.svg";
   ScratchDirectory directory;
   const HostRun run = host_test::run_host({KINETICS_RUN_FILE, "--plot", name}, directory.path());
   ASSERT_EQ(run.status, 0) << run.err;
@@ -118,8 +122,10 @@ TEST(HostRun, WindowGivesTheProblemTheCallersTime) {
                                   "times = [46800.0, 50400.0]\n");
   const HostRun run = host_test::run_host({"run.toml", "--csv", "out.csv"}, directory.path());
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<std::vector<double>> rows = csv_rows(directory.read("out.csv"), nullptr);
-  ASSERT_EQ(rows.size(), 2u);
+  const std::vector<std::vector<double>> all = csv_rows(directory.read("out.csv"), nullptr);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0][0], noon) << "the initial state, at the window's start";
+  const std::vector<std::vector<double>> rows(all.begin() + 1, all.end());
 
   diurnal::Model model;
   ASSERT_EQ(model.configure("mx", 4.0), 0);
@@ -149,10 +155,16 @@ TEST(HostRun, DerivativeColumnsHoldTheSlope) {
   EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
             "           t          y1          y2          y3      max|y|      dy1/dt      dy2/dt"
             "      dy3/dt\n");
-  std::string header;
-  const std::vector<std::vector<double>> rows = csv_rows(directory.read("out.csv"), &header);
-  EXPECT_EQ(header, "t,y1,y2,y3,max|y|,dy1/dt,dy2/dt,dy3/dt");
-  ASSERT_EQ(rows.size(), 3u);
+  // No derivative is known at the start, before the first step.
+  EXPECT_EQ(run.out.substr(run.out.find('\n') + 1, 97),
+            "  0.0000e+00  1.0000e+00  0.0000e+00  0.0000e+00  1.0000e+00           -           -"
+            "           -\n");
+  const std::string csv = directory.read("out.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n', csv.find('\n') + 1) + 1),
+            "t,y1,y2,y3,max|y|,dy1/dt,dy2/dt,dy3/dt\n0,1,0,0,1,,,\n");
+  std::vector<std::vector<double>> rows = csv_rows(csv, nullptr);
+  ASSERT_EQ(rows.size(), 4u);
+  rows.erase(rows.begin());
   // The interpolated slope is f(t, y) up to the local error; measured against
   // the largest rate, since dy2/dt is a small difference of large ones.
   kinetics::Model model;
@@ -185,7 +197,7 @@ TEST(HostRun, ManyComponentsAreSummarisedOnScreenButNotInTheCsv) {
   EXPECT_EQ(header, "           t      min(y)      max(y)      max|y|");
 
   const std::vector<std::vector<double>> rows = csv_rows(directory.read("out.csv"), nullptr);
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u) << "the initial state, then two output times";
   for (const std::vector<double>& row : rows) {
     ASSERT_EQ(row.size(), 11u) << "t, nine components, max|y|";
     const auto [low, high] = std::minmax_element(row.begin() + 1, row.begin() + 10);
@@ -211,6 +223,7 @@ TEST(HostRun, ExplicitInitialValuesServeAProblemWithoutSetupPort) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "           t          y1          y2          y3      max|y|\n"
+            "  0.0000e+00  1.0000e+00  0.0000e+00  0.0000e+00  1.0000e+00\n"
             "  4.0000e-01  9.8516e-01  3.3862e-05  1.4802e-02  9.8516e-01\n");
 }
 
@@ -227,6 +240,66 @@ TEST(HostRun, AProblemGivenTheWrongNStopsBeforeItTouchesMemory) {
   const HostRun run = host_test::run_host({"run.toml"}, directory.path());
   EXPECT_EQ(run.status, 128 + SIGABRT);
   EXPECT_EQ(run.err, "StiffKinetics: called with N = 2, but the problem has 3 equations\n");
+}
+
+TEST(HostRun, ScalarAbstolOfTheRunFileOverridesTheProblems) {
+  // With one scalar tolerance the solver takes the first entry of the vector
+  // the host hands it: the run file's abstol must be that entry.
+  auto run_with = [](const std::string& abstol) {
+    ScratchDirectory directory;
+    directory.write("run.toml", assembly("libkinetics.so", "StiffKinetics", "DenseJacobian") +
+                                    "[solver]\nLinearSolver = \"DENSE\"\nreltol = 1.0e-4\n"
+                                    "itol = \"SS\"\n" +
+                                    abstol + "[output]\ntimes = [0.4, 40.0]\n");
+    return host_test::run_host({"run.toml"}, directory.path());
+  };
+  const HostRun loose = run_with("abstol = 1.0e-6\n");
+  const HostRun tight = run_with("abstol = 1.0e-12\n");
+  const HostRun problems = run_with("");
+  ASSERT_EQ(loose.status, 0) << loose.err;
+  ASSERT_EQ(tight.status, 0) << tight.err;
+  ASSERT_EQ(problems.status, 0) << problems.err;
+  EXPECT_NE(loose.out, tight.out);
+  EXPECT_NE(loose.out, problems.out);
+  EXPECT_NE(tight.out, problems.out);
+}
+
+TEST(HostRun, OutputTimesMayMoveBackwardFromT0) {
+  ScratchDirectory directory;
+  directory.write("run.toml", assembly("libdecay.so", "DecayChain", "Diag") +
+                                  "[problem]\nn = 2\nlambda_min = 0.5\nlambda_max = 1.0\n"
+                                  "[solver]\nLinearSolver = \"DIAG\"\nreltol = 1.0e-8\n"
+                                  "t0 = 2.0\nPrintStats = false\n"
+                                  "[output]\ntimes = [1.0, 0.5]\n");
+  const HostRun run = host_test::run_host({"run.toml", "--csv", "out.csv"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::vector<double>> rows = csv_rows(directory.read("out.csv"), nullptr);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0], 2.0);
+  EXPECT_EQ(rows[1][0], 1.0);
+  EXPECT_EQ(rows[2][0], 0.5);
+  // Backward in time the first nuclide grows: y1 = exp(k (2 - t)) with its rate k.
+  EXPECT_GT(rows[2][1], rows[1][1]);
+  EXPECT_GT(rows[1][1], 1.0);
+}
+
+TEST(HostRun, LibDirBeforeTheRunFileLeavesTheRunFileAlone) {
+  ScratchDirectory directory;
+  const HostRun run = host_test::run_host(
+      {"--lib-dir", directory.path(), KINETICS_RUN_FILE, "--csv", "out.csv"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"out.csv"});
+}
+
+TEST(HostRun, ThePlotsKindFollowsItsExtension) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"out.svg", "<?xml"}, {"out.png", "\x89PNG\r\n"}, {"OUT.PDF", "%PDF-"}};
+  for (const auto& [name, magic] : cases) {
+    ScratchDirectory directory;
+    const HostRun run = host_test::run_host({KINETICS_RUN_FILE, "--plot", name}, directory.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(directory.read(name).substr(0, magic.size()), magic) << name;
+  }
 }
 
 struct LibraryCase {
