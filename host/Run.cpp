@@ -431,9 +431,14 @@ std::vector<std::string> library_directories(const std::vector<std::string>& fro
   }
   const std::string bin = executable_directory();
   if (!bin.empty()) {
-    char resolved[PATH_MAX];
-    const std::string lib = bin + "/../lib";
-    directories.push_back(realpath(lib.c_str(), resolved) ? std::string(resolved) : lib);
+    // lib/ in a build tree; the library directory of the install, where that differs.
+    std::vector<std::string> names = {"lib"};
+    if (names[0] != HALVANE_INSTALL_LIBDIR) names.push_back(HALVANE_INSTALL_LIBDIR);
+    for (const std::string& name : names) {
+      char resolved[PATH_MAX];
+      const std::string lib = bin + "/../" + name;
+      directories.push_back(realpath(lib.c_str(), resolved) ? std::string(resolved) : lib);
+    }
   }
   return directories;
 }

@@ -33,7 +33,8 @@ std::string resolve_library(const std::string& name, const std::string& run_file
                             const std::vector<std::string>& directories);
 
 // The directories for bare names: --lib-dir, then $HALVANE_LIB_DIR (a
-// colon-separated list), then lib/ beside the executable's bin/.
+// colon-separated list), then lib/ beside the executable's bin/ (and the
+// install's library directory there, when it has another name: lib64, ...).
 std::vector<std::string> library_directories(const std::vector<std::string>& from_options);
 
 }  // namespace host
