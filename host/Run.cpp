@@ -181,9 +181,8 @@ bool Session::configure(std::string& error) {
       case SettingKind::Word:
         result = prop->setProp(s.key, s.word);
         if (result == -1 && s.key != "errfp") {
-          const char* words = option_words(s.key);
           error = at(plan, s.line, s.path,
-                     format(messages::kWordRejected, s.word.c_str(), words ? words : ""));
+                     format(messages::kWordRejected, s.word.c_str(), option_words(s.key).c_str()));
           return false;
         }
         continue;

@@ -1,5 +1,7 @@
 #include "host/SolverKeys.h"
 
+#include "component/linear_solver_table.h"
+
 namespace host {
 
 namespace {
@@ -19,20 +21,13 @@ constexpr KeyRow kKeys[] = {
     {"errfp", KeyType::Word},         {"iopt", KeyType::Table},   {"ropt", KeyType::Table},
 };
 
-// Linear-solver codes: the word and the uses port each needs.
-struct LinearSolverRow {
-  const char* word;
-  const char* port;
-};
-constexpr LinearSolverRow kLinearSolvers[] = {
-    {"DENSE", "DenseJacobian"}, {"BAND", "Band"}, {"DIAG", "Diag"}, {"SPGMR", "Spgmr"}};
-
+// The option words of the code keys the store converts itself; the linear
+// solvers' come from their table.
 struct WordsRow {
   const char* key;
   const char* words;
 };
 constexpr WordsRow kWords[] = {
-    {"LinearSolver", "DENSE, BAND, DIAG, SPGMR"},
     {"lmm", "ADAMS, BDF"},
     {"iter", "FUNCTIONAL, NEWTON"},
     {"itol", "SS, SV"},
@@ -43,11 +38,19 @@ constexpr WordsRow kWords[] = {
 
 }  // namespace
 
-const char* option_words(const std::string& key) {
+std::string option_words(const std::string& key) {
+  if (key == "LinearSolver") {
+    std::string words;
+    LinearSolverTable::for_each([&](auto row) {
+      if (!words.empty()) words += ", ";
+      words += decltype(row)::word;
+    });
+    return words;
+  }
   for (const WordsRow& row : kWords) {
     if (key == row.key) return row.words;
   }
-  return nullptr;
+  return std::string();
 }
 
 KeyType solver_key_type(const std::string& key) {
@@ -63,12 +66,8 @@ bool known_index(const std::string& key, const std::string& index) {
   return false;
 }
 
-const char* linear_solver_port(int code) {
-  return code >= 0 && code < 4 ? kLinearSolvers[code].port : nullptr;
-}
+const char* linear_solver_port(int code) { return LinearSolverTable::port_name_of(code); }
 
-const char* linear_solver_word(int code) {
-  return code >= 0 && code < 4 ? kLinearSolvers[code].word : nullptr;
-}
+const char* linear_solver_word(int code) { return LinearSolverTable::word_of(code); }
 
 }  // namespace host
