@@ -59,6 +59,8 @@ class Session {
   ~Session() { teardown(); }
 
   bool assemble(std::string& error);
+  // The problem's entries, the solver's settings, the initial state, and a
+  // check of the problem port the chosen linear solver needs, in that order.
   bool configure(std::string& error);
   bool integrate(std::string& error);
   void teardown();
@@ -68,6 +70,11 @@ class Session {
   OutputFile csv;
 
  private:
+  bool configure_problem(int& problem_n, std::string& error);
+  bool apply_settings(int problem_n, std::string& error);
+  bool take_initial_state(std::string& error);
+  bool check_problem_port(std::string& error);
+
   const RunPlan& plan;
   const RunOptions& options;
   framework::Framework framework;
@@ -147,25 +154,32 @@ bool Session::configure(std::string& error) {
     return false;
   }
   int problem_n = 0;
-  if (problem != nullptr) {
-    for (const ProblemEntry& entry : plan.problem) {
-      const int result = problem->configure(entry.key, entry.value);
-      if (result != 0) {
-        error = at(plan, entry.line, "problem." + entry.key,
-                   result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
-        return false;
-      }
-    }
-    // The problem's sizes first, so that the run file can still override the bandwidths.
-    problem_n = problem->N();
-    prop->setProp("N", problem_n);
-    int mupper = 0, mlower = 0;
-    if (problem->half_bandwidths(mupper, mlower) == 0) {
-      prop->setProp("mupper", mupper);
-      prop->setProp("mlower", mlower);
+  return configure_problem(problem_n, error) && apply_settings(problem_n, error) &&
+         take_initial_state(error) && check_problem_port(error);
+}
+
+bool Session::configure_problem(int& problem_n, std::string& error) {
+  if (problem == nullptr) return true;
+  for (const ProblemEntry& entry : plan.problem) {
+    const int result = problem->configure(entry.key, entry.value);
+    if (result != 0) {
+      error = at(plan, entry.line, "problem." + entry.key,
+                 result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
+      return false;
     }
   }
+  // The problem's sizes first, so that the run file can still override the bandwidths.
+  problem_n = problem->N();
+  prop->setProp("N", problem_n);
+  int mupper = 0, mlower = 0;
+  if (problem->half_bandwidths(mupper, mlower) == 0) {
+    prop->setProp("mupper", mupper);
+    prop->setProp("mlower", mlower);
+  }
+  return true;
+}
 
+bool Session::apply_settings(int problem_n, std::string& error) {
   for (const SolverSetting& s : plan.solver) {
     int result = 0;
     switch (s.kind) {
@@ -205,7 +219,10 @@ bool Session::configure(std::string& error) {
       return false;
     }
   }
+  return true;
+}
 
+bool Session::take_initial_state(std::string& error) {
   if (problem == nullptr && setting_of(plan, "N") == nullptr) {
     error = at(plan, plan.solver_line, "solver.N", messages::kNeedN);
     return false;
@@ -239,7 +256,10 @@ bool Session::configure(std::string& error) {
     error = at(plan, plan.initial_line, "initial.atol", messages::kMissingValue);
     return false;
   }
+  return true;
+}
 
+bool Session::check_problem_port(std::string& error) {
   // A missing problem port would end the process inside setup: say which one now.
   const int code = prop->getProp("LinearSolver");
   const char* port = linear_solver_port(code);
