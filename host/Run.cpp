@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "framework/Framework.h"
 #include "framework/InstanceServices.h"
@@ -228,33 +229,41 @@ bool Session::take_initial_state(std::string& error) {
     return false;
   }
   n = prop->getProp("N");
-  y0.assign(n, 0.0);
-  atol.assign(n, 0.0);
-  if (problem != nullptr) problem->initial_values(y0.data(), atol.data());
+  // The run file's lists are checked against N before N values are allocated,
+  // so that a mistyped N is reported instead of exhausting memory first.
   if (plan.y0.given) {
     if (static_cast<int>(plan.y0.values.size()) != n) {
       error = at(plan, plan.y0.line, "initial.y",
                  format(messages::kWrongLength, n, static_cast<int>(plan.y0.values.size())));
       return false;
     }
-    y0 = plan.y0.values;
   } else if (problem == nullptr) {
     error = at(plan, plan.initial_line, "initial.y", messages::kMissingValue);
     return false;
   }
   if (plan.atol.given) {
-    if (plan.atol.scalar) {
-      atol.assign(n, plan.atol.values[0]);
-    } else if (static_cast<int>(plan.atol.values.size()) != n) {
+    if (!plan.atol.scalar && static_cast<int>(plan.atol.values.size()) != n) {
       error = at(plan, plan.atol.line, "initial.atol",
                  format(messages::kWrongLength, n, static_cast<int>(plan.atol.values.size())));
       return false;
-    } else {
-      atol = plan.atol.values;
     }
   } else if (problem == nullptr) {
     error = at(plan, plan.initial_line, "initial.atol", messages::kMissingValue);
     return false;
+  }
+
+  // A size the solver refuses (below 1) is its own to report, at setup.
+  const size_t length = n > 0 ? static_cast<size_t>(n) : 0;
+  y0.assign(length, 0.0);
+  atol.assign(length, 0.0);
+  if (problem != nullptr) problem->initial_values(y0.data(), atol.data());
+  if (plan.y0.given) y0 = plan.y0.values;
+  if (plan.atol.given) {
+    if (plan.atol.scalar) {
+      atol.assign(length, plan.atol.values[0]);
+    } else {
+      atol = plan.atol.values;
+    }
   }
   return true;
 }
@@ -414,7 +423,9 @@ std::vector<std::string> library_directories(const std::vector<std::string>& fro
   return directories;
 }
 
-int run(const RunOptions& options) {
+namespace {
+
+int run_once(const RunOptions& options) {
   RunPlan plan;
   std::string error;
   if (!read_run_file(options.run_file, plan, error)) return report(error);
@@ -441,6 +452,18 @@ int run(const RunOptions& options) {
   if (session.csv.is_open() && !session.csv.commit(error)) return report(error);
   if (svg.is_open() && !svg.commit(error)) return report(error);
   return 0;
+}
+
+}  // namespace
+
+int run(const RunOptions& options) {
+  // Unwinding removes every temporary file and tears the components down
+  // before the line is written.
+  try {
+    return run_once(options);
+  } catch (const std::bad_alloc&) {
+    return report(messages::kOutOfMemory);
+  }
 }
 
 }  // namespace host

@@ -1,6 +1,8 @@
 // halvane-host RUNFILE: runs the integration a run file describes.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <new>
 #include <string>
 
 #include "host/Run.h"
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: %s\n", host::messages::kProgram, host::messages::kOutOfMemory);
+    return 1;
   }
   return host::run(options);
 }
