@@ -98,6 +98,13 @@ std::string script(const PlotData& data) {
   return s;
 }
 
+// gnuplot runs a name that starts with "|" (an output) or "<" (data) as a shell
+// command, and gives "-", "+", "++" and the empty name meanings of its own: a
+// path reaches it absolute or after "./", and no such name starts that way.
+std::string plain_file(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : "./" + path;
+}
+
 // gnuplot echoes the offending command before its reason: the reason is the last line.
 std::string last_line_of(const std::string& path) {
   FILE* in = std::fopen(path.c_str(), "r");
@@ -136,6 +143,8 @@ bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error) {
     return false;
   }
   const std::string data_path = scratch.file("data.csv");
+  const std::string output_argument = plain_file(picture.temporary_path());
+  const std::string data_argument = plain_file(data_path);
   const std::string errors_path = scratch.file("gnuplot.err");
   if (!write_data(data, data_path)) {
     error = format(messages::kCannotRunGnuplot, std::strerror(errno));
@@ -171,13 +180,9 @@ bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error) {
     close(input[0]);
     close(input[1]);
     close(exec_status[0]);
-    const char* argv[] = {"gnuplot",
-                          "-c",
-                          "/dev/stdin",
-                          picture.temporary_path().c_str(),
-                          data_path.c_str(),
-                          data.title.c_str(),
-                          nullptr};
+    const char* argv[] = {
+        "gnuplot",          "-c",   "/dev/stdin", output_argument.c_str(), data_argument.c_str(),
+        data.title.c_str(), nullptr};
     execvp("gnuplot", const_cast<char* const*>(argv));
     const int reason = errno;
     (void)!write(exec_status[1], &reason, sizeof reason);

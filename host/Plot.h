@@ -2,7 +2,10 @@
 // extension. gnuplot runs without a
 // shell: the script, which holds no text from the run file, goes to its
 // standard input, and every file name and the title reach it as arguments
-// (ARG1, ARG2, ARG3), so no name needs quoting.
+// (ARG1, ARG2, ARG3), so no name needs quoting. No path reaches a shell
+// through gnuplot either: each one is handed over absolute or with a leading
+// "./", so none can start with "|" or "<", which gnuplot would run as a
+// command, or be one of its special names ("-", "+").
 #pragma once
 
 #include <string>

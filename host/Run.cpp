@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "framework/Framework.h"
 #include "framework/InstanceServices.h"
@@ -68,6 +69,8 @@ class Session {
   ~Session() { teardown(); }
 
   bool assemble(std::string& error);
+  // The problem's entries, the solver's settings, the initial state, and a
+  // check of the problem port the chosen linear solver needs, in that order.
   bool configure(std::string& error);
   bool integrate(std::string& error);
   void teardown();
@@ -77,6 +80,11 @@ class Session {
   OutputFile csv;
 
  private:
+  bool configure_problem(int& problem_n, std::string& error);
+  bool apply_settings(int problem_n, std::string& error);
+  bool take_initial_state(std::string& error);
+  bool check_problem_port(std::string& error);
+
   const RunPlan& plan;
   const RunOptions& options;
   framework::Framework framework;
@@ -156,25 +164,32 @@ bool Session::configure(std::string& error) {
     return false;
   }
   int problem_n = 0;
-  if (problem != nullptr) {
-    for (const ProblemEntry& entry : plan.problem) {
-      const int result = problem->configure(entry.key, entry.value);
-      if (result != 0) {
-        error = at(plan, entry.line, "problem." + entry.key,
-                   result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
-        return false;
-      }
-    }
-    // The problem's sizes first, so that the run file can still override the bandwidths.
-    problem_n = problem->N();
-    prop->setProp("N", problem_n);
-    int mupper = 0, mlower = 0;
-    if (problem->half_bandwidths(mupper, mlower) == 0) {
-      prop->setProp("mupper", mupper);
-      prop->setProp("mlower", mlower);
+  return configure_problem(problem_n, error) && apply_settings(problem_n, error) &&
+         take_initial_state(error) && check_problem_port(error);
+}
+
+bool Session::configure_problem(int& problem_n, std::string& error) {
+  if (problem == nullptr) return true;
+  for (const ProblemEntry& entry : plan.problem) {
+    const int result = problem->configure(entry.key, entry.value);
+    if (result != 0) {
+      error = at(plan, entry.line, "problem." + entry.key,
+                 result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
+      return false;
     }
   }
+  // The problem's sizes first, so that the run file can still override the bandwidths.
+  problem_n = problem->N();
+  prop->setProp("N", problem_n);
+  int mupper = 0, mlower = 0;
+  if (problem->half_bandwidths(mupper, mlower) == 0) {
+    prop->setProp("mupper", mupper);
+    prop->setProp("mlower", mlower);
+  }
+  return true;
+}
 
+bool Session::apply_settings(int problem_n, std::string& error) {
   for (const SolverSetting& s : plan.solver) {
     int result = 0;
     switch (s.kind) {
@@ -215,51 +230,66 @@ bool Session::configure(std::string& error) {
       return false;
     }
   }
+  return true;
+}
 
+bool Session::take_initial_state(std::string& error) {
   if (problem == nullptr && setting_of(plan, "N") == nullptr) {
     error = at(plan, plan.solver_line, "solver.N", messages::kNeedN);
     return false;
   }
   n = prop->getProp("N");
-  y0.assign(n, 0.0);
-  atol.assign(n, 0.0);
-  if (problem != nullptr) problem->initial_values(y0.data(), atol.data());
+  // The run file's lists are checked against N before N values are allocated,
+  // so that a mistyped N is reported instead of exhausting memory first.
   if (plan.y0.given) {
     if (static_cast<int>(plan.y0.values.size()) != n) {
       error = at(plan, plan.y0.line, "initial.y",
                  format(messages::kWrongLength, n, static_cast<int>(plan.y0.values.size())));
       return false;
     }
-    y0 = plan.y0.values;
   } else if (problem == nullptr) {
     error = at(plan, plan.initial_line, "initial.y", messages::kMissingValue);
     return false;
   }
   if (plan.atol.given) {
-    if (plan.atol.scalar) {
-      atol.assign(n, plan.atol.values[0]);
-    } else if (static_cast<int>(plan.atol.values.size()) != n) {
+    if (!plan.atol.scalar && static_cast<int>(plan.atol.values.size()) != n) {
       error = at(plan, plan.atol.line, "initial.atol",
                  format(messages::kWrongLength, n, static_cast<int>(plan.atol.values.size())));
       return false;
-    } else {
-      atol = plan.atol.values;
     }
   } else if (problem == nullptr) {
     error = at(plan, plan.initial_line, "initial.atol", messages::kMissingValue);
     return false;
   }
-  // One scalar tolerance: the solver takes the first entry, so an abstol the
-  // run file gives must stand there, not the problem's.
-  const SolverSetting* abstol = setting_of(plan, "abstol");
-  if (abstol != nullptr && prop->getProp("itol") == kScalarTolerance) atol.assign(n, abstol->real);
-
   double t0 = 0.0;
   prop->getProp("t0", t0);
   if (!check_output_times(plan, t0 + (plan.has_window ? plan.window_start : 0.0), error)) {
     return false;
   }
 
+  // A size the solver refuses (below 1) is its own to report, at setup.
+  const size_t length = n > 0 ? static_cast<size_t>(n) : 0;
+  y0.assign(length, 0.0);
+  atol.assign(length, 0.0);
+  if (problem != nullptr) problem->initial_values(y0.data(), atol.data());
+  if (plan.y0.given) y0 = plan.y0.values;
+  if (plan.atol.given) {
+    if (plan.atol.scalar) {
+      atol.assign(length, plan.atol.values[0]);
+    } else {
+      atol = plan.atol.values;
+    }
+  }
+  // One scalar tolerance: the solver takes the first entry, so an abstol the
+  // run file gives must stand there, not the problem's.
+  const SolverSetting* abstol = setting_of(plan, "abstol");
+  if (abstol != nullptr && prop->getProp("itol") == kScalarTolerance) {
+    atol.assign(length, abstol->real);
+  }
+  return true;
+}
+
+bool Session::check_problem_port(std::string& error) {
   // A missing problem port would end the process inside setup: say which one now.
   const int code = prop->getProp("LinearSolver");
   const char* port = linear_solver_port(code);
@@ -442,7 +472,9 @@ std::vector<std::string> library_directories(const std::vector<std::string>& fro
   return directories;
 }
 
-int run(const RunOptions& options) {
+namespace {
+
+int run_once(const RunOptions& options) {
   std::string error;
   const PlotFormat format = plot_format(options.plot_path);
   if (!options.plot_path.empty() && format == PlotFormat::Unknown) {
@@ -479,6 +511,18 @@ int run(const RunOptions& options) {
   if (session.csv.is_open() && !session.csv.commit(error)) return report(error);
   if (picture.is_open() && !picture.commit(error)) return report(error);
   return kSucceeded;
+}
+
+}  // namespace
+
+int run(const RunOptions& options) {
+  // Unwinding removes every temporary file and tears the components down
+  // before the line is written.
+  try {
+    return run_once(options);
+  } catch (const std::bad_alloc&) {
+    return report(messages::kOutOfMemory);
+  }
 }
 
 }  // namespace host

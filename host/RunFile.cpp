@@ -24,6 +24,9 @@ namespace {
 
 // Output times are held in memory; a mistyped count must not exhaust it.
 constexpr long kMaxOutputs = 10000000;
+// Nor may a file that is no run file (a device, a log) be read without end.
+constexpr int kMaxRunFileMiB = 64;
+constexpr size_t kMaxRunFileBytes = static_cast<size_t>(kMaxRunFileMiB) << 20;
 
 int line_of(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 int line_of(const toml::key& key) { return static_cast<int>(key.source().begin.line); }
@@ -143,6 +146,9 @@ class Checker {
     for (const toml::node& element : *array) {
       const auto* name = element.as_string();
       if (name == nullptr) return wrong_type(element, "libraries", messages::kinds::kString);
+      // The loader takes a C string: the name would end at the NUL.
+      if (name->get().find('\0') != std::string::npos)
+        return fail(line_of(element), "libraries", messages::kNulInName);
       plan.libraries.push_back({name->get(), line_of(element)});
     }
     return true;
@@ -443,10 +449,15 @@ bool read_text(const std::string& path, std::string& text, std::string& error) {
   }
   char buffer[65536];
   size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while (text.size() <= kMaxRunFileBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, got);
   const bool failed = std::ferror(file) != 0;
   const int reason = errno;
   std::fclose(file);
+  if (text.size() > kMaxRunFileBytes) {
+    error = format(messages::kRunFileTooLarge, path.c_str(), kMaxRunFileMiB);
+    return false;
+  }
   if (failed) {
     error = format(messages::kCannotRead, path.c_str(), std::strerror(reason));
     return false;

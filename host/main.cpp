@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "host/Run.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     // One line, like every other message of the host.
     std::fprintf(stderr, "%s: %s (see --help)\n", host::messages::kProgram, e.what());
     return host::kUsageError;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: %s\n", host::messages::kProgram, host::messages::kOutOfMemory);
+    return host::kRunFailed;
   }
   return host::run(options);
 }

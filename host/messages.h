@@ -19,6 +19,8 @@ inline constexpr char kAtLine[] = "%s:%d: %s: %s";
 inline constexpr char kInFile[] = "%s: %s: %s";
 // file, reason
 inline constexpr char kCannotRead[] = "%s: cannot read: %s";
+// file, the largest size in MiB
+inline constexpr char kRunFileTooLarge[] = "%s: cannot read: larger than %d MiB";
 // file, line, column, the TOML parser's description
 inline constexpr char kSyntax[] = "%s:%d:%d: %s";
 
@@ -45,6 +47,7 @@ inline constexpr char kMissingValue[] = "missing value";
 // expected kind, kind found
 inline constexpr char kWrongType[] = "expected %s, got %s";
 inline constexpr char kEmptyList[] = "expected at least one value";
+inline constexpr char kNulInName[] = "expected a name without a NUL character";
 inline constexpr char kNotInstanceName[] = "expected a name without \".\"";
 inline constexpr char kIntRange[] = "expected an integer within the range of int";
 inline constexpr char kZeroStep[] = "expected a nonzero step";
@@ -141,6 +144,9 @@ inline constexpr char kSameFile[] = "%s %s: the same file as %s";
 inline constexpr char kTheRunFile[] = "the run file";
 // file
 inline constexpr char kPlotExtension[] = "--plot %s: expected a name ending in .svg, .png or .pdf";
+
+// A memory request of the host's own (or of a component it runs) that failed.
+inline constexpr char kOutOfMemory[] = "out of memory";
 
 // Output files. file, reason
 inline constexpr char kCannotWrite[] = "cannot write %s: %s";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host_process.h"
+#include "support/address_space_limit.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ std::vector<FaultCase> reading_faults() {
        "halvane-host: bad.toml:2: connections.\"solver\": expected \"instance.port\"\n"},
       {"InstanceNamedHost", "[instances]\nhost = \"Halvane\"\n",
        "halvane-host: bad.toml:2: instances.host: the name \"host\" belongs to the host itself\n"},
+      {"NulInsideALibraryName", "libraries = [\"lib\\u0000x.so\"]\n",
+       "halvane-host: bad.toml:1: libraries: expected a name without a NUL character\n"},
       {"SyntaxError", "[solver\n",
        "halvane-host: bad.toml:1:8: Error while parsing table header: expected ']', saw '\\n'\n"},
   };
@@ -148,6 +151,12 @@ std::vector<FaultCase> assembly_faults() {
                 {"PrintStats = false", "N = 3"},
                 {"[output]", "[initial]\ny = [1.0, 0.0]\natol = 1.0e-8\n[output]"}}),
        "halvane-host: bad.toml:14: initial.y: expected 3 values (N), got 2\n"},
+      // Refused before N values are allocated, so this needs no memory at all.
+      {"HugeNWithAShortInitialList",
+       changed({kNoProblemSetup,
+                {"PrintStats = false", "N = 2147483647"},
+                {"[output]", "[initial]\ny = [1.0]\natol = 1.0e-8\n[output]"}}),
+       "halvane-host: bad.toml:14: initial.y: expected 2147483647 values (N), got 1\n"},
       {"NoToleranceWithoutProblemSetup",
        changed({kNoProblemSetup,
                 {"PrintStats = false", "N = 3"},
@@ -270,6 +279,39 @@ TEST(HostOutputFault, FailingGnuplotIsReportedByItsLastLine) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "halvane-host: gnuplot failed: \"/dev/stdin\" line 9: no such terminal\n");
   EXPECT_EQ(directory.names(), std::vector<std::string>{"good.toml"});
+}
+
+// Read only up to a bound: a device that never ends is refused, not read until
+// memory runs out.
+TEST(HostRunFile, OneThatNeverEndsIsRefusedAtItsSizeBound) {
+  ScratchDirectory directory;
+  const HostRun run = host_test::run_host({"/dev/zero", "--csv", "out.csv"}, directory.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: /dev/zero: cannot read: larger than 64 MiB\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{});
+}
+
+// A problem whose N cannot be had: the host's own vectors of N values fail
+// under a real memory limit. One line, and the temporary CSV file is gone.
+TEST(HostOutOfMemory, IsOneLineAndLeavesNoTemporaryFile) {
+  if (!address_space::limits_work()) GTEST_SKIP() << "no address-space limit under the sanitizer";
+  ScratchDirectory directory;
+  directory.write("huge.toml",
+                  "libraries = [\"libhalvane.so\", \"libdecay.so\"]\n"
+                  "[instances]\nsolver = \"Halvane\"\nproblem = \"DecayChain\"\n"
+                  "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+                  "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
+                  "\"solver.Diag\" = \"problem.Diag\"\n"
+                  "[problem]\nn = 1000000000\n"
+                  "[solver]\nLinearSolver = \"DIAG\"\n"
+                  "[output]\ntimes = [1.0]\n");
+  const HostRun run =
+      host_test::run_host({"huge.toml", "--csv", "out.csv"}, directory.path(), {}, 1ul << 30);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: out of memory\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"huge.toml"});
 }
 
 TEST(HostUsage, RunFileIsRequired) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,37 @@ TEST(HostRun, OutputNamesReachGnuplotAsTheyAre) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(directory.names(), std::vector<std::string>{name});
   EXPECT_NE(directory.read(name).find("</svg>"), std::string::npos);
+}
+
+// gnuplot would run a name that starts with "|" or "<" through a shell: neither
+// the plot's name nor the scratch directory under $TMPDIR may be taken so.
+TEST(HostRun, NoPathReachesAShellThroughGnuplot) {
+  ScratchDirectory directory;
+  ASSERT_FALSE(directory.path().empty());
+  for (const char* name : {"|touch X #", "<touch Y #"}) {
+    ASSERT_EQ(mkdir(directory.file(name).c_str(), 0700), 0) << name;
+  }
+  const HostRun run = host_test::run_host({KINETICS_RUN_FILE, "--plot", "|touch X #/p.svg"},
+                                          directory.path(), {"TMPDIR=<touch Y #"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(directory.names(), (std::vector<std::string>{"<touch Y #", "|touch X #"}));
+  EXPECT_NE(directory.read("|touch X #/p.svg").find("</svg>"), std::string::npos);
+}
+
+// /dev/stdout is the host's own standard output, shared: the CSV follows the
+// table instead of replacing the file or pipe behind it.
+TEST(HostRun, CsvOnStandardOutputFollowsTheTable) {
+  ScratchDirectory directory;
+  const HostRun to_file =
+      host_test::run_host({KINETICS_RUN_FILE, "--csv", "out.csv"}, directory.path());
+  ASSERT_EQ(to_file.status, 0) << to_file.err;
+  const std::string csv = directory.read("out.csv");
+  ScratchDirectory elsewhere;
+  const HostRun to_stdout =
+      host_test::run_host({KINETICS_RUN_FILE, "--csv", "/dev/stdout"}, elsewhere.path());
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, to_file.out + csv);
+  EXPECT_EQ(elsewhere.names(), std::vector<std::string>{});
 }
 
 TEST(HostRun, WindowGivesTheProblemTheCallersTime) {
