@@ -335,9 +335,12 @@ TEST(HostUsage, OutputsThatClashOrHaveNoKindAreRefused) {
       {"CsvIsTheRunFile",
        {"good.toml", "--csv", "good.toml"},
        "halvane-host: --csv good.toml: the same file as the run file\n"},
-      {"PlotIsTheRunFileByAnotherName",
-       {"good.toml", "--plot", "./sub/../good.toml"},
-       "halvane-host: --plot ./sub/../good.toml: expected a name ending in .svg, .png or .pdf\n"},
+      {"CsvIsTheRunFileByAnotherName",
+       {"good.toml", "--csv", "./sub/../good.toml"},
+       "halvane-host: --csv ./sub/../good.toml: the same file as the run file\n"},
+      {"CsvIsASymbolicLinkToTheRunFile",
+       {"good.toml", "--csv", "sub/link.toml"},
+       "halvane-host: --csv sub/link.toml: the same file as the run file\n"},
       {"CsvIsAHardLinkToTheRunFile",
        {"good.toml", "--csv", "link.csv"},
        "halvane-host: --csv link.csv: the same file as the run file\n"},
@@ -359,6 +362,7 @@ TEST(HostUsage, OutputsThatClashOrHaveNoKindAreRefused) {
     directory.write("good.toml", kGoodRunFile);
     ASSERT_EQ(mkdir(directory.file("sub").c_str(), 0755), 0);
     ASSERT_EQ(link(directory.file("good.toml").c_str(), directory.file("link.csv").c_str()), 0);
+    ASSERT_EQ(symlink("../good.toml", directory.file("sub/link.toml").c_str()), 0);
     const HostRun run = host_test::run_host(c.arguments, directory.path());
     EXPECT_EQ(run.status, 2) << c.name;
     EXPECT_EQ(run.err, c.expected_err) << c.name;
