@@ -12,6 +12,7 @@
 
 #include "framework/Framework.h"
 #include "framework/InstanceServices.h"
+#include "host/Hdf5File.h"
 #include "host/HostDriver.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
@@ -22,6 +23,7 @@
 #include "host/RunPlan.h"
 #include "host/SetupReason.h"
 #include "host/SolverKeys.h"
+#include "host/Statistics.h"
 #include "host/Table.h"
 #include "host/messages.h"
 #include "neo/BadCastMessage.h"
@@ -78,6 +80,7 @@ class Session {
   const Table& table() const { return *rows_table; }
   const std::vector<std::vector<double>>& shown_rows() const { return rows; }
   OutputFile csv;
+  Hdf5File h5;
 
  private:
   bool configure_problem(int& problem_n, std::string& error);
@@ -325,6 +328,7 @@ bool Session::integrate(std::string& error) {
   t_table.print_note(stdout);
   t_table.print_header(stdout);
   if (csv.is_open()) t_table.write_csv_header(csv.file());
+  if (h5.is_open() && !h5.create(n, plan.times.size() + 1, plan.derivative, error)) return false;
   const bool keep_rows = !options.plot_path.empty();
   const double offset = plan.has_window ? plan.window_start : 0.0;
 
@@ -338,6 +342,9 @@ bool Session::integrate(std::string& error) {
   t_table.print_row(stdout, initial);
   if (csv.is_open())
     t_table.write_csv_row(csv.file(), t0 + offset, y0.data(), initial_max, nullptr);
+  if (h5.is_open() && !h5.write_row(0, t0 + offset, y0.data(), initial_max, nullptr, error)) {
+    return false;
+  }
   if (keep_rows) rows.push_back(initial);
   std::fflush(stdout);
 
@@ -386,8 +393,18 @@ bool Session::integrate(std::string& error) {
     t_table.print_row(stdout, shown);
     std::fflush(stdout);
     if (csv.is_open()) t_table.write_csv_row(csv.file(), reached + offset, y, max_norm, dky);
+    if (h5.is_open() && !h5.write_row(k + 1, reached + offset, y, max_norm, dky, error)) {
+      progress.clear();
+      return false;
+    }
     if (keep_rows) rows.push_back(shown);
     progress.update(static_cast<int>(k + 1), reached + offset);
+  }
+  if (h5.is_open()) {
+    const Statistics statistics = solver_statistics(*prop);
+    if (!h5.describe(plan.file, plan.text, statistics.counters, statistics.reals, error)) {
+      return false;
+    }
   }
   return true;
 }
@@ -480,8 +497,10 @@ int run_once(const RunOptions& options) {
   if (!options.plot_path.empty() && format == PlotFormat::Unknown) {
     return usage_error(host::format(messages::kPlotExtension, options.plot_path.c_str()));
   }
-  if (!check_output_targets(options.run_file,
-                            {{"--csv", options.csv_path}, {"--plot", options.plot_path}}, error)) {
+  if (!check_output_targets(
+          options.run_file,
+          {{"--csv", options.csv_path}, {"--plot", options.plot_path}, {"--h5", options.h5_path}},
+          error)) {
     return usage_error(error);
   }
 
@@ -492,6 +511,7 @@ int run_once(const RunOptions& options) {
   OutputFile picture;
   // Opened first, so that an unwritable target stops the run before it starts.
   if (!options.csv_path.empty() && !session.csv.open(options.csv_path, error)) return report(error);
+  if (!options.h5_path.empty() && !session.h5.open(options.h5_path, error)) return report(error);
   if (!options.plot_path.empty() && !picture.open(options.plot_path, error)) return report(error);
 
   const bool ok = session.assemble(error) && session.configure(error) && session.integrate(error);
@@ -509,6 +529,7 @@ int run_once(const RunOptions& options) {
     if (!draw_plot(data, picture, error)) return report(error);
   }
   if (session.csv.is_open() && !session.csv.commit(error)) return report(error);
+  if (session.h5.is_open() && !session.h5.commit(error)) return report(error);
   if (picture.is_open() && !picture.commit(error)) return report(error);
   return kSucceeded;
 }

@@ -12,6 +12,7 @@ struct RunOptions {
   std::string run_file;
   std::string csv_path;               // empty: no CSV file
   std::string plot_path;              // empty: no plot
+  std::string h5_path;                // empty: no HDF5 file
   std::vector<std::string> lib_dirs;  // searched first for bare library names
   bool progress = false;              // progress lines also when standard error is no terminal
 };

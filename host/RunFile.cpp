@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 // The parser reports errors as results, not exceptions; header-only, so that
 // this setting cannot disagree with a compiled copy of the library.
@@ -491,7 +492,9 @@ bool read_run_file(const std::string& path, RunPlan& plan, std::string& error) {
     return false;
   }
   Checker checker(plan, error);
-  return checker.root(parsed.table());
+  if (!checker.root(parsed.table())) return false;
+  plan.text = std::move(text);
+  return true;
 }
 
 }  // namespace host

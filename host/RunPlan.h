@@ -60,6 +60,7 @@ struct NumberList {
 struct RunPlan {
   std::string file;       // as named on the command line
   std::string directory;  // of the run file: the base of relative library paths
+  std::string text;       // the run file itself, kept with the results it gave
 
   std::vector<LibraryEntry> libraries;
   std::vector<InstanceEntry> instances;  // in the order of the file

@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
   app.add_option("RUNFILE", options.run_file, "the run file (TOML)")->required();
   app.add_option("--csv", options.csv_path, "write the trajectory, every component, as CSV")
       ->type_name("FILE");
+  app.add_option("--h5", options.h5_path,
+                 "write the trajectory as HDF5: datasets t, y (outputs x N), max_norm, dky")
+      ->type_name("FILE");
   app.add_option("--plot", options.plot_path,
                  "draw the solution with gnuplot: SVG, PNG or PDF by the extension")
       ->type_name("FILE.svg|.png|.pdf");

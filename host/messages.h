@@ -148,6 +148,10 @@ inline constexpr char kPlotExtension[] = "--plot %s: expected a name ending in .
 // A memory request of the host's own (or of a component it runs) that failed.
 inline constexpr char kOutOfMemory[] = "out of memory";
 
+// Reasons in kCannotWrite for an HDF5 file.
+inline constexpr char kHdf5CannotCreate[] = "the HDF5 library could not create the file's datasets";
+inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the data";
+
 // Output files. file, reason
 inline constexpr char kCannotWrite[] = "cannot write %s: %s";
 // reason

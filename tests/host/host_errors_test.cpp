@@ -1,6 +1,6 @@
 // Each fault a run file or a run can have ends the host with one line on
 // standard error and exit status 1, and leaves no output file behind, whole
-// or partial: every case asks for a CSV file and a plot.
+// or partial: every case asks for a CSV file, a plot and an HDF5 file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -224,8 +224,8 @@ TEST_P(HostFault, OneLineNonzeroExitAndNoOutputFiles) {
   const FaultCase& fault = GetParam();
   ScratchDirectory directory;
   directory.write("bad.toml", fault.run_file);
-  const HostRun run =
-      host_test::run_host({"bad.toml", "--csv", "out.csv", "--plot", "out.svg"}, directory.path());
+  const HostRun run = host_test::run_host(
+      {"bad.toml", "--csv", "out.csv", "--plot", "out.svg", "--h5", "out.h5"}, directory.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, fault.expected_err);
   if (fault.expect_silent_stdout) {
@@ -347,6 +347,9 @@ TEST(HostUsage, OutputsThatClashOrHaveNoKindAreRefused) {
       {"PlotIsTheCsv",
        {"good.toml", "--csv", "out.svg", "--plot", "sub/../out.svg"},
        "halvane-host: --plot sub/../out.svg: the same file as --csv\n"},
+      {"Hdf5IsTheCsv",
+       {"good.toml", "--csv", "out.h5", "--h5", "./out.h5"},
+       "halvane-host: --h5 ./out.h5: the same file as --csv\n"},
       {"PlotOfNoKnownKind",
        {"good.toml", "--plot", "out.gif"},
        "halvane-host: --plot out.gif: expected a name ending in .svg, .png or .pdf\n"},
