@@ -1,6 +1,10 @@
 // CVodeMalloc and CVodeFree: the classic creation of an integrator, carried out
 // as SUNDIALS' create, init, tolerances and optional inputs.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -98,6 +102,32 @@ bool apply_optional_inputs(void* mem, int lmm, const long* iopt, const double* r
   return true;
 }
 
+// A stream of the integrator's own on the caller's error file, so that the
+// caller may close or replace its stream while the integrator lives: both
+// share the open file, its position and its appending. Flushed first, so that
+// what the caller wrote comes before the integrator's lines. A stream without
+// a descriptor (in memory) is used as it is. False when no stream can be had.
+bool take_error_file(IntegratorRecord& r, FILE* errfp) {
+  if (!errfp) return true;
+  std::fflush(errfp);
+  const int fd = fileno(errfp);
+  if (fd < 0) {
+    r.errfp = errfp;
+    return true;
+  }
+  if (!detail::allocation_permitted()) return false;
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return false;
+  // "w" on a descriptor truncates nothing and, unlike "a", leaves its flags alone.
+  r.errfp = fdopen(own, "w");
+  if (!r.errfp) {
+    close(own);
+    return false;
+  }
+  r.owns_errfp = true;
+  return true;
+}
+
 enum class Built { ok, no_memory, refused_by_sundials };
 
 // Everything after the argument checks; SUNDIALS reports its own refusals.
@@ -154,8 +184,11 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
   record->iter = iter;
   record->f = f;
   record->f_data = f_data;
-  record->errfp = errfp;
   record->iopt = iopt;
+  if (!take_error_file(*record, errfp)) {
+    detail::write_line(to, messages::kMallocNoMemory);
+    return nullptr;
+  }
   record->ropt = ropt;
   switch (build(*record, arguments, t0)) {
     case Built::ok:
