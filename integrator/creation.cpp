@@ -13,6 +13,7 @@
 #include <sunnonlinsol/sunnonlinsol_fixedpoint.h>
 
 #include "integrator/allocation_gate.h"
+#include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"
 #include "integrator/messages.h"
@@ -128,6 +129,16 @@ bool take_error_file(IntegratorRecord& r, FILE* errfp) {
   return true;
 }
 
+// The vectors SUNDIALS clones while the integrator is made: seven work
+// vectors and the history array of the method's highest order (CVodeInit),
+// the correction of its default Newton solver, the vector of absolute
+// tolerances, and the three of the fixed-point solver under functional
+// iteration.
+long creation_clones(const ClassicArguments& a) {
+  const long history = (a.lmm == ADAMS ? kAdamsMaxOrder : kBdfMaxOrder) + 1;
+  return 7 + history + 1 + (a.itol == SV ? 1 : 0) + (a.iter == FUNCTIONAL ? 3 : 0);
+}
+
 enum class Built { ok, no_memory, refused_by_sundials };
 
 // Everything after the argument checks; SUNDIALS reports its own refusals.
@@ -140,6 +151,8 @@ Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
   if (!detail::route_messages(r)) return Built::refused_by_sundials;
   detail::MessageScope scope(&r);
   if (!detail::allocation_permitted()) return Built::no_memory;
+  detail::CloneReserve clones(creation_clones(a), a.N);
+  if (!clones.had()) return Built::no_memory;
   if (CVodeInit(r.cvode, detail::rhs_trampoline, t0, a.y0) != CV_SUCCESS)
     return Built::refused_by_sundials;
   const int tolerances =
