@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "invariant_failure.h"
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
+#include "open_descriptors.h"
 #include "ports/CvodePort.h"
 #include "scratch_directory.h"
 
@@ -53,7 +53,6 @@ constexpr int threw = 100;
 constexpr int max_calls = 48;
 constexpr int max_equations = 64;
 constexpr long max_steps = 2000;
-constexpr int max_opened_files = 16;
 
 const char* const code_keys[] = {"LinearSolver", "itask",   "lmm",    "iter",
                                  "itol",         "pretype", "gs_type"};
@@ -76,10 +75,7 @@ class Sequence {
     if (!solver) invariant_broken("no ODESolver port", "setServices");
   }
 
-  ~Sequence() {
-    for (FILE* f : opened) std::fclose(f);
-    halvane_fuzz::clear_scratch_directory();
-  }
+  ~Sequence() { halvane_fuzz::clear_scratch_directory(); }
 
   void run() {
     for (int call = 0; call < max_calls && input.remaining_bytes() > 0; ++call) {
@@ -175,8 +171,8 @@ class Sequence {
     }
   }
 
-  // An error-file name inside the scratch directory; the files opened are
-  // closed after the component is gone (the store never closes them).
+  // An error-file name inside the scratch directory; the component closes
+  // the files it opened.
   void set_error_file(PropObj* p) {
     const std::string& dir = halvane_fuzz::scratch_directory();
     std::string name;
@@ -185,8 +181,7 @@ class Sequence {
         name = "";
         break;
       case 1:
-        name = opened.size() < max_opened_files ? dir + "/errors" + std::to_string(small_int(0, 3))
-                                                : dir + "/missing/errors";
+        name = dir + "/errors" + std::to_string(small_int(0, 3));
         break;
       default:
         name = dir + "/missing/errors";
@@ -196,7 +191,6 @@ class Sequence {
     if (p->setProp("errfp", name) != 0) invariant_broken("errfp setter", name);
     FILE* f = nullptr;
     if (p->getProp("errfp", f) != 0) invariant_broken("errfp getter", name);
-    if (f) opened.insert(f);
   }
 
   void arm_faults() {
@@ -432,7 +426,6 @@ class Sequence {
   CvodePort* solver = nullptr;
   PropObj* prop = nullptr;
   int f_data = 0, jac_data = 0;  // the driver's user pointers, never read by the solver
-  std::set<FILE*> opened;
 };
 
 }  // namespace
@@ -444,6 +437,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // No error file outlives the component, whatever its integrators did.
+  const int descriptors = halvane_fuzz::open_descriptors();
   Sequence(data, size).run();
+  if (halvane_fuzz::open_descriptors() != descriptors)
+    invariant_broken("a file outlived the component", "");
   return 0;
 }
