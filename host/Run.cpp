@@ -30,6 +30,7 @@
 #include "neo/Services.h"
 #include "ports/CvodePort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/ProblemShape.h"
 #include "ports/PropObj.h"
 
 namespace host {
@@ -79,6 +80,12 @@ class Session {
 
   const Table& table() const { return *rows_table; }
   const std::vector<std::vector<double>>& shown_rows() const { return rows; }
+  // For a problem on a grid with a plot asked for: its shape, and the whole
+  // state at the outputs the plot shows.
+  bool on_grid() const { return grid; }
+  const GridShape& grid_shape() const { return shape; }
+  const std::vector<double>& field_times() const { return picked_times; }
+  const std::vector<std::vector<double>>& fields() const { return picked_states; }
   OutputFile csv;
   Hdf5File h5;
 
@@ -101,6 +108,14 @@ class Session {
   std::vector<double> y0, atol;
   std::unique_ptr<Table> rows_table;
   std::vector<std::vector<double>> rows;
+  bool grid = false;
+  GridShape shape;
+  std::vector<size_t> picked_rows;
+  std::vector<double> picked_times;
+  std::vector<std::vector<double>> picked_states;
+
+  bool find_grid(std::string& error);
+  void keep_field(size_t row, double t, const double* y);
 };
 
 bool Session::assemble(std::string& error) {
@@ -323,13 +338,14 @@ bool Session::integrate(std::string& error) {
   }
   set_up = true;
 
+  if (!find_grid(error)) return false;
   rows_table = std::make_unique<Table>(n, plan.derivative);
   const Table& t_table = *rows_table;
   t_table.print_note(stdout);
   t_table.print_header(stdout);
   if (csv.is_open()) t_table.write_csv_header(csv.file());
   if (h5.is_open() && !h5.create(n, plan.times.size() + 1, plan.derivative, error)) return false;
-  const bool keep_rows = !options.plot_path.empty();
+  const bool keep_rows = !options.plot_path.empty() && !grid;
   const double offset = plan.has_window ? plan.window_start : 0.0;
 
   // The first row is the state the integration starts from; no derivative
@@ -346,6 +362,7 @@ bool Session::integrate(std::string& error) {
     return false;
   }
   if (keep_rows) rows.push_back(initial);
+  keep_field(0, t0 + offset, y0.data());
   std::fflush(stdout);
 
   Progress progress(static_cast<int>(plan.times.size()), options.progress);
@@ -398,6 +415,7 @@ bool Session::integrate(std::string& error) {
       return false;
     }
     if (keep_rows) rows.push_back(shown);
+    keep_field(k + 1, reached + offset, y);
     progress.update(static_cast<int>(k + 1), reached + offset);
   }
   if (h5.is_open()) {
@@ -407,6 +425,34 @@ bool Session::integrate(std::string& error) {
     }
   }
   return true;
+}
+
+bool Session::find_grid(std::string& error) {
+  if (options.plot_path.empty() || problem == nullptr) return true;
+  ProblemShape* shaped = dynamic_cast<ProblemShape*>(problem);
+  if (shaped == nullptr || shaped->grid_shape(shape) != 0) return true;
+  const long points = static_cast<long>(shape.nx) * shape.ny;
+  const long last = (shape.species - 1) * shape.species_stride + (shape.nx - 1) * shape.x_stride +
+                    (shape.ny - 1) * shape.y_stride;
+  if (shape.species < 1 || shape.nx < 1 || shape.ny < 1 || shape.species * points != n ||
+      shape.species_stride < 0 || shape.x_stride < 0 || shape.y_stride < 0 || last >= n) {
+    error = format(messages::kShapeDoesNotFit, shape.species, shape.nx, shape.ny, n);
+    return false;
+  }
+  grid = true;
+  double t0 = 0.0;
+  prop->getProp("t0", t0);
+  const double offset = plan.has_window ? plan.window_start : 0.0;
+  std::vector<double> row_times = {t0 + offset};
+  row_times.insert(row_times.end(), plan.times.begin(), plan.times.end());
+  picked_rows = field_rows(row_times, plan.plot_times);
+  return true;
+}
+
+void Session::keep_field(size_t row, double t, const double* y) {
+  if (!grid || !std::binary_search(picked_rows.begin(), picked_rows.end(), row)) return;
+  picked_times.push_back(t);
+  picked_states.emplace_back(y, y + n);
 }
 
 void Session::teardown() {
@@ -518,7 +564,15 @@ int run_once(const RunOptions& options) {
   session.teardown();
   if (!ok) return report(error);
 
-  if (picture.is_open()) {
+  if (picture.is_open() && session.on_grid()) {
+    FieldPlotData data;
+    data.format = format;
+    data.title = base_name(plan.file);
+    data.shape = session.grid_shape();
+    data.times = session.field_times();
+    data.states = session.fields();
+    if (!draw_fields(data, picture, error)) return report(error);
+  } else if (picture.is_open()) {
     PlotData data;
     data.format = format;
     data.title = base_name(plan.file);

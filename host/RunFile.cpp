@@ -25,6 +25,8 @@ namespace {
 
 // Output times are held in memory; a mistyped count must not exhaust it.
 constexpr long kMaxOutputs = 10000000;
+// A grid's plot has one row of panels per time: more would not be readable.
+constexpr int kMaxPlotTimes = 8;
 // Nor may a file that is no run file (a device, a log) be read without end.
 constexpr int kMaxRunFileMiB = 64;
 constexpr size_t kMaxRunFileBytes = static_cast<size_t>(kMaxRunFileMiB) << 20;
@@ -392,6 +394,14 @@ class Checker {
       } else if (name == "window_start") {
         plan.has_window = true;
         if (!finite(value, path, plan.window_start)) return false;
+      } else if (name == "plot_times") {
+        NumberList list;
+        if (!numbers(value, path, list, false)) return false;
+        if (list.values.size() > static_cast<size_t>(kMaxPlotTimes)) {
+          return fail(line_of(value), path, format(messages::kTooManyPlotTimes, kMaxPlotTimes));
+        }
+        plan.plot_times = list.values;
+        plan.plot_times_line = line_of(key);
       } else if (name == "derivative") {
         long order = 0;
         if (!whole(value, path, order)) return false;

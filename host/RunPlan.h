@@ -83,8 +83,10 @@ struct RunPlan {
   int times_line = 0;
   int output_line = 0;
   bool has_window = false;
-  double window_start = 0.0;  // solve(window_start, t) for every output time t
-  int derivative = 0;         // 0: none; k: D_k at every output time
+  double window_start = 0.0;       // solve(window_start, t) for every output time t
+  int derivative = 0;              // 0: none; k: D_k at every output time
+  std::vector<double> plot_times;  // a grid's plot: the outputs nearest these; empty: chosen
+  int plot_times_line = 0;
 };
 
 // Reads and checks the run file. False, with a one-line message naming the

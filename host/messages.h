@@ -60,6 +60,8 @@ inline constexpr char kCountTooSmall[] = "expected a count of at least 1";
 inline constexpr char kCountTooLarge[] = "expected a count of at most %ld";
 inline constexpr char kNotPositive[] = "expected a positive number";
 inline constexpr char kNotFinite[] = "expected a finite number";
+// the largest number of plot times
+inline constexpr char kTooManyPlotTimes[] = "expected at most %d times";
 inline constexpr char kDerivativeOrder[] = "expected an order of at least 1";
 // word, the words the key takes
 inline constexpr char kWordRejected[] = "the solver rejected \"%s\"; the words are %s";
@@ -151,6 +153,12 @@ inline constexpr char kOutOfMemory[] = "out of memory";
 // Reasons in kCannotWrite for an HDF5 file.
 inline constexpr char kHdf5CannotCreate[] = "the HDF5 library could not create the file's datasets";
 inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the data";
+
+// A problem whose grid does not fit its state: species, nx, ny, N.
+inline constexpr char kShapeDoesNotFit[] =
+    "the problem's grid of %d species on %d x %d points does not fit its N = %d";
+// Titles of a grid plot's panels: species, time.
+inline constexpr char kFieldPanelTitle[] = "species %d, t = %g";
 
 // Output files. file, reason
 inline constexpr char kCannotWrite[] = "cannot write %s: %s";

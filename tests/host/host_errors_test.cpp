@@ -54,6 +54,8 @@ std::vector<FaultCase> reading_faults() {
        "halvane-host: bad.toml:2: output.geometric.factor: expected a positive number\n"},
       {"SeriesTooLong", "[output]\nlinear = { first = 1.0, step = 1.0, count = 1000000000 }\n",
        "halvane-host: bad.toml:2: output.linear.count: expected a count of at most 10000000\n"},
+      {"TooManyPlotTimes", "[output]\nplot_times = [1, 2, 3, 4, 5, 6, 7, 8, 9]\n",
+       "halvane-host: bad.toml:2: output.plot_times: expected at most 8 times\n"},
       {"EmptyTimeList", "[output]\ntimes = []\n",
        "halvane-host: bad.toml:2: output.times: expected at least one value\n"},
       {"TwoSeries", "[output]\ntimes = [1.0]\nlinear = { first = 1.0, step = 1.0, count = 2 }\n",

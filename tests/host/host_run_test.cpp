@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "example_problems.h"
+#include "host/Plot.h"
 #include "host/Run.h"
 #include "host_process.h"
 
@@ -332,6 +333,68 @@ TEST(HostRun, ThePlotsKindFollowsItsExtension) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(directory.read(name).substr(0, magic.size()), magic) << name;
   }
+}
+
+// Panel titles and embedded images of an SVG plot, in their order.
+std::vector<std::string> panel_titles(const std::string& svg) {
+  std::vector<std::string> titles;
+  for (size_t at = svg.find("species "); at != std::string::npos;
+       at = svg.find("species ", at + 1)) {
+    titles.push_back(svg.substr(at, svg.find('<', at) - at));
+  }
+  return titles;
+}
+
+size_t images_in(const std::string& svg) {
+  size_t count = 0;
+  for (size_t at = svg.find("<image"); at != std::string::npos; at = svg.find("<image", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(HostRun, AGridsPlotShowsEachSpeciesAsImages) {
+  const std::string grid = assembly("libdiurnal.so", "DiurnalKinetics", "Spgmr") +
+                           "[problem]\nmx = 4\nmy = 3\n"
+                           "[solver]\nLinearSolver = \"SPGMR\"\npretype = \"LEFT\"\n"
+                           "itol = \"SS\"\nreltol = 1.0e-5\nPrintStats = false\n"
+                           "[output]\nlinear = { first = 3600.0, step = 3600.0, count = 3 }\n";
+  struct Case {
+    const char* name;
+    std::string extra;
+    std::vector<std::string> titles;
+  };
+  const std::vector<Case> cases = {
+      // The start, the last output and the two evenly between: all four here.
+      {"Chosen",
+       "",
+       {"species 1, t = 0", "species 2, t = 0", "species 1, t = 3600", "species 2, t = 3600",
+        "species 1, t = 7200", "species 2, t = 7200", "species 1, t = 10800",
+        "species 2, t = 10800"}},
+      // The outputs nearest the times asked for, once each, in time order.
+      {"Asked",
+       "plot_times = [10000.0, 0.0, 11000.0]\n",
+       {"species 1, t = 0", "species 2, t = 0", "species 1, t = 10800", "species 2, t = 10800"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory directory;
+    directory.write("run.toml", grid + c.extra);
+    const HostRun run = host_test::run_host({"run.toml", "--plot", "out.svg"}, directory.path());
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+    const std::string svg = directory.read("out.svg");
+    EXPECT_EQ(panel_titles(svg), c.titles) << c.name;
+    EXPECT_EQ(images_in(svg), c.titles.size()) << c.name << ": one image per panel";
+  }
+}
+
+TEST(HostPlot, FieldRowsAreTheNearestOnceEachOrChosenEvenly) {
+  const std::vector<double> times = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+  EXPECT_EQ(host::field_rows(times, {}), (std::vector<size_t>{0, 2, 4, 6}));
+  EXPECT_EQ(host::field_rows({0.0, 1.0}, {}), (std::vector<size_t>{0, 1}));
+  EXPECT_EQ(host::field_rows({0.0}, {}), (std::vector<size_t>{0}));
+  EXPECT_EQ(host::field_rows(times, {5.4, -3.0, 5.6, 9.0}), (std::vector<size_t>{0, 5, 6}));
+  // Backward runs: the times fall.
+  EXPECT_EQ(host::field_rows({2.0, 1.0, 0.5}, {0.6}), (std::vector<size_t>{2}));
 }
 
 struct LibraryCase {
