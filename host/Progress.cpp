@@ -8,14 +8,11 @@
 
 namespace host {
 
-namespace {
-constexpr std::chrono::seconds kLineInterval(5);
-}  // namespace
-
-Progress::Progress(int count, bool lines_asked)
+Progress::Progress(int count, bool lines_asked, std::chrono::milliseconds line_interval)
     : outputs(count),
       terminal(isatty(STDERR_FILENO) == 1),
       lines(lines_asked && !terminal),
+      interval(line_interval),
       start(std::chrono::steady_clock::now()),
       last_line(start) {}
 
@@ -24,7 +21,7 @@ Progress::~Progress() { clear(); }
 void Progress::update(int done, double t) {
   if (lines) {
     const auto now = std::chrono::steady_clock::now();
-    if (now - last_line < kLineInterval) return;
+    if (now - last_line < interval) return;
     last_line = now;
     const double seconds = std::chrono::duration<double>(now - start).count();
     std::fprintf(stderr, messages::kProgressLine, messages::kProgram, done, outputs, t, seconds);

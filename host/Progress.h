@@ -10,8 +10,10 @@ namespace host {
 
 class Progress {
  public:
-  // lines: also when standard error is not a terminal.
-  Progress(int outputs, bool lines);
+  static constexpr std::chrono::milliseconds kLineInterval{5000};
+
+  // lines: also when standard error is not a terminal, a line at most every interval.
+  Progress(int outputs, bool lines, std::chrono::milliseconds interval = kLineInterval);
   ~Progress();  // clears the line
   void update(int done, double t);
   void clear();
@@ -20,6 +22,7 @@ class Progress {
   int outputs;
   bool terminal;
   bool lines;
+  std::chrono::milliseconds interval;
   bool shown = false;
   std::chrono::steady_clock::time_point start;
   std::chrono::steady_clock::time_point last_line;

@@ -15,8 +15,10 @@
 
 #include "example_problems.h"
 #include "host/Plot.h"
+#include "host/Progress.h"
 #include "host/Run.h"
 #include "host_process.h"
+#include "support/captured_output.h"
 
 namespace {
 
@@ -395,6 +397,28 @@ TEST(HostPlot, FieldRowsAreTheNearestOnceEachOrChosenEvenly) {
   EXPECT_EQ(host::field_rows(times, {5.4, -3.0, 5.6, 9.0}), (std::vector<size_t>{0, 5, 6}));
   // Backward runs: the times fall.
   EXPECT_EQ(host::field_rows({2.0, 1.0, 0.5}, {0.6}), (std::vector<size_t>{2}));
+}
+
+TEST(HostProgress, LinesOnlyWhenAskedAndStandardErrorIsNoTerminal) {
+  // Captured standard error is a file, as in a batch job's log.
+  const CapturedOutput asked = capture_output([] {
+    host::Progress progress(3, true, std::chrono::milliseconds(0));
+    progress.update(1, 0.5);
+    progress.update(2, 1.0);
+  });
+  EXPECT_EQ(asked.err,
+            "halvane-host: output 1 of 3, t = 0.5, 0 s\nhalvane-host: output 2 of 3, t = 1, 0 s\n");
+  EXPECT_EQ(asked.out, "");
+  const CapturedOutput not_asked = capture_output([] {
+    host::Progress progress(3, false, std::chrono::milliseconds(0));
+    progress.update(1, 0.5);
+  });
+  EXPECT_EQ(not_asked.err, "");
+  const CapturedOutput within_interval = capture_output([] {
+    host::Progress progress(3, true);
+    progress.update(1, 0.5);
+  });
+  EXPECT_EQ(within_interval.err, "") << "the first line comes after the interval";
 }
 
 struct LibraryCase {
