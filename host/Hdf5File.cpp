@@ -105,7 +105,7 @@ bool Hdf5File::open(const std::string& target, std::string& error) {
   silence_library();
   if (!output.open(target, error)) return false;
   file = H5Fcreate(output.temporary_path().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
-  if (file < 0) return fail(error, messages::kHdf5CannotCreate);
+  if (file < 0) return fail(error, messages::kHdf5CannotOpen);
   return true;
 }
 

@@ -151,6 +151,8 @@ inline constexpr char kPlotExtension[] = "--plot %s: expected a name ending in .
 inline constexpr char kOutOfMemory[] = "out of memory";
 
 // Reasons in kCannotWrite for an HDF5 file.
+inline constexpr char kHdf5CannotOpen[] =
+    "the HDF5 library could not create the file (it needs a regular file)";
 inline constexpr char kHdf5CannotCreate[] = "the HDF5 library could not create the file's datasets";
 inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the data";
 
