@@ -29,9 +29,9 @@ inline constexpr char kNoMpiService[] =
 // %s: the key; %g, %g: the lowest and the highest value among the ranks.
 inline constexpr char kRanksDisagree[] =
     "The ranks disagree on \"%s\" (%g on one, %g on another): the solver was not set up.";
-// %d: the lowest rank concerned; %d: its number of equations.
+// %d: the lowest rank concerned.
 inline constexpr char kRankWithoutEquations[] =
-    "Rank %d has N = %d equations; every rank needs at least one: the solver was not set up.";
+    "Rank %d has N below 1; every rank needs at least one equation: the solver was not set up.";
 // %s: the linear solver's word.
 inline constexpr char kNotDistributed[] =
     "%s works on the whole matrix on one rank and cannot take a state spread over MPI ranks: "

@@ -97,12 +97,7 @@ bool Halvane::distribute_state() {
   }
   const int without = static_cast<int>(lowest[2 * kSharedCount]);
   if (without < distribution.size) {
-    // That rank says how many it has.
-    if (distribution.rank == without) {
-      std::fprintf(stderr, component::messages::kRankWithoutEquations, without, N);
-      std::fputc('\n', stderr);
-      std::fflush(stderr);
-    }
+    refuse_once(distribution, component::messages::kRankWithoutEquations, without);
     return false;
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/Results.h"
 #include "host/ensemble_messages.h"
 #include "host/messages.h"
 
@@ -40,9 +41,10 @@ bool integrate_cell(const EnsembleRun& run, long cell, int n, bool& set_up, doub
     const int solved =
         plan.has_window ? run.solver->solve(plan.window_start, tout) : run.solver->solve(tout);
     if (solved != 0) {
+      const std::string named = solve_result(solved, tout);
       error = plan.has_window ? format(messages::kEnsembleWindowSolveFailed, cell,
-                                       plan.window_start, tout, solved)
-                              : format(messages::kEnsembleSolveFailed, cell, tout, solved);
+                                       plan.window_start, tout, named.c_str())
+                              : format(messages::kEnsembleSolveFailed, cell, tout, named.c_str());
       return false;
     }
   }

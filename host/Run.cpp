@@ -2,22 +2,31 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "framework/Framework.h"
 #include "framework/InstanceServices.h"
 #include "host/Distributed.h"
 #include "host/Ensemble.h"
+#include "host/Hdf5File.h"
 #include "host/HostDriver.h"
 #include "host/OutputFile.h"
+#include "host/OutputTargets.h"
+#include "host/OutputTimes.h"
 #include "host/Parallel.h"
 #include "host/Plot.h"
 #include "host/Progress.h"
+#include "host/Results.h"
 #include "host/RunPlan.h"
+#include "host/SetupReason.h"
 #include "host/SolverKeys.h"
+#include "host/Statistics.h"
 #include "host/Table.h"
 #include "host/ensemble_messages.h"
 #include "host/messages.h"
@@ -26,6 +35,7 @@
 #include "neo/Services.h"
 #include "ports/CvodePort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/ProblemShape.h"
 #include "ports/PropObj.h"
 
 namespace host {
@@ -48,6 +58,9 @@ const ConnectionEntry* connection_of(const RunPlan& plan, const char* instance, 
   return nullptr;
 }
 
+// The code of itol = "SS".
+constexpr int kScalarTolerance = 0;
+
 const SolverSetting* setting_of(const RunPlan& plan, const char* key) {
   const SolverSetting* last = nullptr;
   for (const SolverSetting& s : plan.solver) {
@@ -65,27 +78,44 @@ class Session {
   ~Session() { teardown(); }
 
   bool assemble(std::string& error);
+  // The problem's entries, the solver's settings, the initial state, and a
+  // check of the problem port the chosen linear solver needs, in that order.
   bool configure(std::string& error);
   bool integrate(std::string& error);
   void teardown();
 
   const Table& table() const { return *rows_table; }
   const std::vector<std::vector<double>>& shown_rows() const { return rows; }
+  // For a problem on a grid with a plot asked for: its shape, and the whole
+  // state at the outputs the plot shows.
+  bool on_grid() const { return grid; }
+  const GridShape& grid_shape() const { return shape; }
+  const std::vector<double>& field_times() const { return picked_times; }
+  const std::vector<std::vector<double>>& fields() const { return picked_states; }
   OutputFile csv;
+  Hdf5File h5;
 
  private:
+  bool configure_problem(int& problem_n, std::string& error);
+  bool apply_settings(int problem_n, std::string& error);
+  bool take_initial_state(std::string& error);
+  bool check_problem_port(std::string& error);
   // One output: solve, then the solution and its derivative; local checks only.
+  // Rank 0's table header, files and first row, from the whole initial state.
+  bool start_output(const double* initial_y, std::string& error);
   bool solve_output(size_t k, double& reached, double*& y, double& max_norm, double*& dky,
                     std::string& error);
   // Whether this rank writes the table, the reports and the files.
   bool writes() const { return parallel == nullptr || parallel->rank() == 0; }
+  // The length of the whole state: over every rank's share when distributed.
+  int whole_n() const { return distributed ? static_cast<int>(global_n) : n; }
 
   const RunPlan& plan;
   const RunOptions& options;
   Parallel* parallel;
   bool distributed = false;  // the state spread over the ranks
   long global_n = 0;         // the whole state's length, when distributed
-  std::vector<double> whole_y, whole_dky;
+  std::vector<double> whole_y0, whole_y, whole_dky;
   framework::Framework framework;
   HostDriver* driver = nullptr;  // owned by the framework
   std::string solver_instance;
@@ -97,6 +127,14 @@ class Session {
   std::vector<double> y0, atol;
   std::unique_ptr<Table> rows_table;
   std::vector<std::vector<double>> rows;
+  bool grid = false;
+  GridShape shape;
+  std::vector<size_t> picked_rows;
+  std::vector<double> picked_times;
+  std::vector<std::vector<double>> picked_states;
+
+  bool find_grid(std::string& error);
+  void keep_field(size_t row, double t, const double* y);
 };
 
 bool Session::assemble(std::string& error) {
@@ -168,33 +206,41 @@ bool Session::configure(std::string& error) {
     return false;
   }
   int problem_n = 0;
-  if (problem != nullptr) {
-    for (const ProblemEntry& entry : plan.problem) {
-      const int result = problem->configure(entry.key, entry.value);
-      if (result != 0) {
-        error = at(plan, entry.line, "problem." + entry.key,
-                   result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
-        return false;
-      }
-    }
-    if (distributed && !spread_problem(*parallel, problem, error)) return false;
-    // The problem's sizes first, so that the run file can still override the bandwidths.
-    problem_n = problem->N();
-    prop->setProp("N", problem_n);
-    int mupper = 0, mlower = 0;
-    if (problem->half_bandwidths(mupper, mlower) == 0) {
-      prop->setProp("mupper", mupper);
-      prop->setProp("mlower", mlower);
+  return configure_problem(problem_n, error) && apply_settings(problem_n, error) &&
+         take_initial_state(error) && check_problem_port(error);
+}
+
+bool Session::configure_problem(int& problem_n, std::string& error) {
+  if (problem == nullptr) return true;
+  for (const ProblemEntry& entry : plan.problem) {
+    const int result = problem->configure(entry.key, entry.value);
+    if (result != 0) {
+      error = at(plan, entry.line, "problem." + entry.key,
+                 result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
+      return false;
     }
   }
+  if (distributed && !spread_problem(*parallel, problem, error)) return false;
+  // The problem's sizes first, so that the run file can still override the bandwidths.
+  problem_n = problem->N();
+  prop->setProp("N", problem_n);
+  int mupper = 0, mlower = 0;
+  if (problem->half_bandwidths(mupper, mlower) == 0) {
+    prop->setProp("mupper", mupper);
+    prop->setProp("mlower", mlower);
+  }
+  return true;
+}
 
+bool Session::apply_settings(int problem_n, std::string& error) {
   for (const SolverSetting& s : plan.solver) {
     int result = 0;
     switch (s.kind) {
       case SettingKind::Word:
         result = prop->setProp(s.key, s.word);
         if (result == -1 && s.key != "errfp") {
-          error = at(plan, s.line, s.path, format(messages::kWordRejected, s.word.c_str()));
+          error = at(plan, s.line, s.path,
+                     format(messages::kWordRejected, s.word.c_str(), option_words(s.key).c_str()));
           return false;
         }
         continue;
@@ -227,50 +273,73 @@ bool Session::configure(std::string& error) {
       return false;
     }
   }
+  return true;
+}
 
+bool Session::take_initial_state(std::string& error) {
   if (problem == nullptr && setting_of(plan, "N") == nullptr) {
     error = at(plan, plan.solver_line, "solver.N", messages::kNeedN);
     return false;
   }
   n = prop->getProp("N");
-  if (distributed) {
-    // Each rank's values are its share, which only the problem knows.
-    if (plan.y0.given || plan.atol.given) {
-      error = at(plan, plan.y0.given ? plan.y0.line : plan.atol.line,
-                 plan.y0.given ? "initial.y" : "initial.atol",
-                 format(messages::kInitialOnRanks, parallel->size()));
-      return false;
-    }
+  // Each rank's values are its share, which only the problem knows.
+  if (distributed && (plan.y0.given || plan.atol.given)) {
+    error = at(plan, plan.y0.given ? plan.y0.line : plan.atol.line,
+               plan.y0.given ? "initial.y" : "initial.atol",
+               format(messages::kInitialOnRanks, parallel->size()));
+    return false;
   }
-  y0.assign(n, 0.0);
-  atol.assign(n, 0.0);
-  if (problem != nullptr) problem->initial_values(y0.data(), atol.data());
+  // The run file's lists are checked against N before N values are allocated,
+  // so that a mistyped N is reported instead of exhausting memory first.
   if (plan.y0.given) {
     if (static_cast<int>(plan.y0.values.size()) != n) {
       error = at(plan, plan.y0.line, "initial.y",
                  format(messages::kWrongLength, n, static_cast<int>(plan.y0.values.size())));
       return false;
     }
-    y0 = plan.y0.values;
   } else if (problem == nullptr) {
     error = at(plan, plan.initial_line, "initial.y", messages::kMissingValue);
     return false;
   }
   if (plan.atol.given) {
-    if (plan.atol.scalar) {
-      atol.assign(n, plan.atol.values[0]);
-    } else if (static_cast<int>(plan.atol.values.size()) != n) {
+    if (!plan.atol.scalar && static_cast<int>(plan.atol.values.size()) != n) {
       error = at(plan, plan.atol.line, "initial.atol",
                  format(messages::kWrongLength, n, static_cast<int>(plan.atol.values.size())));
       return false;
-    } else {
-      atol = plan.atol.values;
     }
   } else if (problem == nullptr) {
     error = at(plan, plan.initial_line, "initial.atol", messages::kMissingValue);
     return false;
   }
+  double t0 = 0.0;
+  prop->getProp("t0", t0);
+  if (!check_output_times(plan, t0 + (plan.has_window ? plan.window_start : 0.0), error)) {
+    return false;
+  }
 
+  // A size the solver refuses (below 1) is its own to report, at setup.
+  const size_t length = n > 0 ? static_cast<size_t>(n) : 0;
+  y0.assign(length, 0.0);
+  atol.assign(length, 0.0);
+  if (problem != nullptr) problem->initial_values(y0.data(), atol.data());
+  if (plan.y0.given) y0 = plan.y0.values;
+  if (plan.atol.given) {
+    if (plan.atol.scalar) {
+      atol.assign(length, plan.atol.values[0]);
+    } else {
+      atol = plan.atol.values;
+    }
+  }
+  // One scalar tolerance: the solver takes the first entry, so an abstol the
+  // run file gives must stand there, not the problem's.
+  const SolverSetting* abstol = setting_of(plan, "abstol");
+  if (abstol != nullptr && prop->getProp("itol") == kScalarTolerance) {
+    atol.assign(length, abstol->real);
+  }
+  return true;
+}
+
+bool Session::check_problem_port(std::string& error) {
   // A missing problem port would end the process inside setup: say which one now.
   const int code = prop->getProp("LinearSolver");
   const char* port = linear_solver_port(code);
@@ -292,36 +361,44 @@ bool Session::integrate(std::string& error) {
   }
   // The shares are checked once every rank has configured its problem.
   if (distributed && !check_shares(*parallel, problem, n, global_n, error)) return false;
+  const SolverSetting* error_file = setting_of(plan, "errfp");
+  SetupReason reason;
+  reason.begin(error_file != nullptr ? error_file->word : std::string());
   const int result = solver->setup(y0.data(), atol.data(), nullptr, nullptr);
+  const std::string why = reason.end();
   if (result != 0) {
     // No free: releaseServices at teardown releases the port that setup took,
     // and the statistics of an integrator that never existed say nothing.
-    error = format(messages::kSetupFailed, result);
+    error = why.empty() ? format(messages::kSetupFailedSilently, result)
+                        : format(messages::kSetupFailed, result, why.c_str());
     return false;
   }
   set_up = true;
 
-  const int shown_n = distributed ? static_cast<int>(global_n) : n;
-  rows_table = std::make_unique<Table>(shown_n, plan.derivative);
-  const Table& t_table = *rows_table;
-  if (writes()) {
-    t_table.print_note(stdout);
-    t_table.print_header(stdout);
-    if (csv.is_open()) t_table.write_csv_header(csv.file());
+  // Rank 0 writes from the whole state, gathered in the whole problem's order;
+  // the others take part in each solve and gathering, and write nothing. No
+  // rank goes on to a collective call while another has stopped: the ranks
+  // agree after every step that can fail on one of them.
+  auto agreed = [&](bool ok) { return parallel != nullptr ? parallel->agree(ok, error) : ok; };
+  const double* initial_y = y0.data();
+  if (distributed) {
+    parallel->gather(y0.data(), whole_y0);
+    initial_y = whole_y0.data();
   }
-  const bool keep_rows = !options.plot_path.empty();
+  std::unique_ptr<Progress> progress;
+  if (!agreed(!writes() || start_output(initial_y, error))) return false;
+  const bool keep_rows = !options.plot_path.empty() && !grid;
   const double offset = plan.has_window ? plan.window_start : 0.0;
-  Progress progress(static_cast<int>(plan.times.size()));
+  if (writes()) {
+    progress = std::make_unique<Progress>(static_cast<int>(plan.times.size()), options.progress);
+  }
 
   for (size_t k = 0; k < plan.times.size(); ++k) {
     double reached = 0.0, max_norm = 0.0;
     double* y = nullptr;
     double* dky = nullptr;
-    bool ok = solve_output(k, reached, y, max_norm, dky, error);
-    // No rank goes on to gather while another has stopped.
-    if (parallel != nullptr) ok = parallel->agree(ok, error);
-    if (!ok) {
-      progress.clear();
+    if (!agreed(solve_output(k, reached, y, max_norm, dky, error))) {
+      if (progress) progress->clear();
       return false;
     }
     if (distributed) {
@@ -332,15 +409,58 @@ bool Session::integrate(std::string& error) {
         dky = whole_dky.data();
       }
     }
-    if (!writes()) continue;
-    const std::vector<double> shown = t_table.shown(reached + offset, y, max_norm, dky);
-    progress.clear();
-    t_table.print_row(stdout, shown);
-    std::fflush(stdout);
-    if (csv.is_open()) t_table.write_csv_row(csv.file(), reached + offset, y, max_norm, dky);
-    if (keep_rows) rows.push_back(shown);
-    progress.update(static_cast<int>(k + 1), reached + offset);
+    bool written = true;
+    if (writes()) {
+      const Table& t_table = *rows_table;
+      const std::vector<double> shown = t_table.shown(reached + offset, y, max_norm, dky);
+      progress->clear();
+      t_table.print_row(stdout, shown);
+      std::fflush(stdout);
+      if (csv.is_open()) t_table.write_csv_row(csv.file(), reached + offset, y, max_norm, dky);
+      if (h5.is_open()) written = h5.write_row(k + 1, reached + offset, y, max_norm, dky, error);
+      if (keep_rows) rows.push_back(shown);
+      keep_field(k + 1, reached + offset, y);
+      if (written) progress->update(static_cast<int>(k + 1), reached + offset);
+    }
+    if (!agreed(written)) return false;
   }
+  bool described = true;
+  if (writes() && h5.is_open()) {
+    const Statistics statistics = solver_statistics(*prop);
+    described = h5.describe(plan.file, plan.text, statistics.counters, statistics.reals, error);
+  }
+  return agreed(described);
+}
+
+bool Session::start_output(const double* initial_y, std::string& error) {
+  if (!find_grid(error)) return false;
+  const int shown_n = whole_n();
+  rows_table = std::make_unique<Table>(shown_n, plan.derivative);
+  const Table& t_table = *rows_table;
+  t_table.print_note(stdout);
+  t_table.print_header(stdout);
+  if (csv.is_open()) t_table.write_csv_header(csv.file());
+  if (h5.is_open() && !h5.create(shown_n, plan.times.size() + 1, plan.derivative, error))
+    return false;
+  const bool keep_rows = !options.plot_path.empty() && !grid;
+  const double offset = plan.has_window ? plan.window_start : 0.0;
+
+  // The first row is the state the integration starts from; no derivative
+  // is known there before the first step.
+  double t0 = 0.0;
+  prop->getProp("t0", t0);
+  double initial_max = 0.0;
+  for (int i = 0; i < shown_n; ++i) initial_max = std::max(initial_max, std::fabs(initial_y[i]));
+  const std::vector<double> initial = t_table.shown(t0 + offset, initial_y, initial_max, nullptr);
+  t_table.print_row(stdout, initial);
+  if (csv.is_open())
+    t_table.write_csv_row(csv.file(), t0 + offset, initial_y, initial_max, nullptr);
+  if (h5.is_open() && !h5.write_row(0, t0 + offset, initial_y, initial_max, nullptr, error)) {
+    return false;
+  }
+  if (keep_rows) rows.push_back(initial);
+  keep_field(0, t0 + offset, initial_y);
+  std::fflush(stdout);
   return true;
 }
 
@@ -349,8 +469,10 @@ bool Session::solve_output(size_t k, double& reached, double*& y, double& max_no
   const double tout = plan.times[k];
   const int solved = plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
   if (solved != 0) {
-    error = plan.has_window ? format(messages::kWindowSolveFailed, plan.window_start, tout, solved)
-                            : format(messages::kSolveFailed, tout, solved);
+    const std::string named = solve_result(solved, tout);
+    error = plan.has_window
+                ? format(messages::kWindowSolveFailed, plan.window_start, tout, named.c_str())
+                : format(messages::kSolveFailed, tout, named.c_str());
     return false;
   }
   reached = solver->get_t();  // on the integrator's axis
@@ -364,7 +486,8 @@ bool Session::solve_output(size_t k, double& reached, double*& y, double& max_no
   if (plan.derivative > 0) {
     const int derived = solver->D_k(reached, plan.derivative);
     if (derived != 0) {
-      error = format(messages::kDerivativeFailed, reached, plan.derivative, derived);
+      error = format(messages::kDerivativeFailed, reached, plan.derivative,
+                     derivative_result(derived, plan.derivative).c_str());
       return false;
     }
     solver->get_dky(dky, length);
@@ -374,6 +497,35 @@ bool Session::solve_output(size_t k, double& reached, double*& y, double& max_no
     }
   }
   return true;
+}
+
+bool Session::find_grid(std::string& error) {
+  if (options.plot_path.empty() || problem == nullptr) return true;
+  ProblemShape* shaped = dynamic_cast<ProblemShape*>(problem);
+  if (shaped == nullptr || shaped->grid_shape(shape) != 0) return true;
+  const long points = static_cast<long>(shape.nx) * shape.ny;
+  const long last = (shape.species - 1) * shape.species_stride + (shape.nx - 1) * shape.x_stride +
+                    (shape.ny - 1) * shape.y_stride;
+  const int whole = whole_n();
+  if (shape.species < 1 || shape.nx < 1 || shape.ny < 1 || shape.species * points != whole ||
+      shape.species_stride < 0 || shape.x_stride < 0 || shape.y_stride < 0 || last >= whole) {
+    error = format(messages::kShapeDoesNotFit, shape.species, shape.nx, shape.ny, whole);
+    return false;
+  }
+  grid = true;
+  double t0 = 0.0;
+  prop->getProp("t0", t0);
+  const double offset = plan.has_window ? plan.window_start : 0.0;
+  std::vector<double> row_times = {t0 + offset};
+  row_times.insert(row_times.end(), plan.times.begin(), plan.times.end());
+  picked_rows = field_rows(row_times, plan.plot_times);
+  return true;
+}
+
+void Session::keep_field(size_t row, double t, const double* y) {
+  if (!grid || !std::binary_search(picked_rows.begin(), picked_rows.end(), row)) return;
+  picked_times.push_back(t);
+  picked_states.emplace_back(y, y + whole_n());
 }
 
 void Session::teardown() {
@@ -400,14 +552,16 @@ void Session::teardown() {
   framework.destroyInstance(HostDriver::kInstance);
 }
 
-int report(const std::string& error) {
+int report(const std::string& error, int status = kRunFailed) {
   std::fflush(stdout);
   // Under mpirun, the rank that is to say why; the others stop quietly.
-  if (error.empty()) return 1;
+  if (error.empty()) return status;
   std::fprintf(stderr, "%s: %s\n", messages::kProgram, error.c_str());
   std::fflush(stderr);
-  return 1;
+  return status;
 }
+
+int usage_error(const std::string& error) { return report(error, kUsageError); }
 
 std::string base_name(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -444,32 +598,56 @@ std::vector<std::string> library_directories(const std::vector<std::string>& fro
   }
   const std::string bin = executable_directory();
   if (!bin.empty()) {
-    char resolved[PATH_MAX];
-    const std::string lib = bin + "/../lib";
-    directories.push_back(realpath(lib.c_str(), resolved) ? std::string(resolved) : lib);
+    // lib/ in a build tree; the library directory of the install, where that differs.
+    std::vector<std::string> names = {"lib"};
+    if (names[0] != HALVANE_INSTALL_LIBDIR) names.push_back(HALVANE_INSTALL_LIBDIR);
+    for (const std::string& name : names) {
+      char resolved[PATH_MAX];
+      const std::string lib = bin + "/../" + name;
+      directories.push_back(realpath(lib.c_str(), resolved) ? std::string(resolved) : lib);
+    }
   }
   return directories;
 }
 
-int run(const RunOptions& options) {
-  RunPlan plan;
+namespace {
+
+int run_once(const RunOptions& options) {
   std::string error;
   Parallel* parallel = options.parallel;
-  // Under mpirun every rank stops when one fails, and one line says why.
-  auto agreed = [&](bool ok) { return parallel != nullptr ? parallel->agree(ok, error) : ok; };
-  // Rank 0 alone writes the files.
+  // Under mpirun every rank stops when one fails, and one line says why: the
+  // checks every rank makes alike are reported by rank 0, the others by the
+  // lowest rank that failed.
   const bool writes = parallel == nullptr || parallel->rank() == 0;
-  if (!agreed(read_run_file(options.run_file, plan, error))) return report(error);
-
-  if (plan.ensemble_cells > 0 && !options.plot_path.empty()) {
-    return report(parallel == nullptr || parallel->rank() == 0 ? messages::kEnsembleNoPlot : "");
+  auto once = [&](const std::string& text) { return writes ? text : std::string(); };
+  auto agreed = [&](bool ok) { return parallel != nullptr ? parallel->agree(ok, error) : ok; };
+  const PlotFormat format = plot_format(options.plot_path);
+  if (!options.plot_path.empty() && format == PlotFormat::Unknown) {
+    return usage_error(once(host::format(messages::kPlotExtension, options.plot_path.c_str())));
   }
+  if (!check_output_targets(
+          options.run_file,
+          {{"--csv", options.csv_path}, {"--plot", options.plot_path}, {"--h5", options.h5_path}},
+          error)) {
+    return usage_error(once(error));
+  }
+
+  RunPlan plan;
+  if (!agreed(read_run_file(options.run_file, plan, error))) return report(error);
+  if (plan.ensemble_cells > 0 && !options.plot_path.empty()) {
+    return report(once(messages::kEnsembleNoPlot));
+  }
+
   Session session(plan, options);
-  OutputFile svg;
-  // Opened first, so that an unwritable target stops the run before it starts.
+  OutputFile picture;
+  // Opened first, so that an unwritable target stops the run before it
+  // starts; by rank 0 alone, which writes them.
   bool opened = true;
-  if (writes && !options.csv_path.empty()) opened = session.csv.open(options.csv_path, error);
-  if (opened && writes && !options.plot_path.empty()) opened = svg.open(options.plot_path, error);
+  if (writes) {
+    opened = (options.csv_path.empty() || session.csv.open(options.csv_path, error)) &&
+             (options.h5_path.empty() || session.h5.open(options.h5_path, error)) &&
+             (options.plot_path.empty() || picture.open(options.plot_path, error));
+  }
   if (!agreed(opened)) return report(error);
 
   const bool ok = agreed(session.assemble(error)) && agreed(session.configure(error)) &&
@@ -478,19 +656,41 @@ int run(const RunOptions& options) {
   if (!ok) return report(error);
 
   bool written = true;
-  if (svg.is_open()) {
+  if (picture.is_open() && session.on_grid()) {
+    FieldPlotData data;
+    data.format = format;
+    data.title = base_name(plan.file);
+    data.shape = session.grid_shape();
+    data.times = session.field_times();
+    data.states = session.fields();
+    written = draw_fields(data, picture, error);
+  } else if (picture.is_open()) {
     PlotData data;
+    data.format = format;
     data.title = base_name(plan.file);
     data.names = session.table().shown_names();
     data.rows = session.shown_rows();
     data.curves = session.table().solution_columns();
     data.log_time = plan.log_time;
-    written = plot_svg(data, svg, error);
+    written = draw_plot(data, picture, error);
   }
   if (written && session.csv.is_open()) written = session.csv.commit(error);
-  if (written && svg.is_open()) written = svg.commit(error);
+  if (written && session.h5.is_open()) written = session.h5.commit(error);
+  if (written && picture.is_open()) written = picture.commit(error);
   if (!agreed(written)) return report(error);
-  return 0;
+  return kSucceeded;
+}
+
+}  // namespace
+
+int run(const RunOptions& options) {
+  // Unwinding removes every temporary file and tears the components down
+  // before the line is written.
+  try {
+    return run_once(options);
+  } catch (const std::bad_alloc&) {
+    return report(messages::kOutOfMemory);
+  }
 }
 
 }  // namespace host

@@ -10,10 +10,10 @@ inline constexpr char kEnsembleNeedsSetup[] =
 inline constexpr char kEnsembleCellRejected[] = "the problem does not take entry \"cell\" = %ld";
 // cell, result
 inline constexpr char kEnsembleSetupFailed[] = "cell %ld: setup returned %d";
-// cell, time, result
-inline constexpr char kEnsembleSolveFailed[] = "cell %ld: solve to t = %g returned %d";
-// cell, window start, time, result
-inline constexpr char kEnsembleWindowSolveFailed[] = "cell %ld: solve over [%g, %g] returned %d";
+// cell, time, the result named (Results.h)
+inline constexpr char kEnsembleSolveFailed[] = "cell %ld: solve to t = %g: %s";
+// cell, window start, time, the result named
+inline constexpr char kEnsembleWindowSolveFailed[] = "cell %ld: solve over [%g, %g]: %s";
 // cell, values handed out, N
 inline constexpr char kEnsembleResultLength[] =
     "cell %ld: the solver handed out %d values, not N = %d";

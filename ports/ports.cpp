@@ -7,6 +7,7 @@
 #include "ports/DistributedProblemPort.h"
 #include "ports/MpiServicePort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/ProblemShape.h"
 #include "ports/PropObj.h"
 #include "ports/SpgmrPort.h"
 #include "ports/cca_mat.h"
@@ -24,3 +25,4 @@ ProblemSetupPort::~ProblemSetupPort() = default;
 CvodeMpiPort::~CvodeMpiPort() = default;
 MpiServicePort::~MpiServicePort() = default;
 DistributedProblemPort::~DistributedProblemPort() = default;
+ProblemShape::~ProblemShape() = default;

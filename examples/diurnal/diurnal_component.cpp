@@ -19,6 +19,7 @@
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/ProblemShape.h"
 #include "ports/SpgmrPort.h"
 
 namespace {
@@ -38,7 +39,8 @@ class DiurnalKinetics : public neo::cca::Component,
                         public neo::cca::ComponentRelease,
                         public SpgmrPort,
                         public ProblemSetupPort,
-                        public DistributedProblemPort {
+                        public DistributedProblemPort,
+                        public ProblemShape {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -113,6 +115,17 @@ class DiurnalKinetics : public neo::cca::Component,
   void global_indices(long* index) override {
     const int n = N();
     for (int k = 0; k < n; ++k) index[k] = distributed ? model.global_index(k) : k;
+  }
+
+  // ProblemShape: species i at point (jx, jy) is unknown i + 2 (jx + mx jy).
+  int grid_shape(GridShape& shape) override {
+    shape.species = diurnal::Model::kSpecies;
+    shape.nx = model.points_x();
+    shape.ny = model.points_y();
+    shape.species_stride = 1;
+    shape.x_stride = diurnal::Model::kSpecies;
+    shape.y_stride = static_cast<long>(diurnal::Model::kSpecies) * model.points_x();
+    return 0;
   }
 
  private:

@@ -17,14 +17,18 @@ struct HostRun {
 };
 
 // Runs the host with `arguments` in `directory`. `environment` entries
-// ("NAME=value") are added to the test's own environment.
+// ("NAME=value") are added to the test's own environment. A nonzero
+// `address_space_bytes` caps the host's address space (see
+// support/address_space_limit.h).
 HostRun run_host(const std::vector<std::string>& arguments, const std::string& directory,
-                 const std::vector<std::string>& environment = {});
+                 const std::vector<std::string>& environment = {},
+                 unsigned long address_space_bytes = 0);
 
 // Runs words[0], an executable's path, with the other words as arguments, as
 // run_host does.
 HostRun run_program(std::vector<std::string> words, const std::string& directory,
-                    const std::vector<std::string>& environment = {});
+                    const std::vector<std::string>& environment = {},
+                    unsigned long address_space_bytes = 0);
 // The path of halvane-host.
 std::string host_program();
 

@@ -150,9 +150,9 @@ TEST(Distributed, ARankWithoutEquationsMakesEveryRankRefuse) {
   });
   EXPECT_EQ(result, -1);
   const std::string line = "Rank " + std::to_string(world_size() - 1) +
-                           " has N = 0 equations; every rank needs at least one: the solver was "
-                           "not set up.\n";
-  EXPECT_EQ(out.err, last ? line : "");
+                           " has N below 1; every rank needs at least one equation: the solver "
+                           "was not set up.\n";
+  EXPECT_EQ(out.err, world_rank() == 0 ? line : "");
 }
 
 TEST(Distributed, AFailureOnOneRankStopsEveryRank) {

@@ -110,7 +110,7 @@ TEST_P(HostOnRanks, ADistributedProblemRunsOnEveryRankCount) {
   const HostRun run = run_on_ranks(GetParam(), {"run.toml"}, dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(occurrences(run.out, "\n"), 4) << run.out;  // note, header, two rows
+  EXPECT_EQ(occurrences(run.out, "\n"), 5) << run.out;  // note, header, initial and two rows
 }
 
 TEST_P(HostOnRanks, AShareThatIsShortOnOneRankStopsEveryRank) {
@@ -151,7 +151,9 @@ TEST_P(HostOnRanks, ASolveThatFailsOnOneRankStopsEveryRank) {
                                               "LinearSolver = \"SPGMR\"\npretype = \"LEFT\"\n"));
   const HostRun run = run_on_ranks(ranks, {"run.toml"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "halvane-host: solve to t = 0.5 returned -8\n");
+  EXPECT_EQ(run.err,
+            "halvane-host: solve to t = 0.5: -8 SOLVE_FAILURE: the linear solve (the "
+            "preconditioner solve) failed without recovery before t = 0.5\n");
   EXPECT_EQ(occurrences(run.out, "Error Statistics"), 1) << run.out;
 }
 
@@ -205,7 +207,9 @@ TEST_P(HostOnRanks, AnEnsembleWhoseCellsFailStopsEveryRankWithOneLine) {
   dir.write("ensemble.toml", small_ensemble("errfp = \"/dev/null\"\niopt.MXSTEP = 20\n"));
   const HostRun run = run_on_ranks(GetParam(), {"ensemble.toml", "--csv", "cells.csv"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "halvane-host: cell 0: solve to t = 0.4 returned -3\n");
+  EXPECT_EQ(run.err,
+            "halvane-host: cell 0: solve to t = 0.4: -3 TOO_MUCH_WORK: more than MXSTEP steps "
+            "before t = 0.4; raise [solver.iopt] MXSTEP\n");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"ensemble.toml"});
 }
 
