@@ -36,11 +36,13 @@ class MpiParallel : public Parallel {
   long comm() const override { return static_cast<long>(MPI_Comm_c2f(MPI_COMM_WORLD)); }
 
   bool agree(bool ok, std::string& error) override {
-    // The lowest failing rank, or size when none failed.
-    int mine = ok ? size_ : rank_;
-    int first = size_;
+    // The lowest failing rank that has a message, else the lowest failing
+    // one: after an earlier agreement only the reporting rank kept its
+    // message, and it must stay the one that reports. 2 size when none failed.
+    int mine = ok ? 2 * size_ : error.empty() ? size_ + rank_ : rank_;
+    int first = 2 * size_;
     MPI_Allreduce(&mine, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
-    if (first == size_) return true;
+    if (first == 2 * size_) return true;
     if (first != rank_) error.clear();
     return false;
   }

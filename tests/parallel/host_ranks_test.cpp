@@ -213,6 +213,20 @@ TEST_P(HostOnRanks, AnEnsembleWhoseCellsFailStopsEveryRankWithOneLine) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"ensemble.toml"});
 }
 
+TEST_P(HostOnRanks, ACellThatFailsOnTheLastRankAloneIsReportedByThatRank) {
+  ScratchDirectory dir;
+  // 8 cells: the last is the last rank's, whatever the number of ranks.
+  dir.write("ensemble.toml",
+            share_faults_run_file("n = 3\nfail_cell = 7\n", "LinearSolver = \"DIAG\"\n") +
+                "[ensemble]\ncells = 8\n");
+  const HostRun run = run_on_ranks(GetParam(), {"ensemble.toml"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "halvane-host: ensemble.toml:19: ensemble.cells: the problem does not take entry "
+            "\"cell\" = 7\n");
+  EXPECT_EQ(run.out, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Ranks, HostOnRanks, testing::Values(1, 2, 4),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::to_string(info.param);

@@ -3,7 +3,8 @@
 // spread over the ranks in runs of equations. Entries: "n", the number of
 // equations; "short_rank", a rank whose share is one equation short;
 // "refuse_rank", a rank that refuses to be spread; "fail_rank", a rank whose
-// preconditioner solve fails. Provides "ProblemSetup", "Diag" and "Spgmr".
+// preconditioner solve fails; "fail_cell", a cell of an ensemble whose
+// "cell" entry is refused. Provides "ProblemSetup", "Diag" and "Spgmr".
 #include <new>
 #include <string>
 
@@ -47,6 +48,10 @@ class ShareFaults : public neo::cca::Component,
       refuse_rank = whole;
     } else if (key == "fail_rank") {
       fail_rank = whole;
+    } else if (key == "fail_cell") {
+      fail_cell = whole;
+    } else if (key == "cell") {
+      return whole == fail_cell ? -2 : 0;
     } else {
       return -1;
     }
@@ -95,7 +100,7 @@ class ShareFaults : public neo::cca::Component,
 
   int n = 12;
   int rank = 0, size = 1;
-  int short_rank = -1, refuse_rank = -1, fail_rank = -1;
+  int short_rank = -1, refuse_rank = -1, fail_rank = -1, fail_cell = -1;
   double gamma = 0.0;
 };
 
