@@ -14,8 +14,10 @@ cd "$(dirname "$0")/.."
 ranks_list=${HALVANE_BENCH_MPI_RANKS:-1 2 4 8}
 repeat=${HALVANE_BENCH_MPI_REPEAT:-3}
 dir=build/bench-mpi
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target halvane-host halvane diurnal kinetics >/dev/null
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_TESTS=OFF \
+  -DHALVANE_BUILD_BENCH=ON >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target halvane-host halvane diurnal kinetics \
+  diurnal_direct_mpi >/dev/null
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 work="$dir/runs"
 mkdir -p "$work"
@@ -72,18 +74,45 @@ trap 'rm -f "$section"' EXIT
   echo "$(nproc) CPUs, shared with other work: the load average is given before and after."
   echo
 
+  echo "### The component against SUNDIALS' parallel vector called directly"
+  echo
+  echo "The diurnal problem on a 200 x 200 grid (N 80,000), first 4 hours, the same"
+  echo "model code and halo exchange on both sides: \`halvane-host\` on"
+  echo "\`diurnal-mpi.toml\` at that grid, and \`bench/mpi/diurnal_direct.cpp\`, which"
+  echo "calls CVODE with SUNDIALS' parallel vector directly, with the same settings."
+  echo "The two take the same steps (the step counts are compared). Sides alternate"
+  echo "run by run."
+  echo
+  diurnal_run "$work/diurnal-same.toml" 200 200 2 CLASSICAL_GS
+  echo "| ranks | direct, seconds | component, seconds | ratio | steps, direct / component |"
+  echo "|---|---|---|---|---|"
+  for p in $ranks_list; do
+    d_all="" c_all=""
+    for _ in $(seq "$repeat"); do
+      d_all="$d_all $(seconds "${mpi[@]}" -np "$p" "$dir/bin/diurnal_direct_mpi" 200 200 2)"
+      d_steps=$(sed -n 's/^result 0 nst \([0-9]*\).*/\1/p' "$work/last.out")
+      c_all="$c_all $(seconds "${mpi[@]}" -np "$p" "$host" --lib-dir "$dir/lib" "$work/diurnal-same.toml")"
+      c_steps=$(sed -n 's/^nst = \([0-9]*\).*/\1/p' "$work/last.out" | tail -1)
+    done
+    d=$(echo "$d_all" | median)
+    c=$(echo "$c_all" | median)
+    echo "| $p | $d | $c | $(awk -v a="$c" -v b="$d" 'BEGIN {printf "%.3f", a / b}') | $d_steps / $c_steps |"
+  done
+  echo
+
   if [ -n "$direct" ]; then
     diurnal_run "$work/diurnal-200.toml" 200 200 12 CLASSICAL_GS
-    echo "### The component against SUNDIALS' parallel vector called directly"
+    echo "### The component against SUNDIALS' own parallel diurnal example"
     echo
     echo "The diurnal problem on a 200 x 200 grid (N 80,000) for the whole day, on 4 ranks"
     echo "(2 x 2 blocks): SUNDIALS' own parallel example (\`cvDiurnal_kry_p.c\`, its"
     echo "subgrid set to 100 x 100) against \`halvane-host\` on \`diurnal-mpi.toml\` at that"
     echo "grid. Both use SPGMR with the block-diagonal preconditioner on the left,"
-    echo "classical Gram-Schmidt and the same tolerances; the preconditioner's 2 x 2"
-    echo "solves differ (the example factors each block with pivoting, the problem"
-    echo "component solves it in closed form), so the step counts differ a little:"
-    echo "the time per step is the fairer ratio."
+    echo "classical Gram-Schmidt and the same tolerances, but not the same problem"
+    echo "code: the example has its own f and factors each 2 x 2 block with pivoting,"
+    echo "where the problem component solves it in closed form. The ratio therefore"
+    echo "holds the difference between the two problem codes as well as the"
+    echo "component's cost, and the step counts differ a little."
     echo
     d_all="" c_all=""
     for _ in $(seq "$repeat"); do
