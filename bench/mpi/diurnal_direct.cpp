@@ -32,8 +32,8 @@ int rhs(sunrealtype t, N_Vector y, N_Vector ydot, void* data) {
   return 0;
 }
 
-int precond_setup(sunrealtype t, N_Vector y, N_Vector, sunbooleantype jok,
-                  sunbooleantype* jcurPtr, sunrealtype gamma, void* data) {
+int precond_setup(sunrealtype t, N_Vector y, N_Vector, sunbooleantype jok, sunbooleantype* jcurPtr,
+                  sunrealtype gamma, void* data) {
   Problem& p = *static_cast<Problem*>(data);
   int jcur = 0;
   const int result = p.model.precond_setup(t, NV_DATA_P(y), jok, &jcur, gamma);
@@ -41,8 +41,8 @@ int precond_setup(sunrealtype t, N_Vector y, N_Vector, sunbooleantype jok,
   return result;
 }
 
-int precond_solve(sunrealtype, N_Vector, N_Vector, N_Vector r, N_Vector z, sunrealtype,
-                  sunrealtype, int, void* data) {
+int precond_solve(sunrealtype, N_Vector, N_Vector, N_Vector r, N_Vector z, sunrealtype, sunrealtype,
+                  int, void* data) {
   Problem& p = *static_cast<Problem*>(data);
   return p.model.precond_solve(NV_DATA_P(r), NV_DATA_P(z));
 }
