@@ -12,56 +12,90 @@
 
 #include "integrator/allocation_gate.h"
 #include "integrator/cvode_classic.h"
+#include "integrator/sundials_compat.h"
 #include "integrator/sundials_context.h"
+#include "integrator/vector_kernels.h"
 
 namespace cvode_classic {
 
 namespace {
 
+using detail::compat::SerialContent;
+using detail::compat::VectorHeader;
+using detail::compat::VectorOperations;
+
 // A vector of the layer is one block: header, operations, content and the
 // elements after them, so that it costs one memory request instead of four
-// (setup makes several per integration). It is a serial vector in every other
-// respect; its clones are SUNDIALS' own serial vectors.
+// (setup makes several per integration). Its content is a serial vector's, so
+// that SUNDIALS' serial accessors read it; its arithmetic is the layer's
+// (vector_kernels.cpp), and so is that of its clones.
 struct VectorBlock {
-  _generic_N_Vector header;  // first: the N_Vector is the block's address
-  _generic_N_Vector_Ops ops;
-  _N_VectorContent_Serial content;
+  VectorHeader header;  // first: the N_Vector is the block's address
+  VectorOperations ops;
+  SerialContent content;
 };
 
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kElementsOffset = (sizeof(VectorBlock) + kAlign - 1) / kAlign * kAlign;
 constexpr std::size_t kLargeVectorBytes = 64 * 1024;
 
-void restore_serial_operations(N_Vector v) {
-  v->ops->nvclone = N_VClone_Serial;
-  v->ops->nvcloneempty = N_VCloneEmpty_Serial;
-  v->ops->nvdestroy = N_VDestroy_Serial;
+// A block for count elements (none for an empty clone), with the operations
+// given; zeroed elements when asked. Null when memory cannot be had.
+N_Vector make_block(std::size_t count, const VectorOperations& ops, SUNContext ctx, bool zero) {
+  if (count > (SIZE_MAX - kElementsOffset) / sizeof(sunrealtype)) return nullptr;
+  // A large zeroed vector comes from calloc, which knows when the system's
+  // pages are fresh and zero already: those cost nothing until they are
+  // written, so a vector that is never written (the tolerances of a
+  // scalar-tolerance run, for one) takes no memory. A small one is zeroed
+  // here, since calloc bypasses the allocator's fast per-thread cache.
+  const std::size_t element_bytes = count * sizeof(sunrealtype);
+  const bool from_calloc = zero && element_bytes >= kLargeVectorBytes;
+  void* memory = from_calloc ? std::calloc(1, kElementsOffset + element_bytes)
+                             : std::malloc(kElementsOffset + element_bytes);
+  if (!memory) return nullptr;
+  if (zero && !from_calloc)
+    std::memset(static_cast<char*>(memory) + kElementsOffset, 0, element_bytes);
+  VectorBlock* block = new (memory) VectorBlock;
+  block->ops = ops;
+  block->content.length = static_cast<sunindextype>(count);
+  block->content.own_data = SUNFALSE;  // the elements go with the block
+  block->content.data =
+      reinterpret_cast<sunrealtype*>(static_cast<char*>(memory) + kElementsOffset);
+  block->header.content = &block->content;
+  block->header.ops = &block->ops;
+  block->header.sunctx = ctx;
+  return &block->header;
 }
 
+// Clones are blocks too; SUNDIALS leaves a clone's elements unset.
 N_Vector clone_block(N_Vector w) {
-  N_Vector c = N_VClone_Serial(w);
-  if (c) restore_serial_operations(c);
-  return c;
+  return make_block(static_cast<std::size_t>(NV_LENGTH_S(w)), *w->ops, w->sunctx, false);
 }
 
+// An empty clone has a length but no elements of its own: the caller sets them.
 N_Vector clone_block_empty(N_Vector w) {
-  N_Vector c = N_VCloneEmpty_Serial(w);
-  if (c) restore_serial_operations(c);
+  N_Vector c = make_block(0, *w->ops, w->sunctx, false);
+  if (c) {
+    NV_LENGTH_S(c) = NV_LENGTH_S(w);
+    NV_DATA_S(c) = nullptr;
+  }
   return c;
 }
 
 void destroy_block(N_Vector v) { std::free(v); }
 
 // The serial operations as SUNDIALS sets them for a new vector, taken once
-// from one it made; null while SUNDIALS could not make it.
-const _generic_N_Vector_Ops* block_operations(SUNContext ctx) {
-  static _generic_N_Vector_Ops ops;
+// from one it made, with the layer's arithmetic and blocks in place; null
+// while SUNDIALS could not make it.
+const VectorOperations* block_operations(SUNContext ctx) {
+  static VectorOperations ops;
   static bool ready = false;
   if (!ready) {
     N_Vector model = N_VNewEmpty_Serial(1, ctx);
     if (!model) return nullptr;
     ops = *model->ops;
     N_VDestroy(model);
+    detail::install_vector_kernels(ops);
     ops.nvclone = clone_block;
     ops.nvcloneempty = clone_block_empty;
     ops.nvdestroy = destroy_block;
@@ -76,32 +110,11 @@ N_Vector N_VNew(long n, void* /*machEnv*/) {
   if (n < 1) return nullptr;
   SUNContext ctx = detail::context();
   if (!ctx || !detail::allocation_permitted()) return nullptr;
-  const _generic_N_Vector_Ops* ops = block_operations(ctx);
+  const VectorOperations* ops = block_operations(ctx);
   if (!ops) return nullptr;
-  const std::size_t count = static_cast<std::size_t>(n);
-  if (count > (SIZE_MAX - kElementsOffset) / sizeof(sunrealtype)) return nullptr;
-  // Every element 0. A large vector comes from calloc, which knows when the
-  // system's pages are fresh and zero already: those cost nothing until they
-  // are written, so a vector that is never written (the tolerances of a
-  // scalar-tolerance run, for one) takes no memory. A small one is zeroed here,
-  // since calloc bypasses the allocator's fast per-thread cache. A failed
-  // memory request gives a null vector; nothing here throws.
-  const std::size_t element_bytes = count * sizeof(sunrealtype);
-  const bool large = element_bytes >= kLargeVectorBytes;
-  void* memory = large ? std::calloc(1, kElementsOffset + element_bytes)
-                       : std::malloc(kElementsOffset + element_bytes);
-  if (!memory) return nullptr;
-  if (!large) std::memset(static_cast<char*>(memory) + kElementsOffset, 0, element_bytes);
-  VectorBlock* block = new (memory) VectorBlock;
-  block->ops = *ops;
-  block->content.length = static_cast<sunindextype>(n);
-  block->content.own_data = SUNFALSE;  // the elements go with the block
-  block->content.data =
-      reinterpret_cast<sunrealtype*>(static_cast<char*>(memory) + kElementsOffset);
-  block->header.content = &block->content;
-  block->header.ops = &block->ops;
-  block->header.sunctx = ctx;
-  return &block->header;
+  // Every element 0. A failed memory request gives a null vector; nothing
+  // here throws.
+  return make_block(static_cast<std::size_t>(n), *ops, ctx, true);
 }
 
 void N_VFree(N_Vector x) {
