@@ -14,6 +14,7 @@
 #include "integrator/allocation_gate.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"
+#include "integrator/matrix_kernels.h"
 #include "integrator/messages.h"
 #include "integrator/sundials_context.h"
 #include "integrator/trampolines.h"
@@ -76,10 +77,11 @@ int no_memory(IntegratorRecord& r, const char* message) {
 }
 
 // A new matrix (null when it could not be had) and the direct solver over it,
-// attached; the matrix is freed when the solver cannot be had.
+// both with the layer's kernels, attached; the matrix is freed when the solver
+// cannot be had.
 int attach_direct(IntegratorRecord& r, const LinearSolverRequest& q, SUNMatrix A,
                   SUNLinearSolver (*make_solver)(N_Vector, SUNMatrix, SUNContext),
-                  const char* no_memory_message) {
+                  void (*use_kernels)(SUNLinearSolver), const char* no_memory_message) {
   if (!A) return no_memory(r, no_memory_message);
   SUNLinearSolver ls =
       detail::allocation_permitted() ? make_solver(r.ewt, A, detail::context()) : nullptr;
@@ -87,6 +89,8 @@ int attach_direct(IntegratorRecord& r, const LinearSolverRequest& q, SUNMatrix A
     SUNMatDestroy(A);
     return no_memory(r, no_memory_message);
   }
+  detail::use_layer_matrix_kernels(A);
+  use_kernels(ls);
   return attach(r, q, ls, A);
 }
 
@@ -118,7 +122,8 @@ int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data) {
   if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kDenseNoMemory);
   SUNContext ctx = detail::context();
   SUNMatrix A = detail::allocation_permitted() ? SUNDenseMatrix(r->N, r->N, ctx) : nullptr;
-  return attach_direct(*r, q, A, SUNLinSol_Dense, messages::kDenseNoMemory);
+  return attach_direct(*r, q, A, SUNLinSol_Dense, detail::use_layer_dense_solver_kernels,
+                       messages::kDenseNoMemory);
 }
 
 int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_data) {
@@ -138,7 +143,8 @@ int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_
   if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kBandNoMemory);
   SUNContext ctx = detail::context();
   SUNMatrix A = detail::allocation_permitted() ? SUNBandMatrix(r->N, mupper, mlower, ctx) : nullptr;
-  return attach_direct(*r, q, A, SUNLinSol_Band, messages::kBandNoMemory);
+  return attach_direct(*r, q, A, SUNLinSol_Band, detail::use_layer_band_solver_kernels,
+                       messages::kBandNoMemory);
 }
 
 int CVDiag(void* cvode_mem) {
