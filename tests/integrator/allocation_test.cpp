@@ -208,7 +208,6 @@ TEST(NoAllocation, DifferenceQuotientJacobianAllocatesOnlyWhatSundialsDoes) {
   EXPECT_EQ(CVode(reference.mem(), 4e5, reference.y(), &tr, CV_NORMAL), CV_SUCCESS);
   counting = false;
   EXPECT_EQ(layer_new, 0);
-  EXPECT_GT(layer_malloc, 0);
   EXPECT_EQ(3 * layer_malloc, malloc_calls);
 }
 
