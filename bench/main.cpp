@@ -9,8 +9,9 @@
 //   halvane_bench --list
 //   halvane_bench --probe CASE      one direct integration: its time and counters (for sizing)
 //   halvane_bench --time CASE direct|component COUNT [TOLERANCE-FACTOR]
-//       one side alone: CPU seconds per integration, counters and final state
-//       (for the comparisons with other solvers, scripts/bench.sh)
+//       one side alone: CPU seconds per integration (of COUNT after an untimed
+//       one; COUNT 0: of that one), counters and final state (for the
+//       comparisons with other solvers, scripts/bench.sh)
 //   halvane_bench --memory CASE     peak memory of each side alone
 //   halvane_bench --child CASE direct|component [COUNT]
 //       one side alone, as the memory figures run it (COUNT integrations, for profiling)
@@ -181,17 +182,23 @@ int run_timed(const std::string& id, const std::string& side_name, int count, do
     }
     side = &sides->component();
   }
+  // COUNT 0 times the observed integration itself (for cases of many seconds).
+  const double t_observed = cpu_seconds();
   const Integration observed = side->integrate(true);
+  double seconds = cpu_seconds() - t_observed;
   if (!observed.ok) {
     std::fprintf(stderr, "%s\n", observed.error.c_str());
     return 4;
   }
   bool ok = true;
-  const double t0 = cpu_seconds();
-  timed(*side, count, ok);
-  const double seconds = (cpu_seconds() - t0) / count;
-  std::printf("seconds %.9g nst %ld nfe %ld nje %ld final", seconds, observed.counters.nst,
-              observed.counters.nfe, observed.counters.nje);
+  if (count > 0) {
+    const double t0 = cpu_seconds();
+    timed(*side, count, ok);
+    seconds = (cpu_seconds() - t0) / count;
+  }
+  std::printf("seconds %.9g checksum %.17g nst %ld nfe %ld nje %ld final", seconds,
+              observed.checksum, observed.counters.nst, observed.counters.nfe,
+              observed.counters.nje);
   for (double v : observed.final_state) std::printf(" %.17g", v);
   std::printf("\n");
   return ok ? 0 : 4;

@@ -3,6 +3,7 @@
 // (the reciprocal of the pivot, negated in the band case), the same updates
 // in the same order. Only the compiler's work differs.
 #include "integrator/matrix_kernels.h"
+#include "integrator/kernel_targets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ namespace detail {
 
 using Index = sunindextype;
 
-Index dense_factor(sunrealtype** a, Index m, Index n, Index* p) {
+HALVANE_KERNEL Index dense_factor(sunrealtype** a, Index m, Index n, Index* p) {
   for (Index k = 0; k < n; ++k) {
     sunrealtype* col_k = a[k];
     Index l = k;
@@ -43,7 +44,7 @@ Index dense_factor(sunrealtype** a, Index m, Index n, Index* p) {
   return 0;
 }
 
-void dense_solve(sunrealtype** a, Index n, const Index* p, sunrealtype* b) {
+HALVANE_KERNEL void dense_solve(sunrealtype** a, Index n, const Index* p, sunrealtype* b) {
   for (Index k = 0; k < n; ++k) {
     if (p[k] != k) std::swap(b[k], b[p[k]]);
   }
@@ -61,7 +62,8 @@ void dense_solve(sunrealtype** a, Index n, const Index* p, sunrealtype* b) {
   b[0] /= a[0][0];
 }
 
-Index band_factor(sunrealtype** a, Index n, Index mu, Index ml, Index smu, Index* p) {
+HALVANE_KERNEL Index band_factor(sunrealtype** a, Index n, Index mu, Index ml, Index smu,
+                                 Index* p) {
   // The rows above the band that the fill-in may use start at zero.
   const Index fill_rows = smu - mu;
   if (fill_rows > 0) {
@@ -109,7 +111,8 @@ Index band_factor(sunrealtype** a, Index n, Index mu, Index ml, Index smu, Index
   return 0;
 }
 
-void band_solve(sunrealtype** a, Index n, Index smu, Index ml, const Index* p, sunrealtype* b) {
+HALVANE_KERNEL void band_solve(sunrealtype** a, Index n, Index smu, Index ml, const Index* p,
+                               sunrealtype* b) {
   for (Index k = 0; k < n - 1; ++k) {
     const Index l = p[k];
     const sunrealtype mult = b[l];
@@ -146,7 +149,7 @@ int dense_copy(SUNMatrix A, SUNMatrix B) {
 }
 
 // A <- c A + I: each entry scaled, then 1 added on the diagonal.
-int dense_scale_add_identity(sunrealtype c, SUNMatrix A) {
+HALVANE_KERNEL int dense_scale_add_identity(sunrealtype c, SUNMatrix A) {
   const Index m = SM_ROWS_D(A), n = SM_COLUMNS_D(A);
   for (Index j = 0; j < n; ++j) {
     sunrealtype* col = SM_COLUMN_D(A, j);
@@ -187,7 +190,7 @@ int band_copy(SUNMatrix A, SUNMatrix B) {
   return SUNMAT_SUCCESS;
 }
 
-int band_scale_add_identity(sunrealtype c, SUNMatrix A) {
+HALVANE_KERNEL int band_scale_add_identity(sunrealtype c, SUNMatrix A) {
   const Index n = SM_COLUMNS_B(A), mu = SM_UBAND_B(A), ml = SM_LBAND_B(A);
   for (Index j = 0; j < n; ++j) {
     sunrealtype* diag = SM_COLUMN_B(A, j);

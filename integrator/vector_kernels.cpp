@@ -3,6 +3,8 @@
 // reductions accumulated from the first element to the last.
 #include "integrator/vector_kernels.h"
 
+#include "integrator/kernel_targets.h"
+
 #include <cmath>
 
 namespace cvode_classic {
@@ -18,7 +20,7 @@ inline sunrealtype* data(N_Vector v) { return NV_DATA_S(v); }
 inline sunrealtype root(sunrealtype x) { return x <= 0.0 ? 0.0 : std::sqrt(x); }
 
 // y <- a x + y, with a = 1 and a = -1 without the product.
-void axpy(sunrealtype a, N_Vector x, N_Vector y) {
+HALVANE_KERNEL void axpy(sunrealtype a, N_Vector x, N_Vector y) {
   const Index n = length(x);
   const sunrealtype* xd = data(x);
   sunrealtype* yd = data(y);
@@ -49,7 +51,7 @@ void each(N_Vector x, N_Vector z, Op op) {
   for (Index i = 0; i < n; ++i) zd[i] = op(xd[i]);
 }
 
-void linear_sum(sunrealtype a, N_Vector x, sunrealtype b, N_Vector y, N_Vector z) {
+HALVANE_KERNEL void linear_sum(sunrealtype a, N_Vector x, sunrealtype b, N_Vector y, N_Vector z) {
   if (b == 1.0 && z == y) return axpy(a, x, y);
   if (a == 1.0 && z == x) return axpy(b, y, x);
   if (a == 1.0 && b == 1.0)
@@ -77,21 +79,21 @@ void linear_sum(sunrealtype a, N_Vector x, sunrealtype b, N_Vector y, N_Vector z
   each(x, y, z, [a, b](sunrealtype u, sunrealtype v) { return (a * u) + (b * v); });
 }
 
-void constant(sunrealtype c, N_Vector z) {
+HALVANE_KERNEL void constant(sunrealtype c, N_Vector z) {
   const Index n = length(z);
   sunrealtype* zd = data(z);
   for (Index i = 0; i < n; ++i) zd[i] = c;
 }
 
-void product(N_Vector x, N_Vector y, N_Vector z) {
+HALVANE_KERNEL void product(N_Vector x, N_Vector y, N_Vector z) {
   each(x, y, z, [](sunrealtype u, sunrealtype v) { return u * v; });
 }
 
-void quotient(N_Vector x, N_Vector y, N_Vector z) {
+HALVANE_KERNEL void quotient(N_Vector x, N_Vector y, N_Vector z) {
   each(x, y, z, [](sunrealtype u, sunrealtype v) { return u / v; });
 }
 
-void scale(sunrealtype c, N_Vector x, N_Vector z) {
+HALVANE_KERNEL void scale(sunrealtype c, N_Vector x, N_Vector z) {
   if (z == x) {
     const Index n = length(x);
     sunrealtype* xd = data(x);
@@ -105,15 +107,15 @@ void scale(sunrealtype c, N_Vector x, N_Vector z) {
   }
 }
 
-void absolute(N_Vector x, N_Vector z) {
+HALVANE_KERNEL void absolute(N_Vector x, N_Vector z) {
   each(x, z, [](sunrealtype u) { return std::fabs(u); });
 }
 
-void inverse(N_Vector x, N_Vector z) {
+HALVANE_KERNEL void inverse(N_Vector x, N_Vector z) {
   each(x, z, [](sunrealtype u) { return 1.0 / u; });
 }
 
-void add_constant(N_Vector x, sunrealtype b, N_Vector z) {
+HALVANE_KERNEL void add_constant(N_Vector x, sunrealtype b, N_Vector z) {
   each(x, z, [b](sunrealtype u) { return u + b; });
 }
 
@@ -191,7 +193,7 @@ sunrealtype l1_norm(N_Vector x) {
   return sum;
 }
 
-void compare(sunrealtype c, N_Vector x, N_Vector z) {
+HALVANE_KERNEL void compare(sunrealtype c, N_Vector x, N_Vector z) {
   each(x, z, [c](sunrealtype u) { return std::fabs(u) >= c ? 1.0 : 0.0; });
 }
 
