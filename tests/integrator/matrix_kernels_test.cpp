@@ -43,8 +43,27 @@ struct MatrixCase {
 };
 
 // Within the band only; entries outside it are ignored by the band runs.
+// A larger band than the fixtures above, entries from a fixed recurrence;
+// zeroing row `zero_row` (none when negative) makes it singular mid-way.
+MatrixCase generated(const char* name, sunindextype n, sunindextype mu, sunindextype ml,
+                     sunindextype zero_row) {
+  MatrixCase c{name, n, mu, ml, std::vector<double>(n * n, 0.0)};
+  unsigned long state = 12345;
+  for (sunindextype i = 0; i < n; ++i)
+    for (sunindextype j = 0; j < n; ++j) {
+      state = state * 6364136223846793005ul + 1442695040888963407ul;
+      const double r = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+      if (j - i <= mu && i - j <= ml && i != zero_row) c.rows[i * n + j] = r;
+    }
+  return c;
+}
+
 std::vector<MatrixCase> cases() {
   return {
+      generated("GeneratedWide", 40, 12, 9, -1),
+      generated("GeneratedNarrowLong", 70, 2, 3, -1),
+      generated("GeneratedFullBand", 25, 24, 24, -1),
+      generated("GeneratedSingularMidway", 40, 6, 11, 23),
       {"LengthOne", 1, 0, 0, {-3.0}},
       {"LengthOneSingular", 1, 0, 0, {0.0}},
       {"Diagonal", 3, 0, 0, {2.0, 0, 0, 0, -0.5, 0, 0, 0, 1e-300}},
