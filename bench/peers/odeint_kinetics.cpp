@@ -32,9 +32,7 @@ double cpu_seconds() {
 const kinetics::Model model;
 
 struct Rhs {
-  void operator()(const Vector& y, Vector& dydt, double t) const {
-    model.rhs(t, &y[0], &dydt[0]);
-  }
+  void operator()(const Vector& y, Vector& dydt, double t) const { model.rhs(t, &y[0], &dydt[0]); }
 };
 
 struct Jacobian {
