@@ -13,6 +13,7 @@
 #include <sunmatrix/sunmatrix_dense.h>
 
 #include "integrator/allocation_gate.h"
+#include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"
 #include "integrator/lapack_kernels.h"
@@ -30,6 +31,19 @@ using detail::LinearSolverRequest;
 
 // The classic Krylov dimension for a non-positive maxl.
 constexpr int kDefaultMaxl = 5;
+// The vectors SUNDIALS clones when a linear solver is attached: the two of
+// its linear-solver interface, with the two of SPGMR's own and its Krylov
+// basis of maxl + 1; the three of its diagonal solver.
+constexpr long kInterfaceClones = 2;
+constexpr long kSpgmrClones = 2;
+constexpr long kDiagClones = 3;
+
+// A Krylov space cannot grow beyond N, so a larger maxl buys nothing but
+// memory; the default stays as it is for the smallest systems.
+int krylov_dimension(int maxl, int N) {
+  if (maxl <= 0) return kDefaultMaxl;
+  return maxl < N || maxl <= kDefaultMaxl ? maxl : (N > kDefaultMaxl ? N : kDefaultMaxl);
+}
 
 int from_cvls(int flag) { return flag == CVLS_MEM_FAIL ? LMEM_FAIL : LIN_ILL_INPUT; }
 
@@ -85,6 +99,11 @@ int attach_direct(IntegratorRecord& r, const LinearSolverRequest& q, SUNMatrix A
                   SUNLinearSolver (*make_solver)(N_Vector, SUNMatrix, SUNContext),
                   void (*use_kernels)(SUNLinearSolver), const char* no_memory_message) {
   if (!A) return no_memory(r, no_memory_message);
+  detail::CloneReserve clones(kInterfaceClones, r.N);
+  if (!clones.had()) {
+    SUNMatDestroy(A);
+    return no_memory(r, no_memory_message);
+  }
   SUNLinearSolver ls =
       detail::allocation_permitted() ? make_solver(r.ewt, A, detail::context()) : nullptr;
   if (!ls) {
@@ -184,6 +203,8 @@ int CVDiag(void* cvode_mem) {
   LinearSolverRequest q{LinearSolverKind::diag};
   if (functional(*r, q)) return LIN_SUCCESS;
   if (!detail::allocation_permitted()) return no_memory(*r, messages::kDiagNoMemory);
+  detail::CloneReserve clones(kDiagClones, r->N);
+  if (!clones.had()) return no_memory(*r, messages::kDiagNoMemory);
   const int flag = ::CVDiag(r->cvode);
   if (flag != CVDIAG_SUCCESS) {
     r->linear_solver_attached = false;
@@ -219,10 +240,12 @@ int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
   if (functional(*r, q)) return LIN_SUCCESS;
   if (!make_work_vectors(*r, true)) return no_memory(*r, messages::kSpgmrNoMemory);
   SUNContext ctx = detail::context();
+  const int krylov = krylov_dimension(maxl, r->N);
+  detail::CloneReserve clones(kInterfaceClones + kSpgmrClones + krylov + 1L, r->N);
+  if (!clones.had()) return no_memory(*r, messages::kSpgmrNoMemory);
   // The classic preconditioning codes equal SUNDIALS' SUN_PREC_NONE..SUN_PREC_BOTH.
-  SUNLinearSolver ls = detail::allocation_permitted()
-                           ? SUNLinSol_SPGMR(r->ewt, pretype, maxl > 0 ? maxl : kDefaultMaxl, ctx)
-                           : nullptr;
+  SUNLinearSolver ls =
+      detail::allocation_permitted() ? SUNLinSol_SPGMR(r->ewt, pretype, krylov, ctx) : nullptr;
   if (!ls) return no_memory(*r, messages::kSpgmrNoMemory);
   SUNLinSol_SPGMRSetGSType(
       ls, gstype == cvode_classic::MODIFIED_GS ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS);
@@ -237,7 +260,17 @@ int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
     flag = CVodeSetPreconditioner(r->cvode, setup_used ? detail::precond_setup_trampoline : nullptr,
                                   psolve ? detail::precond_solve_trampoline : nullptr);
   }
-  return flag == CVLS_SUCCESS ? LIN_SUCCESS : from_cvls(flag);
+  if (flag != CVLS_SUCCESS) return from_cvls(flag);
+  // SPGMR makes its Krylov basis when first initialised, which SUNDIALS
+  // leaves to the first solve: made here, inside the reserve, a basis that
+  // cannot be had fails the attachment instead. Its other refusals (a
+  // preconditioning side without a solve) come before it makes anything, and
+  // stay the first solve's to report.
+  if (SUNLinSolInitialize(ls) == SUNLS_MEM_FAIL) {
+    r->linear_solver_attached = false;
+    return no_memory(*r, messages::kSpgmrNoMemory);
+  }
+  return LIN_SUCCESS;
 }
 
 }  // namespace cvode_classic

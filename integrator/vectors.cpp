@@ -11,6 +11,7 @@
 #include <nvector/nvector_serial.h>
 
 #include "integrator/allocation_gate.h"
+#include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/sundials_compat.h"
 #include "integrator/sundials_context.h"
@@ -28,7 +29,7 @@ using detail::compat::VectorOperations;
 // elements after them, so that it costs one memory request instead of four
 // (setup makes several per integration). Its content is a serial vector's, so
 // that SUNDIALS' serial accessors read it; its arithmetic is the layer's
-// (vector_kernels.cpp), and so is that of its clones.
+// (vector_kernels.cpp), and its clones are made the same way.
 struct VectorBlock {
   VectorHeader header;  // first: the N_Vector is the block's address
   VectorOperations ops;
@@ -39,53 +40,52 @@ constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kElementsOffset = (sizeof(VectorBlock) + kAlign - 1) / kAlign * kAlign;
 constexpr std::size_t kLargeVectorBytes = 64 * 1024;
 
-// A block for count elements (none for an empty clone), with the operations
-// given; zeroed elements when asked. Null when memory cannot be had.
-N_Vector make_block(std::size_t count, const VectorOperations& ops, SUNContext ctx, bool zero) {
-  if (count > (SIZE_MAX - kElementsOffset) / sizeof(sunrealtype)) return nullptr;
-  // A large zeroed vector comes from calloc, which knows when the system's
-  // pages are fresh and zero already: those cost nothing until they are
-  // written, so a vector that is never written (the tolerances of a
-  // scalar-tolerance run, for one) takes no memory. A small one is zeroed
-  // here, since calloc bypasses the allocator's fast per-thread cache.
-  const std::size_t element_bytes = count * sizeof(sunrealtype);
-  const bool from_calloc = zero && element_bytes >= kLargeVectorBytes;
-  void* memory = from_calloc ? std::calloc(1, kElementsOffset + element_bytes)
-                             : std::malloc(kElementsOffset + element_bytes);
+void destroy_block(N_Vector v) { std::free(v); }
+N_Vector clone_block(N_Vector w);
+N_Vector clone_block_empty(N_Vector w);
+
+// Clones of the layer's vectors clone as the layer's vectors do, so that
+// clones of clones come from the reserve too.
+void set_layer_operations(VectorOperations& ops, void (*destroy)(N_Vector)) {
+  ops.nvclone = clone_block;
+  ops.nvcloneempty = clone_block_empty;
+  ops.nvdestroy = destroy;
+}
+
+// A clone is one block like the vectors of N_VNew, with the template's
+// operations, its elements not set (as in SUNDIALS' own clone). Its memory
+// comes from the clone reserve in place (see clone_reserve.h), else from
+// malloc; null only outside a reserve, when memory cannot be had.
+N_Vector clone_block(N_Vector w) {
+  const sunindextype n = NV_LENGTH_S(w);
+  const std::size_t bytes = detail::clone_bytes(static_cast<long>(n));
+  void* memory = detail::reserved_block(bytes);
+  if (!memory) {
+    detail::count_unreserved_clone();
+    memory = bytes == SIZE_MAX ? nullptr : std::malloc(bytes);
+  }
   if (!memory) return nullptr;
-  if (zero && !from_calloc)
-    std::memset(static_cast<char*>(memory) + kElementsOffset, 0, element_bytes);
   VectorBlock* block = new (memory) VectorBlock;
-  block->ops = ops;
-  block->content.length = static_cast<sunindextype>(count);
+  block->ops = *w->ops;
+  set_layer_operations(block->ops, destroy_block);
+  block->content.length = n;
   block->content.own_data = SUNFALSE;  // the elements go with the block
   block->content.data =
       reinterpret_cast<sunrealtype*>(static_cast<char*>(memory) + kElementsOffset);
   block->header.content = &block->content;
   block->header.ops = &block->ops;
-  block->header.sunctx = ctx;
+  block->header.sunctx = w->sunctx;
   return &block->header;
 }
 
-// Clones are blocks too; SUNDIALS leaves a clone's elements unset.
-N_Vector clone_block(N_Vector w) {
-  return make_block(static_cast<std::size_t>(NV_LENGTH_S(w)), *w->ops, w->sunctx, false);
-}
-
-// An empty clone has a length but no elements of its own: the caller sets them.
 N_Vector clone_block_empty(N_Vector w) {
-  N_Vector c = make_block(0, *w->ops, w->sunctx, false);
-  if (c) {
-    NV_LENGTH_S(c) = NV_LENGTH_S(w);
-    NV_DATA_S(c) = nullptr;
-  }
+  N_Vector c = N_VCloneEmpty_Serial(w);
+  if (c) set_layer_operations(*c->ops, N_VDestroy_Serial);
   return c;
 }
 
-void destroy_block(N_Vector v) { std::free(v); }
-
 // The serial operations as SUNDIALS sets them for a new vector, taken once
-// from one it made, with the layer's arithmetic and blocks in place; null
+// from one it made, with the layer's arithmetic and clones in place; null
 // while SUNDIALS could not make it.
 const VectorOperations* block_operations(SUNContext ctx) {
   static VectorOperations ops;
@@ -96,9 +96,7 @@ const VectorOperations* block_operations(SUNContext ctx) {
     ops = *model->ops;
     N_VDestroy(model);
     detail::install_vector_kernels(ops);
-    ops.nvclone = clone_block;
-    ops.nvcloneempty = clone_block_empty;
-    ops.nvdestroy = destroy_block;
+    set_layer_operations(ops, destroy_block);
     ready = true;
   }
   return &ops;
@@ -106,15 +104,44 @@ const VectorOperations* block_operations(SUNContext ctx) {
 
 }  // namespace
 
+namespace detail {
+std::size_t clone_bytes(long length) {
+  const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+  if (n > (SIZE_MAX - kElementsOffset) / sizeof(sunrealtype)) return SIZE_MAX;
+  return kElementsOffset + n * sizeof(sunrealtype);
+}
+}  // namespace detail
+
 N_Vector N_VNew(long n, void* /*machEnv*/) {
   if (n < 1) return nullptr;
   SUNContext ctx = detail::context();
   if (!ctx || !detail::allocation_permitted()) return nullptr;
   const VectorOperations* ops = block_operations(ctx);
   if (!ops) return nullptr;
-  // Every element 0. A failed memory request gives a null vector; nothing
-  // here throws.
-  return make_block(static_cast<std::size_t>(n), *ops, ctx, true);
+  const std::size_t count = static_cast<std::size_t>(n);
+  if (count > (SIZE_MAX - kElementsOffset) / sizeof(sunrealtype)) return nullptr;
+  // Every element 0. A large vector comes from calloc, which knows when the
+  // system's pages are fresh and zero already: those cost nothing until they
+  // are written, so a vector that is never written (the tolerances of a
+  // scalar-tolerance run, for one) takes no memory. A small one is zeroed here,
+  // since calloc bypasses the allocator's fast per-thread cache. A failed
+  // memory request gives a null vector; nothing here throws.
+  const std::size_t element_bytes = count * sizeof(sunrealtype);
+  const bool large = element_bytes >= kLargeVectorBytes;
+  void* memory = large ? std::calloc(1, kElementsOffset + element_bytes)
+                       : std::malloc(kElementsOffset + element_bytes);
+  if (!memory) return nullptr;
+  if (!large) std::memset(static_cast<char*>(memory) + kElementsOffset, 0, element_bytes);
+  VectorBlock* block = new (memory) VectorBlock;
+  block->ops = *ops;
+  block->content.length = static_cast<sunindextype>(n);
+  block->content.own_data = SUNFALSE;  // the elements go with the block
+  block->content.data =
+      reinterpret_cast<sunrealtype*>(static_cast<char*>(memory) + kElementsOffset);
+  block->header.content = &block->content;
+  block->header.ops = &block->ops;
+  block->header.sunctx = ctx;
+  return &block->header;
 }
 
 void N_VFree(N_Vector x) {

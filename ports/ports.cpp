@@ -4,6 +4,7 @@
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/ProblemShape.h"
 #include "ports/PropObj.h"
 #include "ports/SpgmrPort.h"
 #include "ports/cca_mat.h"
@@ -18,3 +19,4 @@ DensePort::~DensePort() = default;
 BandPort::~BandPort() = default;
 SpgmrPort::~SpgmrPort() = default;
 ProblemSetupPort::~ProblemSetupPort() = default;
+ProblemShape::~ProblemShape() = default;

@@ -184,10 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                       1.0, 20.0}),
     [](const ::testing::TestParamInfo<Configuration>& info) { return info.param.name; });
 
-// SUNDIALS' own difference-quotient Jacobian makes an empty clone of a vector
-// per evaluation; the layer adds nothing to what SUNDIALS does on its own. A
-// serial vector's empty clone costs three requests (header, operations,
-// content), the layer's vectors' one.
+// SUNDIALS' own difference-quotient Jacobian makes a vector header per
+// evaluation; the layer adds nothing to what SUNDIALS does on its own.
 TEST(NoAllocation, DifferenceQuotientJacobianAllocatesOnlyWhatSundialsDoes) {
   std::unique_ptr<ClassicRun> run = robertson([](void* m) { cc::CVDense(m, nullptr, nullptr); });
   double t = 0.0;
@@ -208,7 +206,7 @@ TEST(NoAllocation, DifferenceQuotientJacobianAllocatesOnlyWhatSundialsDoes) {
   EXPECT_EQ(CVode(reference.mem(), 4e5, reference.y(), &tr, CV_NORMAL), CV_SUCCESS);
   counting = false;
   EXPECT_EQ(layer_new, 0);
-  EXPECT_EQ(3 * layer_malloc, malloc_calls);
+  EXPECT_EQ(layer_malloc, malloc_calls);
 }
 
 TEST(NoAllocation, CountingHooksSeeAllocations) {
