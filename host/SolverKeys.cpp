@@ -19,6 +19,7 @@ constexpr KeyRow kKeys[] = {
     {"lmm", KeyType::Word},           {"iter", KeyType::Word},    {"itol", KeyType::Word},
     {"itask", KeyType::Word},         {"pretype", KeyType::Word}, {"gs_type", KeyType::Word},
     {"errfp", KeyType::Word},         {"iopt", KeyType::Table},   {"ropt", KeyType::Table},
+    {"LinearAlgebra", KeyType::Word},
 };
 
 // The option words of the code keys the store converts itself; the linear

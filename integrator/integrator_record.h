@@ -67,6 +67,8 @@ struct IntegratorRecord {
   // it is recorded but not attached to SUNDIALS.
   LinearSolverRequest request;
   bool linear_solver_attached = false;
+  // The kernels of the dense and band solvers attached from now on.
+  int direct_kernels = BUILTIN_KERNELS;
 
   // The dense Jacobian as classic callbacks see it; filled per call.
   DenseMatRec dense{};

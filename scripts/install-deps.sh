@@ -7,6 +7,7 @@ packages=(
   cmake make g++ pkg-config
   libsundials-dev
   mpi-default-dev mpi-default-bin libsundials-nvecparallel-mpi6
+  libopenblas-dev
   googletest libgtest-dev libgmock-dev
   libcli11-dev libtomlplusplus-dev libhdf5-dev
   gnuplot-nox
