@@ -12,6 +12,7 @@
 #include "ports/CallbackData.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
+#include "ports/RootPort.h"
 #include "ports/SpgmrPort.h"
 
 namespace {
@@ -26,6 +27,7 @@ static_assert(std::is_same<decltype(&my_Precond), cvode_classic::CVSpgmrPrecondF
               "my_Precond");
 static_assert(std::is_same<decltype(&my_Psolve), cvode_classic::CVSpgmrPSolveFn>::value,
               "my_Psolve");
+static_assert(std::is_same<decltype(&my_g), cvode_classic::CVRootFn>::value, "my_g");
 
 // Shows the vector's own storage through the view.
 inline cca_vec* show(my_cca_vec& view, N_Vector v) {
@@ -126,4 +128,15 @@ int my_Psolve(int N, double t, N_Vector y, N_Vector fy, N_Vector, double gamma, 
   return static_cast<SpgmrPort*>(data->port)
       ->Psolve(N, t + start_time, y_vec, fy_vec, gamma, ewt_vec, delta, nfePtr, r_vec, lr,
                data->user_data, z_vec);
+}
+
+int my_g(int N, int nrtfn, double t, N_Vector y, double* gout, void* g_data) {
+  CallbackData* data = record(g_data);
+  my_cca_vec y_view, g_view;
+  cca_vec* y_vec = show(y_view, y);
+  cca_vec* g_vec = dynamic_cast<cca_vec*>(&g_view);
+  jcpp::BadCastMessage::checkDynamicCast(g_vec, __FILE__, __LINE__);
+  g_view.set_size(nrtfn);
+  g_view.put_data(gout, nrtfn);
+  return static_cast<RootPort*>(data->port)->g(N, t + start_time, y_vec, g_vec, data->user_data);
 }

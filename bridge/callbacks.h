@@ -26,3 +26,7 @@ int my_Precond(int N, double t, N_Vector y, N_Vector fy, int jok, int* jcurPtr, 
 
 int my_Psolve(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp, double gamma, N_Vector ewt,
               double delta, long* nfePtr, N_Vector r, int lr, void* P_data, N_Vector z);
+
+// g_data: the root-finding record, whose port is a RootPort; gout has nrtfn
+// entries. The port's result goes to the integrator unchanged.
+int my_g(int N, int nrtfn, double t, N_Vector y, double* gout, void* g_data);

@@ -6,6 +6,7 @@
 // integration, results, reports and teardown are in driver/.
 #pragma once
 
+#include "component/root_finding.h"
 #include "integrator/cvode_classic.h"
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
@@ -14,6 +15,7 @@
 #include "ports/BandPort.h"
 #include "ports/CallbackData.h"
 #include "ports/CvodePort.h"
+#include "ports/CvodeRootPort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
 #include "ports/PropObj.h"
@@ -48,7 +50,8 @@ struct ParameterRecords {
 class Halvane : public virtual neo::cca::Component,
                 public virtual DiagPort,
                 public virtual neo::cca::ComponentRelease,
-                public virtual CvodePort {
+                public virtual CvodePort,
+                public virtual CvodeRootPort {
  public:
   Halvane();
   // Frees what is still allocated; prints nothing and calls no framework.
@@ -77,6 +80,10 @@ class Halvane : public virtual neo::cca::Component,
   double get_t() override;
   void get_dky(double*& values, int& length) override;
   double get_dky_by_index(int i) override;
+
+  // CvodeRootPort.
+  int use_root_functions() override;
+  void get_root_info(int*& values, int& length) override;
 
   // DiagPort: the component is never a problem; this does nothing.
   void f_diag(int N, double t, cca_vec* y, cca_vec* ydot, void* user_data) override;
@@ -117,6 +124,7 @@ class Halvane : public virtual neo::cca::Component,
   int mem_allocated;
   int vectors_allocated;
   int setup_count;
+  RootFinding roots;
 
  private:
   friend struct LinearSolver;  // holds and forgets the problem-port fields
@@ -126,6 +134,15 @@ class Halvane : public virtual neo::cca::Component,
   void release_problem_ports();
   // The port of this solver, if held, goes back to the framework and is forgotten.
   void release_problem_port(const LinearSolver& solver);
+  // Once use_root_functions was called and while "RootFinding" is set: the root port is held
+  // (false, after one line, when none is connected); without it, none is. A port held before goes
+  // back first.
+  bool acquire_root_port();
+  // Hands the held root port's functions to the integrator; false when it refuses.
+  bool attach_root_functions(const CallbackData& f_record);
+  // The roots found by a solve that gave this result.
+  void note_roots(int result);
+  void release_root_port();
   // The integrator, if any, is freed and forgotten.
   void discard_integrator();
   // y0, y and abstol_v, and dky with them, are freed and forgotten.

@@ -64,6 +64,11 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
     return -1;
   }
 
+  if (!acquire_root_port()) {
+    discard_integrator();
+    return -1;
+  }
+
   // Every getPort is matched by one releasePort: an earlier acquisition under
   // the same name goes back first.
   release_problem_port(*solver);
@@ -101,7 +106,8 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
   // A rejected setting is the integrator's to report, at the first solve. A
   // linear solver that memory could not be had for would leave an integrator
   // that cannot step: refuse it now, as for an integrator that cannot be made.
-  if (solver->attach(*prop, cvode_mem, use_default_jac, jac_data) == cvode_classic::LMEM_FAIL) {
+  if (solver->attach(*prop, cvode_mem, use_default_jac, jac_data) == cvode_classic::LMEM_FAIL ||
+      !attach_root_functions(*f_data)) {
     discard_integrator();
     return -1;
   }

@@ -14,6 +14,7 @@ void Halvane::free() {
 
 void Halvane::release_problem_ports() {
   for (const LinearSolver& solver : LinearSolver::table) release_problem_port(solver);
+  release_root_port();
   // The records held the newest of these ports; none of them is ours any more.
   f_data->port = nullptr;
   jac_data->port = nullptr;

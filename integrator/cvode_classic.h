@@ -38,12 +38,15 @@ typedef int (*CVSpgmrPrecondFn)(int N, double t, N_Vector y, N_Vector fy, int jo
 typedef int (*CVSpgmrPSolveFn)(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp,
                                double gamma, N_Vector ewt, double delta, long* nfePtr, N_Vector r,
                                int lr, void* P_data, N_Vector z);
+// Root functions: writes g_i(t, y), i = 0..nrtfn-1, into gout; 0 on success,
+// anything else stops the integration.
+typedef int (*CVRootFn)(int N, int nrtfn, double t, N_Vector y, double* gout, void* g_data);
 
 // Method, iteration, tolerance kind, task.
 enum { ADAMS = 0, BDF = 1 };
 enum { FUNCTIONAL = 0, NEWTON = 1 };
 enum { SS = 0, SV = 1 };
-enum { NORMAL = 0, ONE_STEP = 1 };
+enum { NORMAL = 0, ONE_STEP = 1, NORMAL_TSTOP = 2, ONE_STEP_TSTOP = 3 };
 // SPGMR preconditioning and Gram-Schmidt.
 enum { NONE = 0, LEFT = 1, RIGHT = 2, BOTH = 3 };
 enum { MODIFIED_GS = 0, CLASSICAL_GS = 1 };
@@ -94,8 +97,12 @@ enum {
   ERR_FAILURE = -5,
   CONV_FAILURE = -6,
   SETUP_FAILURE = -7,
-  SOLVE_FAILURE = -8
+  SOLVE_FAILURE = -8,
+  // -9 is the component's own.
+  RTFUNC_FAILURE = -10
 };
+// Positive CVode results: successes that stopped short of tout.
+enum { TSTOP_RETURN = 1, ROOT_RETURN = 2 };
 // CVodeDky results.
 enum { OKAY = 0, BAD_K = -1, BAD_T = -2, BAD_DKY = -3, DKY_NO_MEM = -4 };
 // Results of CVDense, CVBand, CVDiag and CVSpgmr.
@@ -146,8 +153,32 @@ int CVDiag(void* cvode_mem);
 int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
             CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data);
 
+// Root finding: from the next CVode call on, the integration stops where one
+// of the nrtfn functions g changes sign (ROOT_RETURN, *t the root). nrtfn 0
+// turns root finding off. SUCCESS; CVODE_NO_MEM for a null cvode_mem (a line
+// on standard output) or a failed memory request; ILL_INPUT for a negative
+// nrtfn or a null g with nrtfn > 0 (a line on the error file). g_data is kept
+// until CVodeFree.
+int CVodeRootInit(void* cvode_mem, int nrtfn, CVRootFn g, void* g_data);
+// After ROOT_RETURN: for each function, 1 where g rose through zero, -1 where
+// it fell, 0 where it has no root. SUCCESS; CVODE_NO_MEM for a null cvode_mem;
+// ILL_INPUT without root functions or for a null rootsfound.
+int CVodeGetRootInfo(void* cvode_mem, int* rootsfound);
+// Evaluations of the root functions so far; 0 without them.
+int CVodeGetNumGEvals(void* cvode_mem, long* ngevals);
+// The stop time of the tasks NORMAL_TSTOP and ONE_STEP_TSTOP, kept until the
+// next call. SUCCESS; CVODE_NO_MEM for a null cvode_mem; ILL_INPUT for a
+// value that is not a finite number (a line on the error file).
+int CVodeSetStopTime(void* cvode_mem, double tstop);
+
 // Integrates to tout (NORMAL) or over one step (ONE_STEP); the time reached
-// goes to *t. Results as listed above: CVODE_NO_MEM for a null cvode_mem (a
+// goes to *t. NORMAL_TSTOP and ONE_STEP_TSTOP do the same without stepping
+// past the stop time and return TSTOP_RETURN when they reach it; without a
+// stop time they are ILL_INPUT (a line on the error file), and so is a stop
+// time behind the time reached (SUNDIALS' line). With root functions a root
+// found first gives ROOT_RETURN at the root. A root function's failure, or a
+// value that is not a number (a line on the error file, in place of
+// SUNDIALS'), gives RTFUNC_FAILURE. Results as listed above: CVODE_NO_MEM for a null cvode_mem (a
 // line on standard output); SETUP_FAILURE after a negative result of the
 // preconditioner setup, SOLVE_FAILURE after a negative result of the
 // preconditioner solve; positive results of either are retried. ILL_INPUT also

@@ -71,6 +71,18 @@ struct IntegratorRecord {
   long ewt_step = -1;
   // Evaluations of f that classic callbacks add through nfePtr.
   long nfe_by_callbacks = 0;
+  // Root functions (CVodeRootInit) and the stop time (CVodeSetStopTime).
+  CVRootFn g = nullptr;
+  void* g_data = nullptr;
+  int nrtfn = 0;
+  bool stop_time_given = false;
+  double stop_time = 0.0;
+  // Whether SUNDIALS holds a stop time it has not yet reached and cleared.
+  bool sundials_stop_time_set = false;
+  // Set when the layer wrote its own line about a failure that SUNDIALS would
+  // report again: SUNDIALS' message is then dropped. Cleared by each CVode.
+  bool failure_reported = false;
+
   // An exception a classic callback threw, kept until the layer's call that
   // started the integration can rethrow it outside SUNDIALS.
   std::exception_ptr pending;

@@ -31,6 +31,10 @@ inline constexpr char kDenseNullMem[] = "CVDense: cvode_mem = NULL illegal.";
 inline constexpr char kBandNullMem[] = "CVBand: cvode_mem = NULL illegal.";
 inline constexpr char kDiagNullMem[] = "CVDiag: cvode_mem = NULL illegal.";
 inline constexpr char kSpgmrNullMem[] = "CVSpgmr: cvode_mem = NULL illegal.";
+inline constexpr char kRootInitNullMem[] = "CVodeRootInit: cvode_mem = NULL illegal.";
+inline constexpr char kRootInfoNullMem[] = "CVodeGetRootInfo: cvode_mem = NULL illegal.";
+inline constexpr char kNumGEvalsNullMem[] = "CVodeGetNumGEvals: cvode_mem = NULL illegal.";
+inline constexpr char kStopTimeNullMem[] = "CVodeSetStopTime: cvode_mem = NULL illegal.";
 
 // Argument checks of the other calls (on the integrator's error file).
 inline constexpr char kCVodeYoutLength[] = "CVode: the length of yout differs from N.";
@@ -41,6 +45,16 @@ inline constexpr char kBandBadWidth[] = "CVBand: mupper and mlower must lie in 0
 inline constexpr char kSpgmrBadPretype[] = "CVSpgmr: pretype must be NONE, LEFT, RIGHT or BOTH.";
 inline constexpr char kSpgmrBadGstype[] = "CVSpgmr: gstype must be MODIFIED_GS or CLASSICAL_GS.";
 inline constexpr char kSpgmrBadDelta[] = "CVSpgmr: delta < 0 illegal.";
+inline constexpr char kRootInitBadNrtfn[] = "CVodeRootInit: nrtfn < 0 illegal.";
+inline constexpr char kRootInitNullG[] = "CVodeRootInit: g = NULL illegal.";
+inline constexpr char kRootInitNoMemory[] = "CVodeRootInit: a memory request failed.";
+inline constexpr char kRootInfoNoRoots[] = "CVodeGetRootInfo: no root functions were given.";
+inline constexpr char kRootInfoNull[] = "CVodeGetRootInfo: rootsfound = NULL illegal.";
+inline constexpr char kStopTimeNotFinite[] = "CVodeSetStopTime: tstop is not a finite number.";
+inline constexpr char kCVodeNoStopTime[] =
+    "CVode: itask NORMAL_TSTOP or ONE_STEP_TSTOP needs a stop time.";
+// Function index, then the time.
+inline constexpr char kRootNotANumber[] = "CVode: root function %d is not a number at t = %g.";
 inline constexpr char kDenseNoMemory[] = "CVDense: a memory request failed.";
 inline constexpr char kBandNoMemory[] = "CVBand: a memory request failed.";
 inline constexpr char kDiagNoMemory[] = "CVDiag: a memory request failed.";

@@ -2,12 +2,15 @@
 // none allocates, and the error weights are copied at most once per step.
 #include "integrator/trampolines.h"
 
+#include <cmath>
+#include <cstdio>
 #include <exception>
 
 #include <cvode/cvode.h>
 #include <sunmatrix/sunmatrix_dense.h>
 
 #include "integrator/integrator_record.h"
+#include "integrator/messages.h"
 
 namespace cvode_classic {
 namespace detail {
@@ -100,6 +103,25 @@ int precond_solve_trampoline(sunrealtype t, N_Vector y, N_Vector fy, N_Vector r,
     return record.request.psolve(record.N, t, y, fy, record.vtemp1, gamma,
                                  current_error_weights(record), delta, &record.nfe_by_callbacks, r,
                                  lr, record.request.jac_data, z);
+  });
+}
+
+int root_trampoline(sunrealtype t, N_Vector y, sunrealtype* gout, void* data) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record, [&] {
+    const int result = record.g(record.N, record.nrtfn, t, y, gout, record.g_data);
+    if (result != 0) return result;
+    for (int i = 0; i < record.nrtfn; ++i) {
+      // SUNDIALS would look for sign changes of a NaN and find none, or one anywhere.
+      if (std::isnan(gout[i])) {
+        char line[160];
+        std::snprintf(line, sizeof line, messages::kRootNotANumber, i, static_cast<double>(t));
+        write_line(message_file(record), line);
+        record.failure_reported = true;
+        return kUnrecoverable;
+      }
+    }
+    return 0;
   });
 }
 

@@ -22,6 +22,8 @@ int precond_setup_trampoline(sunrealtype t, N_Vector y, N_Vector fy, sunbooleant
                              sunbooleantype* jcurPtr, sunrealtype gamma, void* record);
 int precond_solve_trampoline(sunrealtype t, N_Vector y, N_Vector fy, N_Vector r, N_Vector z,
                              sunrealtype gamma, sunrealtype delta, int lr, void* record);
+// Also checks that every value is a number.
+int root_trampoline(sunrealtype t, N_Vector y, sunrealtype* gout, void* record);
 
 // Rethrows the exception a callback stored, clearing it; nothing when there is none.
 void rethrow_pending(IntegratorRecord& record);

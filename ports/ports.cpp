@@ -1,10 +1,12 @@
 // Key functions of the port interfaces, compiled into the shared interface library.
 #include "ports/BandPort.h"
 #include "ports/CvodePort.h"
+#include "ports/CvodeRootPort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/PropObj.h"
+#include "ports/RootPort.h"
 #include "ports/SpgmrPort.h"
 #include "ports/cca_mat.h"
 #include "ports/cca_vec.h"
@@ -18,3 +20,5 @@ DensePort::~DensePort() = default;
 BandPort::~BandPort() = default;
 SpgmrPort::~SpgmrPort() = default;
 ProblemSetupPort::~ProblemSetupPort() = default;
+CvodeRootPort::~CvodeRootPort() = default;
+RootPort::~RootPort() = default;

@@ -18,7 +18,8 @@ struct WordCode {
 // The codes of itask, lmm, iter, itol, pretype and gs_type are the integrator's
 // own classic constants and reach it unchanged; the linear-solver code is ours.
 constexpr WordCode linear_solver_words[] = {{"DENSE", 0}, {"BAND", 1}, {"DIAG", 2}, {"SPGMR", 3}};
-constexpr WordCode itask_words[] = {{"NORMAL", 0}, {"ONE_STEP", 1}};
+constexpr WordCode itask_words[] = {
+    {"NORMAL", 0}, {"ONE_STEP", 1}, {"NORMAL_TSTOP", 2}, {"ONE_STEP_TSTOP", 3}};
 constexpr WordCode lmm_words[] = {{"ADAMS", 0}, {"BDF", 1}};
 constexpr WordCode iter_words[] = {{"FUNCTIONAL", 0}, {"NEWTON", 1}};
 constexpr WordCode itol_words[] = {{"SS", 0}, {"SV", 1}};
