@@ -6,6 +6,7 @@
 
 #include "bridge/my_cca_mat.h"
 #include "bridge/my_cca_vec.h"
+#include "component/linear_solver_table.h"
 #include "component/start_time.h"
 #include "neo/BadCastMessage.h"
 #include "ports/BandPort.h"
@@ -60,23 +61,13 @@ void my_f(int N, double t, N_Vector y, N_Vector ydot, void* f_data) {
   cca_vec* y_vec = show(y_view, y);
   cca_vec* ydot_vec = show(ydot_view, ydot);
   const double port_t = t + start_time;
-  // The record's port was stored narrowed to the interface of its code.
-  switch (data->linear_solver) {
-    case 0:
-      static_cast<DensePort*>(data->port)->f_dense(N, port_t, y_vec, ydot_vec, data->user_data);
-      break;
-    case 1:
-      static_cast<BandPort*>(data->port)->f_band(N, port_t, y_vec, ydot_vec, data->user_data);
-      break;
-    case 2:
-      static_cast<DiagPort*>(data->port)->f_diag(N, port_t, y_vec, ydot_vec, data->user_data);
-      break;
-    case 3:
-      static_cast<SpgmrPort*>(data->port)->f_spgmr(N, port_t, y_vec, ydot_vec, data->user_data);
-      break;
-    default:
-      break;  // no port was acquired; ydot keeps what it held
-  }
+  // The record's port was stored narrowed to the interface of its code's row.
+  // A code no row has means no port was acquired; ydot keeps what it held.
+  LinearSolverTable::with_code(data->linear_solver, [&](auto row) {
+    using Row = decltype(row);
+    typename Row::Port* port = static_cast<typename Row::Port*>(data->port);
+    (port->*Row::rhs)(N, port_t, y_vec, ydot_vec, data->user_data);
+  });
 }
 
 void my_Dense_Jac(int N, cvode_classic::DenseMat J, cvode_classic::RhsFn, void* f_data, double t,

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "component/component_messages.h"
+#include "component/linear_solver_table.h"
 #include "component/start_time.h"
-#include "driver/linear_solvers.h"
 #include "properties/my_PropObj.h"
 
 Halvane::Halvane()
@@ -99,9 +99,9 @@ void Halvane::setServices(neo::cca::Services* new_services) noexcept {
   }
   services = new_services;
   services->registerForRelease(static_cast<neo::cca::ComponentRelease*>(this));
-  for (const LinearSolver& solver : LinearSolver::table) {
-    services->registerUsesPort(solver.port_name, solver.port_type);
-  }
+  LinearSolverTable::for_each([&](auto row) {
+    services->registerUsesPort(decltype(row)::port_name, decltype(row)::port_type);
+  });
   // The one port part shared by CvodePort and DiagPort; drivers narrow it to CvodePort.
   services->addProvidesPort(static_cast<neo::cca::Port*>(this), "ODESolver", "CvodePort");
 }

@@ -2,8 +2,10 @@
 // problem port per linear solver, and owns its configuration records, its
 // property store, the two callback records, the integrator and the vectors.
 //
-// The shell (construction, registration, release) is in component/; setup,
-// integration, results, reports and teardown are in driver/.
+// Its methods, one concern per file: Halvane.cpp (construction, registration,
+// release), defaults.cpp (loading the records into the store), setup.cpp,
+// state_vectors.cpp, solve.cpp, results.cpp, reports.cpp and teardown.cpp.
+// Everything that depends on the linear solver is a row of linear_solver_table.h.
 #pragma once
 
 #include "component/root_finding.h"
@@ -21,7 +23,7 @@
 #include "ports/PropObj.h"
 #include "ports/SpgmrPort.h"
 
-struct LinearSolver;
+struct LinearSolverTable;
 
 // One record per configurable property, named by its property key; each holds
 // the default that init copies into the store.
@@ -85,6 +87,10 @@ class Halvane : public virtual neo::cca::Component,
   int use_root_functions() override;
   void get_root_info(int*& values, int& length) override;
 
+  // solve's result when a default was rejected at load time and the component
+  // is marked unusable; the integrator's own results are 0 and -1..-8.
+  static constexpr int UNUSABLE = -9;
+
   // DiagPort: the component is never a problem; this does nothing.
   void f_diag(int N, double t, cca_vec* y, cca_vec* ydot, void* user_data) override;
 
@@ -127,22 +133,40 @@ class Halvane : public virtual neo::cca::Component,
   RootFinding roots;
 
  private:
-  friend struct LinearSolver;  // holds and forgets the problem-port fields
+  friend struct LinearSolverTable;  // each row names the field that holds its port
 
+  // The steps of setup, in order (setup.cpp).
+  struct SetupSettings;
+  void load_defaults_once();
+  bool make_vectors();
+  SetupSettings read_settings();
+  template <class Row>
+  int setup_with(const SetupSettings& settings, void* f_user_data, void* jac_user_data);
+  template <class Row>
+  void acquire_problem_port(int N, void* f_user_data, void* jac_user_data);
+  void create_integrator(const SetupSettings& settings);
+
+  // Teardown: each step may run any number of times and leaves no pointer to
+  // what it freed.
   // Each problem port held goes back to the framework, once, and the callback
   // records forget it.
   void release_problem_ports();
-  // The port of this solver, if held, goes back to the framework and is forgotten.
-  void release_problem_port(const LinearSolver& solver);
-  // Once use_root_functions was called and while "RootFinding" is set: the root port is held
-  // (false, after one line, when none is connected); without it, none is. A port held before goes
-  // back first.
+  // Once use_root_functions was called and while "RootFinding" is set: the
+  // root port is held (false, after one line, when none is connected);
+  // without it, none is. A port held before goes back first.
   bool acquire_root_port();
   // Hands the held root port's functions to the integrator; false when it refuses.
   bool attach_root_functions(const CallbackData& f_record);
   // The roots found by a solve that gave this result.
   void note_roots(int result);
   void release_root_port();
+  // The port in `held`, if any, goes back to the framework and is forgotten.
+  template <class Port>
+  void release_problem_port(const char* port_name, Port*& held) {
+    if (held == nullptr) return;
+    if (services != nullptr) services->releasePort(port_name);
+    held = nullptr;
+  }
   // The integrator, if any, is freed and forgotten.
   void discard_integrator();
   // y0, y and abstol_v, and dky with them, are freed and forgotten.

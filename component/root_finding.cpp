@@ -59,7 +59,5 @@ void Halvane::note_roots(int result) {
 void Halvane::release_root_port() {
   roots.found.clear();
   roots.g_data.port = nullptr;
-  if (roots.port == nullptr) return;
-  if (services != nullptr) services->releasePort(RootFinding::port_name);
-  roots.port = nullptr;
+  release_problem_port(RootFinding::port_name, roots.port);
 }

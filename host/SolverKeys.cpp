@@ -1,5 +1,7 @@
 #include "host/SolverKeys.h"
 
+#include "component/linear_solver_table.h"
+
 namespace host {
 
 namespace {
@@ -19,14 +21,6 @@ constexpr KeyRow kKeys[] = {
     {"errfp", KeyType::Word},         {"iopt", KeyType::Table},   {"ropt", KeyType::Table},
 };
 
-// Linear-solver codes: the word and the uses port each needs.
-struct LinearSolverRow {
-  const char* word;
-  const char* port;
-};
-constexpr LinearSolverRow kLinearSolvers[] = {
-    {"DENSE", "DenseJacobian"}, {"BAND", "Band"}, {"DIAG", "Diag"}, {"SPGMR", "Spgmr"}};
-
 }  // namespace
 
 KeyType solver_key_type(const std::string& key) {
@@ -42,12 +36,8 @@ bool known_index(const std::string& key, const std::string& index) {
   return false;
 }
 
-const char* linear_solver_port(int code) {
-  return code >= 0 && code < 4 ? kLinearSolvers[code].port : nullptr;
-}
+const char* linear_solver_port(int code) { return LinearSolverTable::port_name_of(code); }
 
-const char* linear_solver_word(int code) {
-  return code >= 0 && code < 4 ? kLinearSolvers[code].word : nullptr;
-}
+const char* linear_solver_word(int code) { return LinearSolverTable::word_of(code); }
 
 }  // namespace host

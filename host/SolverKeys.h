@@ -22,8 +22,8 @@ KeyType solver_key_type(const std::string& key);
 // For "iopt" and "ropt": whether the index name is one of the three.
 bool known_index(const std::string& key, const std::string& index);
 
-// The uses port that the linear-solver code needs: "DenseJacobian", "Band",
-// "Diag", "Spgmr"; null for another code.
+// The uses port and the option word of a linear-solver code, from the
+// component's linear-solver table; null for a code no row has.
 const char* linear_solver_port(int code);
 const char* linear_solver_word(int code);
 

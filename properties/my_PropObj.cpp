@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "component/linear_solver_table.h"
 #include "properties/store_messages.h"
 
 namespace {
@@ -16,8 +17,8 @@ struct WordCode {
 };
 
 // The codes of itask, lmm, iter, itol, pretype and gs_type are the integrator's
-// own classic constants and reach it unchanged; the linear-solver code is ours.
-constexpr WordCode linear_solver_words[] = {{"DENSE", 0}, {"BAND", 1}, {"DIAG", 2}, {"SPGMR", 3}};
+// own classic constants and reach it unchanged; the linear-solver codes are
+// ours, one per row of the linear-solver table.
 constexpr WordCode itask_words[] = {
     {"NORMAL", 0}, {"ONE_STEP", 1}, {"NORMAL_TSTOP", 2}, {"ONE_STEP_TSTOP", 3}};
 constexpr WordCode lmm_words[] = {{"ADAMS", 0}, {"BDF", 1}};
@@ -193,8 +194,10 @@ int my_PropObj::getProp(std::string key, double*& array, int* length) {
 }
 
 int my_PropObj::set_type(std::string word) {
-  return convert(word, linear_solver_words, properties::messages::kBadLinearSolver,
-                 EmptyWord::rejected);
+  const int code = LinearSolverTable::code_of(word);
+  if (code == -1)
+    write_line(properties::messages::kBadLinearSolver, properties::messages::kMarkingUnusable);
+  return code;
 }
 int my_PropObj::set_itask(std::string word) {
   return convert(word, itask_words, properties::messages::kBadItask, EmptyWord::rejected);

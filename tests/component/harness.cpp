@@ -2,11 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "component/linear_solver_table.h"
+
 namespace halvane_test {
 
-const char* const uses_port_of_code[4] = {"DenseJacobian", "Band", "Diag", "Spgmr"};
+const std::vector<const char*> uses_port_of_code = [] {
+  std::vector<const char*> names;
+  LinearSolverTable::for_each([&](auto row) { names.push_back(decltype(row)::port_name); });
+  return names;
+}();
 
 namespace {
+// The test problem that provides each kind of problem port.
+template <class Port>
+struct ProblemOf;
+template <>
+struct ProblemOf<DensePort> {
+  using type = DenseProblem;
+};
+template <>
+struct ProblemOf<BandPort> {
+  using type = BandProblem;
+};
+template <>
+struct ProblemOf<DiagPort> {
+  using type = DiagProblem;
+};
+template <>
+struct ProblemOf<SpgmrPort> {
+  using type = SpgmrProblem;
+};
+
 // The driver: uses the solver's "ODESolver".
 class DriverComponent : public virtual neo::cca::Component {
  public:
@@ -55,18 +83,22 @@ DenseProblem* Harness::quiet_dense_problem(int N) {
 }
 
 RecordingProblem* Harness::connect_problem_for(const std::string& linear_solver) {
-  if (linear_solver == "DENSE") return connect("DenseJacobian", new DenseProblem);
-  if (linear_solver == "BAND") return connect("Band", new BandProblem);
-  if (linear_solver == "DIAG") return connect("Diag", new DiagProblem);
-  return connect("Spgmr", new SpgmrProblem);
+  RecordingProblem* problem = nullptr;
+  LinearSolverTable::with_code(LinearSolverTable::code_of(linear_solver), [&](auto row) {
+    using Row = decltype(row);
+    problem = connect(Row::port_name, new typename ProblemOf<typename Row::Port>::type);
+  });
+  if (problem == nullptr) ADD_FAILURE() << "no linear solver is called " << linear_solver;
+  return problem;
 }
 
 void connect_problem_ports(framework::InstanceServices& services, DensePort* dense, BandPort* band,
                            DiagPort* diag, SpgmrPort* spgmr) {
-  services.connect("DenseJacobian", dense);
-  services.connect("Band", band);
-  services.connect("Diag", diag);
-  services.connect("Spgmr", spgmr);
+  const std::tuple<DensePort*, BandPort*, DiagPort*, SpgmrPort*> ports{dense, band, diag, spgmr};
+  LinearSolverTable::for_each([&](auto row) {
+    using Row = decltype(row);
+    services.connect(Row::port_name, std::get<typename Row::Port*>(ports));
+  });
 }
 
 std::vector<double> ones(int N) { return filled(N, 1.0); }

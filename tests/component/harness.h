@@ -46,8 +46,8 @@ class ProbedHalvane : public Halvane {
   using Halvane::y0;
 };
 
-// The names of the uses port each linear-solver code acquires.
-extern const char* const uses_port_of_code[4];
+// The names of the uses port each linear-solver code acquires, by code.
+extern const std::vector<const char*> uses_port_of_code;
 
 class Harness {
  public:

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/driver_messages.h"
+#include "component/component_messages.h"
 #include "integrator/messages.h"
 #include "properties/store_messages.h"
 #include "solver_rig.h"
@@ -37,9 +37,8 @@ std::string vectors_refused(int N) {
   return line(text);
 }
 std::string solver_refused(int code) {
-  char text[256];
-  std::snprintf(text, sizeof text, component::messages::kUnknownLinearSolver, code);
-  return line(text);
+  return line("Linear solver code " + std::to_string(code) +
+              " is not one of 0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR: the solver was not set up.");
 }
 // What SUNDIALS says at the first solve when Newton iteration has no linear solver.
 const std::string no_linear_solver =

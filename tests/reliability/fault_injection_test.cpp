@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "driver/driver_messages.h"
+#include "component/component_messages.h"
 #include "integrator/fault_injection.h"
 #include "integrator/messages.h"
 #include "properties/store_messages.h"

@@ -1,4 +1,5 @@
-// The state vectors: creation, filling from the driver's arrays, and release.
+// The state vectors: creation and filling from the driver's arrays. Their
+// release is in teardown.cpp.
 #include "component/Halvane.h"
 
 using cvode_classic::N_VData;
@@ -42,17 +43,4 @@ int Halvane::set_abstol(double* values) {
     prop->setProp("abstol", values[0]);
   }
   return 0;
-}
-
-void Halvane::discard_vectors() {
-  if (vectors_allocated) {
-    N_VFree(y0);
-    N_VFree(y);
-    N_VFree(abstol_v);
-  }
-  y0 = y = abstol_v = nullptr;
-  vectors_allocated = 0;
-  // The derivative belongs to the vectors' length.
-  if (dky != nullptr) N_VFree(dky);
-  dky = nullptr;
 }

@@ -6,7 +6,7 @@
 int Halvane::solve(double tout) { return Halvane::solve(0.0, tout); }
 
 int Halvane::solve(double t_start, double t_end) {
-  if (unusable) return -9;
+  if (unusable) return UNUSABLE;
   // The port sees the caller's time; the integrator runs on its own axis from "t0".
   start_time = t_start;
   const int itask = prop->getProp("itask");

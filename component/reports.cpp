@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "component/Halvane.h"
-#include "driver/linear_solvers.h"
-#include "driver/option_arrays.h"
+#include "component/linear_solver_table.h"
+#include "component/option_arrays.h"
 
 using namespace cvode_classic;
 
@@ -34,11 +34,11 @@ void Halvane::PrintErrorStats() {
   std::cout << "TCUR = " << ropt[TCUR] << std::endl;
   std::cout << "TOLSF = " << ropt[TOLSF] << std::endl;
 
-  const LinearSolver* solver = LinearSolver::find(code);
+  const StatisticsBlock* solver = LinearSolverTable::statistics_of(code);
   if (solver == nullptr) return;
-  std::puts(solver->stats_header);
-  for (int i = 0; i < solver->stat_line_count; ++i) {
-    const LinearSolver::StatLine& line = solver->stat_lines[i];
+  std::puts(solver->header);
+  for (int i = 0; i < solver->line_count; ++i) {
+    const StatisticsBlock::Line& line = solver->lines[i];
     std::cout << line.label << iopt[line.index] << std::endl;
   }
 }
@@ -48,7 +48,7 @@ void Halvane::PrintFinalStats() {
   const OptionArrays options = option_arrays(*prop);
   const long* iopt = options.iopt;
   const double* ropt = options.ropt;
-  const LinearSolver* solver = LinearSolver::find(code);
+  const StatisticsBlock* solver = LinearSolverTable::statistics_of(code);
 
   std::puts("\nFinal Statistics.. \n");
   std::printf("nst = %-6ld nfe  = %-6ld nsetups = %-6ld", iopt[NST], iopt[NFE], iopt[NSETUPS]);

@@ -1,0 +1,199 @@
+// The linear solvers, one row each. A row is everything that depends on the
+// solver: the option word and the code the store turns it into, the uses port
+// and its type, the component field that holds the port, how the bridge reaches
+// the port's right-hand side, the attach call with the properties it reads, and
+// the solver's block in the statistics reports. The store, the component, the
+// bridge, the host and the tests all read these rows and nothing else.
+//
+// Rows are types, so that a lookup by code compiles to a chain of compares
+// with direct calls (as a switch would) and a reader who needs only the names,
+// like the host, links nothing of the integrator.
+#pragma once
+
+#include <string>
+
+#include "bridge/callbacks.h"
+#include "component/Halvane.h"
+#include "integrator/cvode_classic.h"
+#include "ports/BandPort.h"
+#include "ports/CallbackData.h"
+#include "ports/DensePort.h"
+#include "ports/DiagPort.h"
+#include "ports/PropObj.h"
+#include "ports/SpgmrPort.h"
+
+// A solver's block of the statistics reports.
+struct StatisticsBlock {
+  // One value line of the error statistics: label, then iopt[index].
+  struct Line {
+    const char* label;
+    int index;
+  };
+  static constexpr int max_lines = 6;
+
+  const char* header;  // heads the block in the error statistics
+  Line lines[max_lines];
+  int line_count;
+  // Final statistics: the iopt index of "nje", which ends the first line, or -1;
+  // and whether a line of Krylov counts follows.
+  int final_nje_index;
+  bool final_krylov_line;
+};
+
+struct LinearSolverTable {
+  struct Dense {
+    static constexpr const char* word = "DENSE";
+    static constexpr int code = 0;
+    static constexpr const char* port_name = "DenseJacobian";
+    static constexpr const char* port_type = "DensePort";
+    using Port = DensePort;
+    static constexpr Port* Halvane::*field = &Halvane::dense_port;
+    static constexpr auto rhs = &DensePort::f_dense;
+    static int attach(PropObj&, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
+      // Without a Jacobian function the integrator builds difference quotients from f.
+      return cvode_classic::CVDense(cvode_mem, own_jacobian ? my_Dense_Jac : nullptr, jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nDense Statistics.. \n",
+                                                   {{"DENSE_NJE = ", cvode_classic::DENSE_NJE},
+                                                    {"DENSE_LRW = ", cvode_classic::DENSE_LRW},
+                                                    {"DENSE_LIW = ", cvode_classic::DENSE_LIW}},
+                                                   3,
+                                                   cvode_classic::DENSE_NJE,
+                                                   false};
+  };
+
+  struct Band {
+    static constexpr const char* word = "BAND";
+    static constexpr int code = 1;
+    static constexpr const char* port_name = "Band";
+    static constexpr const char* port_type = "BandPort";
+    using Port = BandPort;
+    static constexpr Port* Halvane::*field = &Halvane::band_port;
+    static constexpr auto rhs = &BandPort::f_band;
+    static int attach(PropObj& prop, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
+      const int mlower = prop.getProp("mlower");
+      const int mupper = prop.getProp("mupper");
+      return cvode_classic::CVBand(cvode_mem, mupper, mlower, own_jacobian ? my_Band_Jac : nullptr,
+                                   jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nBand Statistics.. \n",
+                                                   {{"BAND_NJE = ", cvode_classic::BAND_NJE},
+                                                    {"BAND_LRW = ", cvode_classic::BAND_LRW},
+                                                    {"BAND_LIW = ", cvode_classic::BAND_LIW}},
+                                                   3,
+                                                   cvode_classic::BAND_NJE,
+                                                   false};
+  };
+
+  struct Diag {
+    static constexpr const char* word = "DIAG";
+    static constexpr int code = 2;
+    static constexpr const char* port_name = "Diag";
+    static constexpr const char* port_type = "DiagPort";
+    using Port = DiagPort;
+    static constexpr Port* Halvane::*field = &Halvane::diag_port;
+    static constexpr auto rhs = &DiagPort::f_diag;
+    static int attach(PropObj&, void* cvode_mem, bool, CallbackData*) {
+      return cvode_classic::CVDiag(cvode_mem);
+    }
+    static constexpr StatisticsBlock statistics = {
+        "\nDiag Statistics.. \n",
+        {{"DIAG_LRW = ", cvode_classic::DIAG_LRW}, {"DIAG_LIW = ", cvode_classic::DIAG_LIW}},
+        2,
+        -1,
+        false};
+  };
+
+  struct Spgmr {
+    static constexpr const char* word = "SPGMR";
+    static constexpr int code = 3;
+    static constexpr const char* port_name = "Spgmr";
+    static constexpr const char* port_type = "SpgmrPort";
+    using Port = SpgmrPort;
+    static constexpr Port* Halvane::*field = &Halvane::spgmr_port;
+    static constexpr auto rhs = &SpgmrPort::f_spgmr;
+    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+      double delta = 0.0;
+      prop.getProp("delta", delta);
+      const int maxl = prop.getProp("maxl");
+      const int gs_type = prop.getProp("gs_type");
+      const int pretype = prop.getProp("pretype");
+      // maxl 0 and delta 0.0 are passed as they are: they leave the choice to the integrator.
+      return cvode_classic::CVSpgmr(cvode_mem, pretype, gs_type, maxl, delta, my_Precond, my_Psolve,
+                                    jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nSpgmr Statistics.. \n",
+                                                   {{"SPGMR_NPE = ", cvode_classic::SPGMR_NPE},
+                                                    {"SPGMR_NLI = ", cvode_classic::SPGMR_NLI},
+                                                    {"SPGMR_NPS = ", cvode_classic::SPGMR_NPS},
+                                                    {"SPGMR_NCFL = ", cvode_classic::SPGMR_NCFL},
+                                                    {"SPGMR_LRW = ", cvode_classic::SPGMR_LRW},
+                                                    {"SPGMR_LIW = ", cvode_classic::SPGMR_LIW}},
+                                                   6,
+                                                   -1,
+                                                   true};
+  };
+
+  // The rows in table order: the order of the uses ports that setServices
+  // declares and of their release.
+  template <class... Rows>
+  struct List {
+    static constexpr int size = sizeof...(Rows);
+
+    // Calls visit(Row{}) for each row, in order.
+    template <class Visit>
+    static void for_each(Visit&& visit) {
+      (visit(Rows{}), ...);
+    }
+    // Calls visit(Row{}) for the row of `code`; false when no row has it.
+    template <class Visit>
+    static bool with_code(int code, Visit&& visit) {
+      return ((code == Rows::code ? (visit(Rows{}), true) : false) || ...);
+    }
+  };
+  using Rows = List<Dense, Band, Diag, Spgmr>;
+
+  template <class Visit>
+  static void for_each(Visit&& visit) {
+    Rows::for_each(visit);
+  }
+  template <class Visit>
+  static bool with_code(int code, Visit&& visit) {
+    return Rows::with_code(code, visit);
+  }
+
+  // The code of an option word, or -1. Comparison is exact: std::string's
+  // operator== also tells "DENSE" from a word with a NUL after "DENSE".
+  static int code_of(const std::string& word) {
+    int code = -1;
+    for_each([&](auto row) {
+      if (code == -1 && word == decltype(row)::word) code = decltype(row)::code;
+    });
+    return code;
+  }
+  // The option word and the uses port of a code; null for a code no row has.
+  static const char* word_of(int code) {
+    const char* word = nullptr;
+    with_code(code, [&](auto row) { word = decltype(row)::word; });
+    return word;
+  }
+  static const char* port_name_of(int code) {
+    const char* name = nullptr;
+    with_code(code, [&](auto row) { name = decltype(row)::port_name; });
+    return name;
+  }
+  static const StatisticsBlock* statistics_of(int code) {
+    const StatisticsBlock* block = nullptr;
+    with_code(code, [&](auto row) { block = &decltype(row)::statistics; });
+    return block;
+  }
+  // Every code with its word, as "0 DENSE, 1 BAND, ...".
+  static std::string codes_and_words() {
+    std::string list;
+    for_each([&](auto row) {
+      if (!list.empty()) list += ", ";
+      list += std::to_string(decltype(row)::code) + " " + decltype(row)::word;
+    });
+    return list;
+  }
+};
