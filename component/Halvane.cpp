@@ -99,7 +99,7 @@ void Halvane::setServices(neo::cca::Services* new_services) noexcept {
   }
   services = new_services;
   services->registerForRelease(static_cast<neo::cca::ComponentRelease*>(this));
-  LinearSolverTable::for_each([&](auto row) {
+  LinearSolverTable::for_each_port([&](auto row) {
     services->registerUsesPort(decltype(row)::port_name, decltype(row)::port_type);
   });
   // The one port part shared by CvodePort and DiagPort; drivers narrow it to CvodePort.

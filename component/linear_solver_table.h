@@ -10,6 +10,7 @@
 // like the host, links nothing of the integrator.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include "bridge/callbacks.h"
@@ -139,6 +140,12 @@ struct LinearSolverTable {
   template <class... Rows>
   struct List {
     static constexpr int size = sizeof...(Rows);
+    // Codes are the rows' positions, so that readers may index by code.
+    static constexpr bool codes_are_positions() {
+      int position = 0;
+      return ((Rows::code == position++) && ...);
+    }
+    static_assert(codes_are_positions(), "linear-solver codes must be 0, 1, 2, ... in table order");
 
     // Calls visit(Row{}) for each row, in order.
     template <class Visit>
@@ -160,6 +167,20 @@ struct LinearSolverTable {
   template <class Visit>
   static bool with_code(int code, Visit&& visit) {
     return Rows::with_code(code, visit);
+  }
+  // Calls visit(Row{}) for the first row of each uses port, in table order:
+  // solvers that share a problem port declare, connect and release it once.
+  template <class Visit>
+  static void for_each_port(Visit&& visit) {
+    const char* seen[Rows::size];
+    int count = 0;
+    for_each([&](auto row) {
+      for (int i = 0; i < count; ++i) {
+        if (std::strcmp(seen[i], decltype(row)::port_name) == 0) return;
+      }
+      seen[count++] = decltype(row)::port_name;
+      visit(row);
+    });
   }
 
   // The code of an option word, or -1. Comparison is exact: std::string's

@@ -13,7 +13,7 @@ void Halvane::free() {
 }
 
 void Halvane::release_problem_ports() {
-  LinearSolverTable::for_each([&](auto row) {
+  LinearSolverTable::for_each_port([&](auto row) {
     using Row = decltype(row);
     release_problem_port(Row::port_name, this->*Row::field);
   });

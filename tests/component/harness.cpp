@@ -95,7 +95,7 @@ RecordingProblem* Harness::connect_problem_for(const std::string& linear_solver)
 void connect_problem_ports(framework::InstanceServices& services, DensePort* dense, BandPort* band,
                            DiagPort* diag, SpgmrPort* spgmr) {
   const std::tuple<DensePort*, BandPort*, DiagPort*, SpgmrPort*> ports{dense, band, diag, spgmr};
-  LinearSolverTable::for_each([&](auto row) {
+  LinearSolverTable::for_each_port([&](auto row) {
     using Row = decltype(row);
     services.connect(Row::port_name, std::get<typename Row::Port*>(ports));
   });
