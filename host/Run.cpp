@@ -9,6 +9,7 @@
 
 #include "framework/Framework.h"
 #include "framework/InstanceServices.h"
+#include "host/Events.h"
 #include "host/HostDriver.h"
 #include "host/OutputFile.h"
 #include "host/Plot.h"
@@ -137,7 +138,7 @@ bool Session::assemble(std::string& error) {
     problem = dynamic_cast<ProblemSetupPort*>(services->getPort(HostDriver::kSetupPort));
     jcpp::BadCastMessage::checkDynamicCast(problem, __FILE__, __LINE__);
   }
-  return true;
+  return connect_root_functions(framework, plan, solver_instance, solver, error);
 }
 
 bool Session::configure(std::string& error) {
@@ -278,7 +279,14 @@ bool Session::integrate(std::string& error) {
     const double tout = plan.times[k];
     const int solved =
         plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
-    if (solved != 0) {
+    // 1: at the stop time, 2: at a root; both successes short of tout.
+    if (solved == 2 && !plan.events.terminal) {
+      progress.clear();
+      print_root(stdout, solver, solver->get_t() + offset);
+      --k;  // on to the same output time
+      continue;
+    }
+    if (solved != 0 && solved != 1 && solved != 2) {
       progress.clear();
       error = plan.has_window
                   ? format(messages::kWindowSolveFailed, plan.window_start, tout, solved)
@@ -316,6 +324,15 @@ bool Session::integrate(std::string& error) {
     std::fflush(stdout);
     if (csv.is_open()) t_table.write_csv_row(csv.file(), reached + offset, y, max_norm, dky);
     if (keep_rows) rows.push_back(shown);
+    // Neither goes past where it stopped: the run ends there.
+    if (solved == 2) {
+      print_root(stdout, solver, reached + offset);
+      break;
+    }
+    if (solved == 1) {
+      print_stop_time(stdout, reached + offset);
+      break;
+    }
     progress.update(static_cast<int>(k + 1), reached + offset);
   }
   return true;

@@ -57,6 +57,14 @@ struct NumberList {
   int line = 0;
 };
 
+// [events]: root functions to stop at.
+struct EventsPlan {
+  bool has_roots = false;
+  PortName roots;  // events.roots: the provides port of the problem's root functions
+  int roots_line = 0;
+  bool terminal = false;  // events.terminal: the run ends at the first root
+};
+
 struct RunPlan {
   std::string file;       // as named on the command line
   std::string directory;  // of the run file: the base of relative library paths
@@ -82,6 +90,8 @@ struct RunPlan {
   bool has_window = false;
   double window_start = 0.0;  // solve(window_start, t) for every output time t
   int derivative = 0;         // 0: none; k: D_k at every output time
+
+  EventsPlan events;
 };
 
 // Reads and checks the run file. False, with a one-line message naming the

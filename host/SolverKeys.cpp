@@ -12,13 +12,29 @@ struct KeyRow {
 };
 
 constexpr KeyRow kKeys[] = {
-    {"N", KeyType::Integer},          {"maxl", KeyType::Integer}, {"mupper", KeyType::Integer},
-    {"mlower", KeyType::Integer},     {"optIn", KeyType::Flag},   {"PrintStats", KeyType::Flag},
-    {"UseDefaultJac", KeyType::Flag}, {"t0", KeyType::Real},      {"reltol", KeyType::Real},
-    {"abstol", KeyType::Real},        {"delta", KeyType::Real},   {"LinearSolver", KeyType::Word},
-    {"lmm", KeyType::Word},           {"iter", KeyType::Word},    {"itol", KeyType::Word},
-    {"itask", KeyType::Word},         {"pretype", KeyType::Word}, {"gs_type", KeyType::Word},
-    {"errfp", KeyType::Word},         {"iopt", KeyType::Table},   {"ropt", KeyType::Table},
+    {"N", KeyType::Integer},
+    {"maxl", KeyType::Integer},
+    {"mupper", KeyType::Integer},
+    {"mlower", KeyType::Integer},
+    {"optIn", KeyType::Flag},
+    {"PrintStats", KeyType::Flag},
+    {"UseDefaultJac", KeyType::Flag},
+    {"t0", KeyType::Real},
+    {"reltol", KeyType::Real},
+    {"abstol", KeyType::Real},
+    {"delta", KeyType::Real},
+    {"LinearSolver", KeyType::Word},
+    {"lmm", KeyType::Word},
+    {"iter", KeyType::Word},
+    {"itol", KeyType::Word},
+    {"itask", KeyType::Word},
+    {"pretype", KeyType::Word},
+    {"gs_type", KeyType::Word},
+    {"errfp", KeyType::Word},
+    {"iopt", KeyType::Table},
+    {"ropt", KeyType::Table},
+    // Read by solve with itask NORMAL_TSTOP or ONE_STEP_TSTOP.
+    {"tstop", KeyType::Real},
 };
 
 }  // namespace

@@ -15,6 +15,9 @@
 //        |  0         2 k3 y2             0      |
 //
 // The absolute tolerances (1e-8, 1e-14, 1e-6) follow the sizes of the species.
+//
+// Two root functions mark events of the run: g1 = y1 - 1e-4 (the first
+// species all but used up) and g2 = y3 - 0.01 (one per cent of the product).
 #pragma once
 
 #include <string>
@@ -33,6 +36,9 @@ class Model {
   // columns[j][i] = d f_i / d y_j; every entry is written.
   void jacobian(double t, const double* y, double** columns) const;
   void initial_values(double* y0, double* atol) const;
+  static constexpr int kRoots = 2;
+  // gout[0] = y1 - 1e-4, gout[1] = y3 - 0.01.
+  void roots(const double* y, double* gout) const;
 
  private:
   double k1 = 0.04, k2 = 1.0e4, k3 = 3.0e7;
