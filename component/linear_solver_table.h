@@ -135,6 +135,112 @@ struct LinearSolverTable {
                                                    true};
   };
 
+  // The other Krylov solvers reuse SPGMR's problem port, its preconditioner
+  // and its statistics positions; each reads the keys of SPGMR's that mean
+  // the same to it.
+  struct KrylovPort {
+    static constexpr const char* port_name = Spgmr::port_name;
+    static constexpr const char* port_type = Spgmr::port_type;
+    using Port = SpgmrPort;
+    static constexpr Port* Halvane::*field = Spgmr::field;
+    static constexpr auto rhs = Spgmr::rhs;
+  };
+
+  struct Spbcgs : KrylovPort {
+    static constexpr const char* word = "SPBCGS";
+    static constexpr int code = 4;
+    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+      double delta = 0.0;
+      prop.getProp("delta", delta);
+      const int maxl = prop.getProp("maxl");
+      const int pretype = prop.getProp("pretype");
+      return cvode_classic::CVSpbcg(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve,
+                                    jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nSpbcgs Statistics.. \n",
+                                                   {{"SPBCGS_NPE = ", cvode_classic::SPGMR_NPE},
+                                                    {"SPBCGS_NLI = ", cvode_classic::SPGMR_NLI},
+                                                    {"SPBCGS_NPS = ", cvode_classic::SPGMR_NPS},
+                                                    {"SPBCGS_NCFL = ", cvode_classic::SPGMR_NCFL},
+                                                    {"SPBCGS_LRW = ", cvode_classic::SPGMR_LRW},
+                                                    {"SPBCGS_LIW = ", cvode_classic::SPGMR_LIW}},
+                                                   6,
+                                                   -1,
+                                                   true};
+  };
+
+  struct Sptfqmr : KrylovPort {
+    static constexpr const char* word = "SPTFQMR";
+    static constexpr int code = 5;
+    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+      double delta = 0.0;
+      prop.getProp("delta", delta);
+      const int maxl = prop.getProp("maxl");
+      const int pretype = prop.getProp("pretype");
+      return cvode_classic::CVSptfqmr(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve,
+                                      jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nSptfqmr Statistics.. \n",
+                                                   {{"SPTFQMR_NPE = ", cvode_classic::SPGMR_NPE},
+                                                    {"SPTFQMR_NLI = ", cvode_classic::SPGMR_NLI},
+                                                    {"SPTFQMR_NPS = ", cvode_classic::SPGMR_NPS},
+                                                    {"SPTFQMR_NCFL = ", cvode_classic::SPGMR_NCFL},
+                                                    {"SPTFQMR_LRW = ", cvode_classic::SPGMR_LRW},
+                                                    {"SPTFQMR_LIW = ", cvode_classic::SPGMR_LIW}},
+                                                   6,
+                                                   -1,
+                                                   true};
+  };
+
+  struct Spfgmr : KrylovPort {
+    static constexpr const char* word = "SPFGMR";
+    static constexpr int code = 6;
+    // "maxrs", the number of restarts, is read by this solver only.
+    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+      double delta = 0.0;
+      prop.getProp("delta", delta);
+      const int maxl = prop.getProp("maxl");
+      const int maxrs = prop.getProp("maxrs");
+      const int gs_type = prop.getProp("gs_type");
+      const int pretype = prop.getProp("pretype");
+      return cvode_classic::CVSpfgmr(cvode_mem, pretype, gs_type, maxl, maxrs, delta, my_Precond,
+                                     my_Psolve, jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nSpfgmr Statistics.. \n",
+                                                   {{"SPFGMR_NPE = ", cvode_classic::SPGMR_NPE},
+                                                    {"SPFGMR_NLI = ", cvode_classic::SPGMR_NLI},
+                                                    {"SPFGMR_NPS = ", cvode_classic::SPGMR_NPS},
+                                                    {"SPFGMR_NCFL = ", cvode_classic::SPGMR_NCFL},
+                                                    {"SPFGMR_LRW = ", cvode_classic::SPGMR_LRW},
+                                                    {"SPFGMR_LIW = ", cvode_classic::SPGMR_LIW}},
+                                                   6,
+                                                   -1,
+                                                   true};
+  };
+
+  // For symmetric problems with a symmetric preconditioner.
+  struct Pcg : KrylovPort {
+    static constexpr const char* word = "PCG";
+    static constexpr int code = 7;
+    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+      double delta = 0.0;
+      prop.getProp("delta", delta);
+      const int maxl = prop.getProp("maxl");
+      const int pretype = prop.getProp("pretype");
+      return cvode_classic::CVPcg(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve, jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nPcg Statistics.. \n",
+                                                   {{"PCG_NPE = ", cvode_classic::SPGMR_NPE},
+                                                    {"PCG_NLI = ", cvode_classic::SPGMR_NLI},
+                                                    {"PCG_NPS = ", cvode_classic::SPGMR_NPS},
+                                                    {"PCG_NCFL = ", cvode_classic::SPGMR_NCFL},
+                                                    {"PCG_LRW = ", cvode_classic::SPGMR_LRW},
+                                                    {"PCG_LIW = ", cvode_classic::SPGMR_LIW}},
+                                                   6,
+                                                   -1,
+                                                   true};
+  };
+
   // The rows in table order: the order of the uses ports that setServices
   // declares and of their release.
   template <class... Rows>
@@ -158,7 +264,7 @@ struct LinearSolverTable {
       return ((code == Rows::code ? (visit(Rows{}), true) : false) || ...);
     }
   };
-  using Rows = List<Dense, Band, Diag, Spgmr>;
+  using Rows = List<Dense, Band, Diag, Spgmr, Spbcgs, Sptfqmr, Spfgmr, Pcg>;
 
   template <class Visit>
   static void for_each(Visit&& visit) {

@@ -38,6 +38,11 @@ typedef int (*CVSpgmrPrecondFn)(int N, double t, N_Vector y, N_Vector fy, int jo
 typedef int (*CVSpgmrPSolveFn)(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp,
                                double gamma, N_Vector ewt, double delta, long* nfePtr, N_Vector r,
                                int lr, void* P_data, N_Vector z);
+// Jacobian-times-vector product of the Krylov solvers: Jv = J(t, y) v, with
+// fy = f(t, y) and a scratch vector; 0 on success, positive for a recoverable
+// failure, negative for an unrecoverable one.
+typedef int (*CVSpilsJacTimesVecFn)(int N, N_Vector v, N_Vector Jv, double t, N_Vector y,
+                                    N_Vector fy, void* jac_data, N_Vector tmp);
 // Root functions: writes g_i(t, y), i = 0..nrtfn-1, into gout; 0 on success,
 // anything else stops the integration.
 typedef int (*CVRootFn)(int N, int nrtfn, double t, N_Vector y, double* gout, void* g_data);
@@ -152,6 +157,24 @@ int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_
 int CVDiag(void* cvode_mem);
 int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
             CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data);
+// The other Krylov solvers, with the preconditioner callbacks of CVSpgmr and
+// its rules for pretype, maxl and delta. SPFGMR preconditions on the right
+// whatever side pretype names, and restarts up to maxrs times (negative:
+// LIN_ILL_INPUT); PCG wants a symmetric problem and preconditioner, and
+// treats any pretype but NONE as both sides at once.
+int CVSpbcg(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
+            CVSpgmrPSolveFn psolve, void* P_data);
+int CVSptfqmr(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
+              CVSpgmrPSolveFn psolve, void* P_data);
+int CVSpfgmr(void* cvode_mem, int pretype, int gstype, int maxl, int maxrs, double delta,
+             CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data);
+int CVPcg(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
+          CVSpgmrPSolveFn psolve, void* P_data);
+// The Krylov solver attached last uses jtimes for its Jacobian-vector
+// products (null: SUNDIALS' difference quotients, the default). LIN_SUCCESS;
+// LMEM_FAIL for a null cvode_mem; LIN_ILL_INPUT when no Krylov solver was
+// attached (a line on the error file).
+int CVSpilsSetJacTimesVecFn(void* cvode_mem, CVSpilsJacTimesVecFn jtimes, void* jac_data);
 
 // Root finding: from the next CVode call on, the integration stops where one
 // of the nrtfn functions g changes sign (ROOT_RETURN, *t the root). nrtfn 0

@@ -14,7 +14,14 @@
 namespace cvode_classic {
 namespace detail {
 
-enum class LinearSolverKind { none, dense, band, diag, spgmr };
+enum class LinearSolverKind { none, dense, band, diag, spgmr, spbcgs, sptfqmr, spfgmr, pcg };
+
+// The preconditioned Krylov solvers, which share their callbacks and statistics.
+inline bool is_krylov(LinearSolverKind kind) {
+  return kind == LinearSolverKind::spgmr || kind == LinearSolverKind::spbcgs ||
+         kind == LinearSolverKind::sptfqmr || kind == LinearSolverKind::spfgmr ||
+         kind == LinearSolverKind::pcg;
+}
 
 // What a classic attach call asked for: the solver and the classic callbacks
 // with their arguments.
@@ -71,6 +78,11 @@ struct IntegratorRecord {
   long ewt_step = -1;
   // Evaluations of f that classic callbacks add through nfePtr.
   long nfe_by_callbacks = 0;
+  // The Jacobian-times-vector product of the Krylov solvers; null for
+  // SUNDIALS' difference quotients. Reset by each attach call.
+  CVSpilsJacTimesVecFn jtimes = nullptr;
+  void* jtimes_data = nullptr;
+
   // Root functions (CVodeRootInit) and the stop time (CVodeSetStopTime).
   CVRootFn g = nullptr;
   void* g_data = nullptr;

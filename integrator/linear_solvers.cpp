@@ -1,5 +1,6 @@
-// CVDense, CVBand, CVDiag and CVSpgmr: the classic attach calls, carried out
-// with SUNDIALS' matrices, linear solvers and the CVLS interface.
+// CVDense, CVBand, CVDiag, CVSpgmr and the other Krylov solvers: the classic attach calls, carried
+// out with SUNDIALS' matrices, linear solvers and the CVLS interface.
+#include <cstdio>
 #include <initializer_list>
 
 #include <cvode/cvode.h>
@@ -7,7 +8,11 @@
 #include <cvode/cvode_ls.h>
 #include <sunlinsol/sunlinsol_band.h>
 #include <sunlinsol/sunlinsol_dense.h>
+#include <sunlinsol/sunlinsol_pcg.h>
+#include <sunlinsol/sunlinsol_spbcgs.h>
+#include <sunlinsol/sunlinsol_spfgmr.h>
 #include <sunlinsol/sunlinsol_spgmr.h>
+#include <sunlinsol/sunlinsol_sptfqmr.h>
 #include <sunmatrix/sunmatrix_band.h>
 #include <sunmatrix/sunmatrix_dense.h>
 
@@ -159,48 +164,180 @@ int CVDiag(void* cvode_mem) {
   return LIN_SUCCESS;
 }
 
-int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
-            CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data) {
-  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kSpgmrNullMem);
+namespace {
+
+// What a Krylov attach call asked for, beyond the preconditioner callbacks.
+struct KrylovCall {
+  const char* name;  // the classic call, for its lines
+  LinearSolverKind kind;
+  int pretype;
+  int gstype;  // SPGMR and SPFGMR only
+  int maxl;
+  int maxrs;  // SPFGMR only
+  double delta;
+};
+
+void write_krylov_line(IntegratorRecord& r, const char* format, const char* name) {
+  char line[160];
+  std::snprintf(line, sizeof line, format, name);
+  detail::write_line(detail::message_file(r), line);
+}
+
+SUNLinearSolver make_krylov(const KrylovCall& c, N_Vector y, SUNContext ctx) {
+  // The classic preconditioning codes equal SUNDIALS' SUN_PREC_NONE..SUN_PREC_BOTH.
+  const int maxl = c.maxl > 0 ? c.maxl : kDefaultMaxl;
+  const int gstype = c.gstype == cvode_classic::MODIFIED_GS ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS;
+  SUNLinearSolver ls = nullptr;
+  switch (c.kind) {
+    case LinearSolverKind::spgmr:
+      ls = SUNLinSol_SPGMR(y, c.pretype, maxl, ctx);
+      if (ls) SUNLinSol_SPGMRSetGSType(ls, gstype);
+      break;
+    case LinearSolverKind::spbcgs:
+      ls = SUNLinSol_SPBCGS(y, c.pretype, maxl, ctx);
+      break;
+    case LinearSolverKind::sptfqmr:
+      ls = SUNLinSol_SPTFQMR(y, c.pretype, maxl, ctx);
+      break;
+    case LinearSolverKind::spfgmr:
+      ls = SUNLinSol_SPFGMR(y, c.pretype, maxl, ctx);
+      if (ls) {
+        SUNLinSol_SPFGMRSetGSType(ls, gstype);
+        SUNLinSol_SPFGMRSetMaxRestarts(ls, c.maxrs);
+      }
+      break;
+    case LinearSolverKind::pcg:
+      ls = SUNLinSol_PCG(y, c.pretype, maxl, ctx);
+      break;
+    default:
+      break;
+  }
+  return ls;
+}
+
+// The checks, the request and the attachment shared by every Krylov solver.
+int attach_krylov(void* cvode_mem, const KrylovCall& c, const char* null_message,
+                  const char* const* refusals, CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve,
+                  void* P_data) {
+  IntegratorRecord* r = detail::record_of(cvode_mem, null_message);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
-  const char* refusal = nullptr;
-  if (pretype < NONE || pretype > BOTH) {
-    refusal = messages::kSpgmrBadPretype;
-  } else if (gstype != cvode_classic::MODIFIED_GS && gstype != cvode_classic::CLASSICAL_GS) {
-    refusal = messages::kSpgmrBadGstype;
-  } else if (delta < 0.0) {
-    refusal = messages::kSpgmrBadDelta;
-  }
-  if (refusal) {
-    detail::write_line(detail::message_file(*r), refusal);
+  // refusals: pretype, gstype, delta, maxrs, memory; each a line of its own
+  // (CVSpgmr's) or a format taking the call's name.
+  const bool own_lines = c.kind == LinearSolverKind::spgmr;
+  auto refuse = [&](int which) {
+    if (own_lines) {
+      detail::write_line(detail::message_file(*r), refusals[which]);
+    } else {
+      write_krylov_line(*r, refusals[which], c.name);
+    }
+  };
+  const bool uses_gstype = c.kind == LinearSolverKind::spgmr || c.kind == LinearSolverKind::spfgmr;
+  if (c.pretype < NONE || c.pretype > BOTH) {
+    refuse(0);
     return LIN_ILL_INPUT;
   }
-  LinearSolverRequest q{LinearSolverKind::spgmr};
+  if (uses_gstype && c.gstype != cvode_classic::MODIFIED_GS &&
+      c.gstype != cvode_classic::CLASSICAL_GS) {
+    refuse(1);
+    return LIN_ILL_INPUT;
+  }
+  if (c.delta < 0.0) {
+    refuse(2);
+    return LIN_ILL_INPUT;
+  }
+  if (c.maxrs < 0) {
+    refuse(3);
+    return LIN_ILL_INPUT;
+  }
+  LinearSolverRequest q{c.kind};
   q.precond = precond;
   q.psolve = psolve;
   q.jac_data = P_data;
+  r->jtimes = nullptr;
+  r->jtimes_data = nullptr;
   if (functional(*r, q)) return LIN_SUCCESS;
-  if (!make_work_vectors(*r, true)) return no_memory(*r, messages::kSpgmrNoMemory);
-  SUNContext ctx = detail::context();
-  // The classic preconditioning codes equal SUNDIALS' SUN_PREC_NONE..SUN_PREC_BOTH.
-  SUNLinearSolver ls = detail::allocation_permitted()
-                           ? SUNLinSol_SPGMR(r->ewt, pretype, maxl > 0 ? maxl : kDefaultMaxl, ctx)
-                           : nullptr;
-  if (!ls) return no_memory(*r, messages::kSpgmrNoMemory);
-  SUNLinSol_SPGMRSetGSType(
-      ls, gstype == cvode_classic::MODIFIED_GS ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS);
+  if (!make_work_vectors(*r, true)) {
+    refuse(4);
+    return LMEM_FAIL;
+  }
+  SUNLinearSolver ls =
+      detail::allocation_permitted() ? make_krylov(c, r->ewt, detail::context()) : nullptr;
+  if (!ls) {
+    refuse(4);
+    return LMEM_FAIL;
+  }
   const int result = attach(*r, q, ls, nullptr);
   if (result != LIN_SUCCESS) return result;
   // delta 0 selects SUNDIALS' default factor, 0.05, the classic default too.
-  int flag = CVodeSetEpsLin(r->cvode, delta);
+  int flag = CVodeSetEpsLin(r->cvode, c.delta);
   if (flag == CVLS_SUCCESS) {
     // Without preconditioning the classic solver never calls the setup; SUNDIALS
     // would, whenever one is installed.
-    const bool setup_used = precond != nullptr && pretype != NONE;
+    const bool setup_used = precond != nullptr && c.pretype != NONE;
     flag = CVodeSetPreconditioner(r->cvode, setup_used ? detail::precond_setup_trampoline : nullptr,
                                   psolve ? detail::precond_solve_trampoline : nullptr);
   }
+  return flag == CVLS_SUCCESS ? LIN_SUCCESS : from_cvls(flag);
+}
+
+constexpr const char* kSpgmrRefusals[] = {messages::kSpgmrBadPretype, messages::kSpgmrBadGstype,
+                                          messages::kSpgmrBadDelta, "", messages::kSpgmrNoMemory};
+constexpr const char* kKrylovRefusals[] = {messages::kKrylovBadPretype, messages::kKrylovBadGstype,
+                                           messages::kKrylovBadDelta, messages::kKrylovBadMaxrs,
+                                           messages::kKrylovNoMemory};
+
+}  // namespace
+
+int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
+            CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data) {
+  return attach_krylov(cvode_mem,
+                       {"CVSpgmr", LinearSolverKind::spgmr, pretype, gstype, maxl, 0, delta},
+                       messages::kSpgmrNullMem, kSpgmrRefusals, precond, psolve, P_data);
+}
+
+int CVSpbcg(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
+            CVSpgmrPSolveFn psolve, void* P_data) {
+  return attach_krylov(cvode_mem,
+                       {"CVSpbcg", LinearSolverKind::spbcgs, pretype, MODIFIED_GS, maxl, 0, delta},
+                       messages::kSpbcgNullMem, kKrylovRefusals, precond, psolve, P_data);
+}
+
+int CVSptfqmr(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
+              CVSpgmrPSolveFn psolve, void* P_data) {
+  return attach_krylov(
+      cvode_mem, {"CVSptfqmr", LinearSolverKind::sptfqmr, pretype, MODIFIED_GS, maxl, 0, delta},
+      messages::kSptfqmrNullMem, kKrylovRefusals, precond, psolve, P_data);
+}
+
+int CVSpfgmr(void* cvode_mem, int pretype, int gstype, int maxl, int maxrs, double delta,
+             CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data) {
+  return attach_krylov(cvode_mem,
+                       {"CVSpfgmr", LinearSolverKind::spfgmr, pretype, gstype, maxl, maxrs, delta},
+                       messages::kSpfgmrNullMem, kKrylovRefusals, precond, psolve, P_data);
+}
+
+int CVPcg(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
+          CVSpgmrPSolveFn psolve, void* P_data) {
+  return attach_krylov(cvode_mem,
+                       {"CVPcg", LinearSolverKind::pcg, pretype, MODIFIED_GS, maxl, 0, delta},
+                       messages::kPcgNullMem, kKrylovRefusals, precond, psolve, P_data);
+}
+
+int CVSpilsSetJacTimesVecFn(void* cvode_mem, CVSpilsJacTimesVecFn jtimes, void* jac_data) {
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kJacTimesNullMem);
+  if (!r) return LMEM_FAIL;
+  detail::MessageScope scope(r);
+  if (!detail::is_krylov(r->request.kind)) {
+    detail::write_line(detail::message_file(*r), messages::kJacTimesNoKrylov);
+    return LIN_ILL_INPUT;
+  }
+  r->jtimes = jtimes;
+  r->jtimes_data = jac_data;
+  // Under functional iteration nothing is attached to use it.
+  if (!r->linear_solver_attached) return LIN_SUCCESS;
+  const int flag =
+      CVodeSetJacTimes(r->cvode, nullptr, jtimes ? detail::jac_times_trampoline : nullptr);
   return flag == CVLS_SUCCESS ? LIN_SUCCESS : from_cvls(flag);
 }
 

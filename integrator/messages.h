@@ -31,6 +31,11 @@ inline constexpr char kDenseNullMem[] = "CVDense: cvode_mem = NULL illegal.";
 inline constexpr char kBandNullMem[] = "CVBand: cvode_mem = NULL illegal.";
 inline constexpr char kDiagNullMem[] = "CVDiag: cvode_mem = NULL illegal.";
 inline constexpr char kSpgmrNullMem[] = "CVSpgmr: cvode_mem = NULL illegal.";
+inline constexpr char kSpbcgNullMem[] = "CVSpbcg: cvode_mem = NULL illegal.";
+inline constexpr char kSptfqmrNullMem[] = "CVSptfqmr: cvode_mem = NULL illegal.";
+inline constexpr char kSpfgmrNullMem[] = "CVSpfgmr: cvode_mem = NULL illegal.";
+inline constexpr char kPcgNullMem[] = "CVPcg: cvode_mem = NULL illegal.";
+inline constexpr char kJacTimesNullMem[] = "CVSpilsSetJacTimesVecFn: cvode_mem = NULL illegal.";
 inline constexpr char kRootInitNullMem[] = "CVodeRootInit: cvode_mem = NULL illegal.";
 inline constexpr char kRootInfoNullMem[] = "CVodeGetRootInfo: cvode_mem = NULL illegal.";
 inline constexpr char kNumGEvalsNullMem[] = "CVodeGetNumGEvals: cvode_mem = NULL illegal.";
@@ -45,6 +50,14 @@ inline constexpr char kBandBadWidth[] = "CVBand: mupper and mlower must lie in 0
 inline constexpr char kSpgmrBadPretype[] = "CVSpgmr: pretype must be NONE, LEFT, RIGHT or BOTH.";
 inline constexpr char kSpgmrBadGstype[] = "CVSpgmr: gstype must be MODIFIED_GS or CLASSICAL_GS.";
 inline constexpr char kSpgmrBadDelta[] = "CVSpgmr: delta < 0 illegal.";
+// The other Krylov solvers: "<call>: " then the same text as CVSpgmr's.
+inline constexpr char kKrylovBadPretype[] = "%s: pretype must be NONE, LEFT, RIGHT or BOTH.";
+inline constexpr char kKrylovBadGstype[] = "%s: gstype must be MODIFIED_GS or CLASSICAL_GS.";
+inline constexpr char kKrylovBadDelta[] = "%s: delta < 0 illegal.";
+inline constexpr char kKrylovBadMaxrs[] = "%s: maxrs < 0 illegal.";
+inline constexpr char kKrylovNoMemory[] = "%s: a memory request failed.";
+inline constexpr char kJacTimesNoKrylov[] =
+    "CVSpilsSetJacTimesVecFn: no Krylov linear solver is attached.";
 inline constexpr char kRootInitBadNrtfn[] = "CVodeRootInit: nrtfn < 0 illegal.";
 inline constexpr char kRootInitNullG[] = "CVodeRootInit: g = NULL illegal.";
 inline constexpr char kRootInitNoMemory[] = "CVodeRootInit: a memory request failed.";

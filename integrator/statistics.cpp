@@ -76,6 +76,11 @@ void write_linear_solver_statistics(const IntegratorRecord& record) {
       iopt[DIAG_LIW] = liw;
       break;
     case LinearSolverKind::spgmr:
+    case LinearSolverKind::spbcgs:
+    case LinearSolverKind::sptfqmr:
+    case LinearSolverKind::spfgmr:
+    case LinearSolverKind::pcg:
+      // Every Krylov solver fills the SPGMR block.
       iopt[SPGMR_NPE] = value_of(CVodeGetNumPrecEvals, mem);
       iopt[SPGMR_NLI] = value_of(CVodeGetNumLinIters, mem);
       iopt[SPGMR_NPS] = value_of(CVodeGetNumPrecSolves, mem);

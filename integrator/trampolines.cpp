@@ -106,6 +106,13 @@ int precond_solve_trampoline(sunrealtype t, N_Vector y, N_Vector fy, N_Vector r,
   });
 }
 
+int jac_times_trampoline(N_Vector v, N_Vector Jv, sunrealtype t, N_Vector y, N_Vector fy,
+                         void* data, N_Vector tmp) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record,
+                 [&] { return record.jtimes(record.N, v, Jv, t, y, fy, record.jtimes_data, tmp); });
+}
+
 int root_trampoline(sunrealtype t, N_Vector y, sunrealtype* gout, void* data) {
   IntegratorRecord& record = as_record(data);
   return guarded(record, [&] {

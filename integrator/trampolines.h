@@ -22,6 +22,8 @@ int precond_setup_trampoline(sunrealtype t, N_Vector y, N_Vector fy, sunbooleant
                              sunbooleantype* jcurPtr, sunrealtype gamma, void* record);
 int precond_solve_trampoline(sunrealtype t, N_Vector y, N_Vector fy, N_Vector r, N_Vector z,
                              sunrealtype gamma, sunrealtype delta, int lr, void* record);
+int jac_times_trampoline(N_Vector v, N_Vector Jv, sunrealtype t, N_Vector y, N_Vector fy,
+                         void* record, N_Vector tmp);
 // Also checks that every value is a number.
 int root_trampoline(sunrealtype t, N_Vector y, sunrealtype* gout, void* record);
 
