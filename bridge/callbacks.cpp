@@ -13,6 +13,7 @@
 #include "ports/CallbackData.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
+#include "ports/JacTimesPort.h"
 #include "ports/RootPort.h"
 #include "ports/SpgmrPort.h"
 
@@ -29,6 +30,8 @@ static_assert(std::is_same<decltype(&my_Precond), cvode_classic::CVSpgmrPrecondF
 static_assert(std::is_same<decltype(&my_Psolve), cvode_classic::CVSpgmrPSolveFn>::value,
               "my_Psolve");
 static_assert(std::is_same<decltype(&my_g), cvode_classic::CVRootFn>::value, "my_g");
+static_assert(std::is_same<decltype(&my_Jtimes), cvode_classic::CVSpilsJacTimesVecFn>::value,
+              "my_Jtimes");
 
 // Shows the vector's own storage through the view.
 inline cca_vec* show(my_cca_vec& view, N_Vector v) {
@@ -130,4 +133,17 @@ int my_g(int N, int nrtfn, double t, N_Vector y, double* gout, void* g_data) {
   g_view.set_size(nrtfn);
   g_view.put_data(gout, nrtfn);
   return static_cast<RootPort*>(data->port)->g(N, t + start_time, y_vec, g_vec, data->user_data);
+}
+
+int my_Jtimes(int N, N_Vector v, N_Vector Jv, double t, N_Vector y, N_Vector fy, void* jac_data,
+              N_Vector tmp) {
+  CallbackData* data = record(jac_data);
+  my_cca_vec v_view, jv_view, y_view, fy_view, tmp_view;
+  cca_vec* v_vec = show(v_view, v);
+  cca_vec* jv_vec = show(jv_view, Jv);
+  cca_vec* y_vec = show(y_view, y);
+  cca_vec* fy_vec = show(fy_view, fy);
+  cca_vec* tmp_vec = show(tmp_view, tmp);
+  return static_cast<JacTimesPort*>(data->port)
+      ->Jtimes(N, v_vec, jv_vec, t + start_time, y_vec, fy_vec, data->user_data, tmp_vec);
 }

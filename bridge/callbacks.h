@@ -30,3 +30,8 @@ int my_Psolve(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp, double g
 // g_data: the root-finding record, whose port is a RootPort; gout has nrtfn
 // entries. The port's result goes to the integrator unchanged.
 int my_g(int N, int nrtfn, double t, N_Vector y, double* gout, void* g_data);
+
+// jac_data: the Jacobian-times-vector record, whose port is a JacTimesPort.
+// The port's result goes to the integrator unchanged.
+int my_Jtimes(int N, N_Vector v, N_Vector Jv, double t, N_Vector y, N_Vector fy, void* jac_data,
+              N_Vector tmp);

@@ -8,7 +8,7 @@
 // Everything that depends on the linear solver is a row of linear_solver_table.h.
 #pragma once
 
-#include "component/root_finding.h"
+#include "component/optional_ports.h"
 #include "integrator/cvode_classic.h"
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
@@ -16,6 +16,7 @@
 #include "neo/Services.h"
 #include "ports/BandPort.h"
 #include "ports/CallbackData.h"
+#include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
 #include "ports/DensePort.h"
@@ -53,7 +54,8 @@ class Halvane : public virtual neo::cca::Component,
                 public virtual DiagPort,
                 public virtual neo::cca::ComponentRelease,
                 public virtual CvodePort,
-                public virtual CvodeRootPort {
+                public virtual CvodeRootPort,
+                public virtual CvodeJacTimesPort {
  public:
   Halvane();
   // Frees what is still allocated; prints nothing and calls no framework.
@@ -86,6 +88,8 @@ class Halvane : public virtual neo::cca::Component,
   // CvodeRootPort.
   int use_root_functions() override;
   void get_root_info(int*& values, int& length) override;
+  // CvodeJacTimesPort.
+  int use_jac_times() override;
 
   // solve's result when a default was rejected at load time and the component
   // is marked unusable; the integrator's own results are 0 and -1..-8.
@@ -131,6 +135,7 @@ class Halvane : public virtual neo::cca::Component,
   int vectors_allocated;
   int setup_count;
   RootFinding roots;
+  JacTimes jac_times;
 
  private:
   friend struct LinearSolverTable;  // each row names the field that holds its port
@@ -160,6 +165,11 @@ class Halvane : public virtual neo::cca::Component,
   // The roots found by a solve that gave this result.
   void note_roots(int result);
   void release_root_port();
+  // The same for the problem's Jacobian-times-vector ("UseJacTimes"); attached
+  // after the linear solver, which must be a Krylov solver.
+  bool acquire_jac_times_port();
+  bool attach_jac_times(const CallbackData& jac_record);
+  void release_jac_times_port();
   // The port in `held`, if any, goes back to the framework and is forgotten.
   template <class Port>
   void release_problem_port(const char* port_name, Port*& held) {

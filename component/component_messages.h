@@ -24,6 +24,9 @@ inline constexpr char kUnknownLinearSolver[] =
 inline constexpr char kRootPortMissing[] =
     "Root finding is on, but no RootPort is connected to \"RootFunctions\": "
     "the solver was not set up.";
+inline constexpr char kJacTimesPortMissing[] =
+    "The problem's Jacobian-times-vector is asked for, but no JacTimesPort is connected to "
+    "\"JacTimes\": the solver was not set up.";
 
 }  // namespace messages
 }  // namespace component

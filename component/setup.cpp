@@ -92,7 +92,7 @@ Halvane::SetupSettings Halvane::read_settings() {
 
 template <class Row>
 int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* jac_user_data) {
-  if (!acquire_root_port()) {
+  if (!acquire_root_port() || !acquire_jac_times_port()) {
     discard_integrator();
     return -1;
   }
@@ -108,7 +108,7 @@ int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* 
   // linear solver that memory could not be had for would leave an integrator
   // that cannot step: refuse it now, as for an integrator that cannot be made.
   if (Row::attach(*prop, cvode_mem, settings.own_jacobian, jac_data) == cvode_classic::LMEM_FAIL ||
-      !attach_root_functions(*f_data)) {
+      !attach_root_functions(*f_data) || !attach_jac_times(*jac_data)) {
     discard_integrator();
     return -1;
   }

@@ -1,9 +1,11 @@
 // Key functions of the port interfaces, compiled into the shared interface library.
 #include "ports/BandPort.h"
+#include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
+#include "ports/JacTimesPort.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/PropObj.h"
 #include "ports/RootPort.h"
@@ -22,3 +24,5 @@ SpgmrPort::~SpgmrPort() = default;
 ProblemSetupPort::~ProblemSetupPort() = default;
 CvodeRootPort::~CvodeRootPort() = default;
 RootPort::~RootPort() = default;
+CvodeJacTimesPort::~CvodeJacTimesPort() = default;
+JacTimesPort::~JacTimesPort() = default;
