@@ -15,6 +15,7 @@
 #include "ports/DiagPort.h"
 #include "ports/JacTimesPort.h"
 #include "ports/RootPort.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 
 namespace {
@@ -30,6 +31,8 @@ static_assert(std::is_same<decltype(&my_Precond), cvode_classic::CVSpgmrPrecondF
 static_assert(std::is_same<decltype(&my_Psolve), cvode_classic::CVSpgmrPSolveFn>::value,
               "my_Psolve");
 static_assert(std::is_same<decltype(&my_g), cvode_classic::CVRootFn>::value, "my_g");
+static_assert(std::is_same<decltype(&my_Sparse_Jac), cvode_classic::CVSparseJacFn>::value,
+              "my_Sparse_Jac");
 static_assert(std::is_same<decltype(&my_Jtimes), cvode_classic::CVSpilsJacTimesVecFn>::value,
               "my_Jtimes");
 
@@ -146,4 +149,15 @@ int my_Jtimes(int N, N_Vector v, N_Vector Jv, double t, N_Vector y, N_Vector fy,
   cca_vec* tmp_vec = show(tmp_view, tmp);
   return static_cast<JacTimesPort*>(data->port)
       ->Jtimes(N, v_vec, jv_vec, t + start_time, y_vec, fy_vec, data->user_data, tmp_vec);
+}
+
+void my_Sparse_Jac(int N, cvode_classic::SparseMat J, double t, N_Vector y, N_Vector fy,
+                   N_Vector ewt, double, void* jac_data) {
+  CallbackData* data = record(jac_data);
+  my_cca_vec y_view, fy_view, ewt_view;
+  cca_vec* y_vec = show(y_view, y);
+  cca_vec* fy_vec = show(fy_view, fy);
+  cca_vec* ewt_vec = show(ewt_view, ewt);
+  static_cast<SparsePort*>(data->port)
+      ->Sparse_Jac(N, J, t + start_time, y_vec, fy_vec, ewt_vec, data->user_data);
 }

@@ -35,3 +35,7 @@ int my_g(int N, int nrtfn, double t, N_Vector y, double* gout, void* g_data);
 // The port's result goes to the integrator unchanged.
 int my_Jtimes(int N, N_Vector v, N_Vector Jv, double t, N_Vector y, N_Vector fy, void* jac_data,
               N_Vector tmp);
+
+// jac_data: the jac_data record, whose port is a SparsePort. J's pattern is in place.
+void my_Sparse_Jac(int N, cvode_classic::SparseMat J, double t, N_Vector y, N_Vector fy,
+                   N_Vector ewt, double h, void* jac_data);

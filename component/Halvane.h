@@ -19,9 +19,11 @@
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
 #include "ports/PropObj.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 
 struct LinearSolverTable;
@@ -55,7 +57,8 @@ class Halvane : public virtual neo::cca::Component,
                 public virtual neo::cca::ComponentRelease,
                 public virtual CvodePort,
                 public virtual CvodeRootPort,
-                public virtual CvodeJacTimesPort {
+                public virtual CvodeJacTimesPort,
+                public virtual CvodeSparsePort {
  public:
   Halvane();
   // Frees what is still allocated; prints nothing and calls no framework.
@@ -90,6 +93,8 @@ class Halvane : public virtual neo::cca::Component,
   void get_root_info(int*& values, int& length) override;
   // CvodeJacTimesPort.
   int use_jac_times() override;
+  // CvodeSparsePort.
+  int use_sparse_jacobian() override;
 
   // solve's result when a default was rejected at load time and the component
   // is marked unusable; the integrator's own results are 0 and -1..-8.
@@ -117,6 +122,8 @@ class Halvane : public virtual neo::cca::Component,
   BandPort* band_port;
   DiagPort* diag_port;
   SpgmrPort* spgmr_port;
+  SparsePort* sparse_port = nullptr;  // KLU's, declared only on request
+  bool sparse_port_declared = false;
   void* cvode_mem;
   void* machEnv;  // always null
   PropObj* prop;

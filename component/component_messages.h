@@ -27,6 +27,10 @@ inline constexpr char kRootPortMissing[] =
 inline constexpr char kJacTimesPortMissing[] =
     "The problem's Jacobian-times-vector is asked for, but no JacTimesPort is connected to "
     "\"JacTimes\": the solver was not set up.";
+// %d, %s: the code and word of the linear solver.
+inline constexpr char kSparsePortNotDeclared[] =
+    "Linear solver %d %s needs use_sparse_jacobian() before setup, to declare its port "
+    "\"Sparse\": the solver was not set up.";
 
 }  // namespace messages
 }  // namespace component

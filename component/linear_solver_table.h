@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "bridge/callbacks.h"
 #include "component/Halvane.h"
@@ -21,6 +23,7 @@
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
 #include "ports/PropObj.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 
 // A solver's block of the statistics reports.
@@ -40,6 +43,16 @@ struct StatisticsBlock {
   int final_nje_index;
   bool final_krylov_line;
 };
+
+// A row whose problem port is declared only when a driver asks for it (not
+// by setServices, which declares what it always declared), and whose bad
+// input makes setup refuse rather than leave an integrator without a linear
+// solver: `static constexpr bool on_request = true;`.
+template <class Row, class = void>
+struct OnRequest : std::false_type {};
+template <class Row>
+struct OnRequest<Row, std::void_t<decltype(Row::on_request)>>
+    : std::integral_constant<bool, Row::on_request> {};
 
 struct LinearSolverTable {
   struct Dense {
@@ -241,6 +254,41 @@ struct LinearSolverTable {
                                                    true};
   };
 
+  // The sparse direct solver. Its port is declared by use_sparse_jacobian.
+  // There are no difference quotients for a sparse Jacobian: "UseDefaultJac"
+  // is not read, and the problem always supplies it.
+  struct Klu {
+    static constexpr const char* word = "KLU";
+    static constexpr int code = 8;
+    static constexpr const char* port_name = "Sparse";
+    static constexpr const char* port_type = "SparsePort";
+    static constexpr bool on_request = true;
+    using Port = SparsePort;
+    static constexpr Port* Halvane::*field = &Halvane::sparse_port;
+    static constexpr auto rhs = &SparsePort::f_sparse;
+    static int attach(PropObj&, void* cvode_mem, bool, CallbackData* jac_data) {
+      SparsePort* port = static_cast<SparsePort*>(jac_data->port);
+      const int N = jac_data->N;
+      const long nnz = port->Sparse_nnz(N);
+      // A count outside 1..N*N is the integrator's to refuse, before anything is made.
+      if (nnz < 1 || nnz > static_cast<long>(N) * N) {
+        return cvode_classic::CVKlu(cvode_mem, nnz, nullptr, nullptr, my_Sparse_Jac, jac_data);
+      }
+      std::vector<long> row_starts(static_cast<size_t>(N) + 1, 0);
+      std::vector<long> columns(static_cast<size_t>(nnz), 0);
+      port->Sparse_pattern(N, nnz, row_starts.data(), columns.data());
+      return cvode_classic::CVKlu(cvode_mem, nnz, row_starts.data(), columns.data(), my_Sparse_Jac,
+                                  jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nKlu Statistics.. \n",
+                                                   {{"KLU_NJE = ", cvode_classic::KLU_NJE},
+                                                    {"KLU_LRW = ", cvode_classic::KLU_LRW},
+                                                    {"KLU_LIW = ", cvode_classic::KLU_LIW}},
+                                                   3,
+                                                   cvode_classic::KLU_NJE,
+                                                   false};
+  };
+
   // The rows in table order: the order of the uses ports that setServices
   // declares and of their release.
   template <class... Rows>
@@ -264,7 +312,7 @@ struct LinearSolverTable {
       return ((code == Rows::code ? (visit(Rows{}), true) : false) || ...);
     }
   };
-  using Rows = List<Dense, Band, Diag, Spgmr, Spbcgs, Sptfqmr, Spfgmr, Pcg>;
+  using Rows = List<Dense, Band, Diag, Spgmr, Spbcgs, Sptfqmr, Spfgmr, Pcg, Klu>;
 
   template <class Visit>
   static void for_each(Visit&& visit) {

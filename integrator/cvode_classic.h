@@ -22,6 +22,9 @@ struct DenseMatRec {
 typedef DenseMatRec* DenseMat;
 // Band matrix: SUNDIALS' own, filled through SM_ELEMENT_B.
 typedef SUNMatrix BandMat;
+// Sparse matrix: SUNDIALS' own in compressed-sparse-row form, its pattern in
+// place; entry k of the pattern is SM_DATA_S(J)[k].
+typedef SUNMatrix SparseMat;
 
 // Classic callback types.
 typedef void (*RhsFn)(int N, double t, N_Vector y, N_Vector ydot, void* f_data);
@@ -38,6 +41,8 @@ typedef int (*CVSpgmrPrecondFn)(int N, double t, N_Vector y, N_Vector fy, int jo
 typedef int (*CVSpgmrPSolveFn)(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp,
                                double gamma, N_Vector ewt, double delta, long* nfePtr, N_Vector r,
                                int lr, void* P_data, N_Vector z);
+typedef void (*CVSparseJacFn)(int N, SparseMat J, double t, N_Vector y, N_Vector fy, N_Vector ewt,
+                              double h, void* jac_data);
 // Jacobian-times-vector product of the Krylov solvers: Jv = J(t, y) v, with
 // fy = f(t, y) and a scratch vector; 0 on success, positive for a recoverable
 // failure, negative for an unrecoverable one.
@@ -83,6 +88,7 @@ enum { H0 = 0, HMAX = 1, HMIN = 2, HU = 3, HCUR = 4, TCUR = 5, TOLSF = 6 };
 enum { DENSE_NJE = 13, DENSE_LRW = 14, DENSE_LIW = 15 };
 enum { BAND_NJE = 13, BAND_LRW = 14, BAND_LIW = 15 };
 enum { DIAG_LRW = 13, DIAG_LIW = 14 };
+enum { KLU_NJE = 13, KLU_LRW = 14, KLU_LIW = 15 };
 enum {
   SPGMR_NPE = 13,
   SPGMR_NLI = 14,
@@ -170,6 +176,17 @@ int CVSpfgmr(void* cvode_mem, int pretype, int gstype, int maxl, int maxrs, doub
              CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data);
 int CVPcg(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
           CVSpgmrPSolveFn psolve, void* P_data);
+// KLU, the sparse direct solver, over a compressed-sparse-row Jacobian whose
+// pattern is given here once: row_starts (N + 1 entries, from 0, never
+// falling, the last at most nnz) and columns (row_starts[N] entries, each in
+// 0..N-1, rising within a row). Before every call of sjac the pattern is put
+// back in place and the values are zero; sjac writes the values. There are
+// no difference quotients for a sparse Jacobian: a null sjac is refused.
+// LIN_SUCCESS; LMEM_FAIL for a null cvode_mem or a failed memory request;
+// LIN_ILL_INPUT for nnz outside 1..N*N, a null sjac or a bad pattern (a line on the
+// error file naming the fault).
+int CVKlu(void* cvode_mem, long nnz, const long* row_starts, const long* columns,
+          CVSparseJacFn sjac, void* jac_data);
 // The Krylov solver attached last uses jtimes for its Jacobian-vector
 // products (null: SUNDIALS' difference quotients, the default). LIN_SUCCESS;
 // LMEM_FAIL for a null cvode_mem; LIN_ILL_INPUT when no Krylov solver was

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include <sundials/sundials_linearsolver.h>
 #include <sundials/sundials_nonlinearsolver.h>
@@ -14,7 +15,7 @@
 namespace cvode_classic {
 namespace detail {
 
-enum class LinearSolverKind { none, dense, band, diag, spgmr, spbcgs, sptfqmr, spfgmr, pcg };
+enum class LinearSolverKind { none, dense, band, diag, spgmr, spbcgs, sptfqmr, spfgmr, pcg, klu };
 
 // The preconditioned Krylov solvers, which share their callbacks and statistics.
 inline bool is_krylov(LinearSolverKind kind) {
@@ -33,6 +34,7 @@ struct LinearSolverRequest {
   int mlower = 0;
   CVSpgmrPrecondFn precond = nullptr;
   CVSpgmrPSolveFn psolve = nullptr;
+  CVSparseJacFn sparse_jac = nullptr;
   void* jac_data = nullptr;  // also P_data
 };
 
@@ -70,6 +72,10 @@ struct IntegratorRecord {
   // it is recorded but not attached to SUNDIALS.
   LinearSolverRequest request;
   bool linear_solver_attached = false;
+
+  // KLU's pattern, put back into the matrix before every Jacobian call.
+  std::vector<sunindextype> sparse_row_starts;
+  std::vector<sunindextype> sparse_columns;
 
   // The dense Jacobian as classic callbacks see it; filled per call.
   DenseMatRec dense{};

@@ -2,12 +2,14 @@
 // out with SUNDIALS' matrices, linear solvers and the CVLS interface.
 #include <cstdio>
 #include <initializer_list>
+#include <new>
 
 #include <cvode/cvode.h>
 #include <cvode/cvode_diag.h>
 #include <cvode/cvode_ls.h>
 #include <sunlinsol/sunlinsol_band.h>
 #include <sunlinsol/sunlinsol_dense.h>
+#include <sunlinsol/sunlinsol_klu.h>
 #include <sunlinsol/sunlinsol_pcg.h>
 #include <sunlinsol/sunlinsol_spbcgs.h>
 #include <sunlinsol/sunlinsol_spfgmr.h>
@@ -15,6 +17,7 @@
 #include <sunlinsol/sunlinsol_sptfqmr.h>
 #include <sunmatrix/sunmatrix_band.h>
 #include <sunmatrix/sunmatrix_dense.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 #include "integrator/allocation_gate.h"
 #include "integrator/cvode_classic.h"
@@ -59,11 +62,14 @@ int attach(IntegratorRecord& r, const LinearSolverRequest& q, SUNLinearSolver ls
   r.matrix = A;
   r.linear_solver_attached = true;
   r.request = q;
-  if (q.kind != LinearSolverKind::dense && q.kind != LinearSolverKind::band) return LIN_SUCCESS;
+  if (q.kind != LinearSolverKind::dense && q.kind != LinearSolverKind::band &&
+      q.kind != LinearSolverKind::klu)
+    return LIN_SUCCESS;
   // A null classic Jacobian leaves SUNDIALS' difference quotients in place.
   CVLsJacFn jac = nullptr;
   if (q.kind == LinearSolverKind::dense && q.dense_jac) jac = detail::dense_jacobian_trampoline;
   if (q.kind == LinearSolverKind::band && q.band_jac) jac = detail::band_jacobian_trampoline;
+  if (q.kind == LinearSolverKind::klu) jac = detail::sparse_jacobian_trampoline;
   return CVodeSetJacFn(r.cvode, jac) == CVLS_SUCCESS ? LIN_SUCCESS : LIN_ILL_INPUT;
 }
 
@@ -322,6 +328,66 @@ int CVPcg(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn
   return attach_krylov(cvode_mem,
                        {"CVPcg", LinearSolverKind::pcg, pretype, MODIFIED_GS, maxl, 0, delta},
                        messages::kPcgNullMem, kKrylovRefusals, precond, psolve, P_data);
+}
+
+int CVKlu(void* cvode_mem, long nnz, const long* row_starts, const long* columns,
+          CVSparseJacFn sjac, void* jac_data) {
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kKluNullMem);
+  if (!r) return LMEM_FAIL;
+  detail::MessageScope scope(r);
+  FILE* to = detail::message_file(*r);
+  if (nnz < 1 || nnz > static_cast<long>(r->N) * r->N) {
+    detail::write_line(to, messages::kKluBadNnz);
+    return LIN_ILL_INPUT;
+  }
+  if (sjac == nullptr) {
+    detail::write_line(to, messages::kKluNullJac);
+    return LIN_ILL_INPUT;
+  }
+  if (row_starts == nullptr || columns == nullptr) {
+    detail::write_line(to, messages::kKluNullPattern);
+    return LIN_ILL_INPUT;
+  }
+  // KLU would read outside the matrix, or past the entries it has room for.
+  char line[200];
+  const long n = r->N;
+  for (long i = 0; i <= n; ++i) {
+    if ((i == 0 && row_starts[0] != 0) || (i > 0 && row_starts[i] < row_starts[i - 1])) {
+      std::snprintf(line, sizeof line, messages::kKluBadRowStart, i, row_starts[i]);
+      detail::write_line(to, line);
+      return LIN_ILL_INPUT;
+    }
+  }
+  if (row_starts[n] > nnz) {
+    std::snprintf(line, sizeof line, messages::kKluTooManyEntries, row_starts[n], nnz);
+    detail::write_line(to, line);
+    return LIN_ILL_INPUT;
+  }
+  for (long i = 0; i < n; ++i) {
+    for (long k = row_starts[i]; k < row_starts[i + 1]; ++k) {
+      const bool rising = k == row_starts[i] || columns[k] > columns[k - 1];
+      if (columns[k] < 0 || columns[k] >= n || !rising) {
+        std::snprintf(line, sizeof line, messages::kKluBadColumn, i, columns[k]);
+        detail::write_line(to, line);
+        return LIN_ILL_INPUT;
+      }
+    }
+  }
+  LinearSolverRequest q{LinearSolverKind::klu};
+  q.sparse_jac = sjac;
+  q.jac_data = jac_data;
+  try {
+    r->sparse_row_starts.assign(row_starts, row_starts + n + 1);
+    r->sparse_columns.assign(columns, columns + row_starts[n]);
+  } catch (const std::bad_alloc&) {
+    return no_memory(*r, messages::kKluNoMemory);
+  }
+  if (functional(*r, q)) return LIN_SUCCESS;
+  if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kKluNoMemory);
+  SUNMatrix A = detail::allocation_permitted()
+                    ? SUNSparseMatrix(r->N, r->N, nnz, CSR_MAT, detail::context())
+                    : nullptr;
+  return attach_direct(*r, q, A, SUNLinSol_KLU, messages::kKluNoMemory);
 }
 
 int CVSpilsSetJacTimesVecFn(void* cvode_mem, CVSpilsJacTimesVecFn jtimes, void* jac_data) {

@@ -36,6 +36,7 @@ inline constexpr char kSptfqmrNullMem[] = "CVSptfqmr: cvode_mem = NULL illegal."
 inline constexpr char kSpfgmrNullMem[] = "CVSpfgmr: cvode_mem = NULL illegal.";
 inline constexpr char kPcgNullMem[] = "CVPcg: cvode_mem = NULL illegal.";
 inline constexpr char kJacTimesNullMem[] = "CVSpilsSetJacTimesVecFn: cvode_mem = NULL illegal.";
+inline constexpr char kKluNullMem[] = "CVKlu: cvode_mem = NULL illegal.";
 inline constexpr char kRootInitNullMem[] = "CVodeRootInit: cvode_mem = NULL illegal.";
 inline constexpr char kRootInfoNullMem[] = "CVodeGetRootInfo: cvode_mem = NULL illegal.";
 inline constexpr char kNumGEvalsNullMem[] = "CVodeGetNumGEvals: cvode_mem = NULL illegal.";
@@ -58,6 +59,18 @@ inline constexpr char kKrylovBadMaxrs[] = "%s: maxrs < 0 illegal.";
 inline constexpr char kKrylovNoMemory[] = "%s: a memory request failed.";
 inline constexpr char kJacTimesNoKrylov[] =
     "CVSpilsSetJacTimesVecFn: no Krylov linear solver is attached.";
+inline constexpr char kKluBadNnz[] = "CVKlu: nnz must lie in 1..N*N.";
+inline constexpr char kKluNullJac[] =
+    "CVKlu: sjac = NULL illegal (there are no difference quotients for a sparse Jacobian).";
+inline constexpr char kKluNullPattern[] = "CVKlu: row_starts = NULL or columns = NULL illegal.";
+// The row, then what is wrong.
+inline constexpr char kKluBadRowStart[] =
+    "CVKlu: row_starts[%ld] = %ld: the row starts must begin at 0 and never fall.";
+inline constexpr char kKluTooManyEntries[] =
+    "CVKlu: the pattern has %ld entries, more than nnz = %ld.";
+inline constexpr char kKluBadColumn[] =
+    "CVKlu: row %ld has column %ld, outside 0..N-1 or not above the one before.";
+inline constexpr char kKluNoMemory[] = "CVKlu: a memory request failed.";
 inline constexpr char kRootInitBadNrtfn[] = "CVodeRootInit: nrtfn < 0 illegal.";
 inline constexpr char kRootInitNullG[] = "CVodeRootInit: g = NULL illegal.";
 inline constexpr char kRootInitNoMemory[] = "CVodeRootInit: a memory request failed.";

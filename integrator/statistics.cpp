@@ -64,7 +64,8 @@ void write_linear_solver_statistics(const IntegratorRecord& record) {
   switch (record.request.kind) {
     case LinearSolverKind::dense:
     case LinearSolverKind::band:
-      // The dense and band blocks share their positions.
+    case LinearSolverKind::klu:
+      // The dense, band and KLU blocks share their positions.
       iopt[DENSE_NJE] = value_of(CVodeGetNumJacEvals, mem);
       CVodeGetLinWorkSpace(mem, &lrw, &liw);
       iopt[DENSE_LRW] = lrw;

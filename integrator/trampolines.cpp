@@ -2,12 +2,14 @@
 // none allocates, and the error weights are copied at most once per step.
 #include "integrator/trampolines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 
 #include <cvode/cvode.h>
 #include <sunmatrix/sunmatrix_dense.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 #include "integrator/integrator_record.h"
 #include "integrator/messages.h"
@@ -81,6 +83,19 @@ int band_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J
     q.band_jac(record.N, q.mupper, q.mlower, J, record.f, record.f_data, t, y, fy,
                current_error_weights(record), current_step(record), SUN_UNIT_ROUNDOFF, q.jac_data,
                &record.nfe_by_callbacks, tmp1, tmp2, tmp3);
+    return 0;
+  });
+}
+
+int sparse_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* data,
+                               N_Vector, N_Vector, N_Vector) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record, [&] {
+    // SUNDIALS zeroes the pattern with the values: the pattern given once goes back in.
+    std::copy(record.sparse_row_starts.begin(), record.sparse_row_starts.end(), SM_INDEXPTRS_S(J));
+    std::copy(record.sparse_columns.begin(), record.sparse_columns.end(), SM_INDEXVALS_S(J));
+    record.request.sparse_jac(record.N, J, t, y, fy, current_error_weights(record),
+                              current_step(record), record.request.jac_data);
     return 0;
   });
 }

@@ -18,6 +18,8 @@ int dense_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix 
                               N_Vector tmp1, N_Vector tmp2, N_Vector tmp3);
 int band_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* record,
                              N_Vector tmp1, N_Vector tmp2, N_Vector tmp3);
+int sparse_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* record,
+                               N_Vector tmp1, N_Vector tmp2, N_Vector tmp3);
 int precond_setup_trampoline(sunrealtype t, N_Vector y, N_Vector fy, sunbooleantype jok,
                              sunbooleantype* jcurPtr, sunrealtype gamma, void* record);
 int precond_solve_trampoline(sunrealtype t, N_Vector y, N_Vector fy, N_Vector r, N_Vector z,

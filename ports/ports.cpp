@@ -3,12 +3,14 @@
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
 #include "ports/JacTimesPort.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/PropObj.h"
 #include "ports/RootPort.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 #include "ports/cca_mat.h"
 #include "ports/cca_vec.h"
@@ -26,3 +28,5 @@ CvodeRootPort::~CvodeRootPort() = default;
 RootPort::~RootPort() = default;
 CvodeJacTimesPort::~CvodeJacTimesPort() = default;
 JacTimesPort::~JacTimesPort() = default;
+CvodeSparsePort::~CvodeSparsePort() = default;
+SparsePort::~SparsePort() = default;

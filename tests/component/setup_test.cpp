@@ -520,11 +520,13 @@ TEST(SetupRefuses, LinearSolverCodeOutsideTheTable) {
   } cases[] = {
       {"rejected word", 0, "band",
        "Linear solver code -1 is not one of "
-       "0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR, 4 SPBCGS, 5 SPTFQMR, 6 SPFGMR, 7 PCG: the solver was not "
+       "0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR, 4 SPBCGS, 5 SPTFQMR, 6 SPFGMR, 7 PCG, 8 KLU: the solver "
+       "was not "
        "set up.\n"},
       {"code stored directly", 99, nullptr,
        "Linear solver code 99 is not one of "
-       "0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR, 4 SPBCGS, 5 SPTFQMR, 6 SPFGMR, 7 PCG: the solver was not "
+       "0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR, 4 SPBCGS, 5 SPTFQMR, 6 SPFGMR, 7 PCG, 8 KLU: the solver "
+       "was not "
        "set up.\n"},
   };
   for (const Case& c : cases) {
