@@ -38,8 +38,8 @@ std::string vectors_refused(int N) {
 }
 std::string solver_refused(int code) {
   return line("Linear solver code " + std::to_string(code) +
-              " is not one of 0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR, 4 SPBCGS, 5 SPTFQMR, 6 SPFGMR, 7 "
-              "PCG: the solver was not set up.");
+              " is not one of 0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR, 4 SPBCGS, 5 SPTFQMR, 6 SPFGMR, "
+              "7 PCG, 8 KLU: the solver was not set up.");
 }
 // What SUNDIALS says at the first solve when Newton iteration has no linear solver.
 const std::string no_linear_solver =
