@@ -1,9 +1,26 @@
 #include "host/Events.h"
 
 #include "host/messages.h"
+#include "neo/Component.h"
+#include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/CvodeSparsePort.h"
 
 namespace host {
+
+void declare_optional_ports(framework::Framework& framework, const RunPlan& plan) {
+  for (const ConnectionEntry& c : plan.connections) {
+    neo::cca::Component* user = framework.component(c.uses.instance);
+    if (user == nullptr) continue;  // the connection reports it
+    if (c.uses.port == "Sparse") {
+      if (auto* sparse = dynamic_cast<CvodeSparsePort*>(user)) sparse->use_sparse_jacobian();
+    } else if (c.uses.port == "RootFunctions") {
+      if (auto* roots = dynamic_cast<CvodeRootPort*>(user)) roots->use_root_functions();
+    } else if (c.uses.port == "JacTimes") {
+      if (auto* products = dynamic_cast<CvodeJacTimesPort*>(user)) products->use_jac_times();
+    }
+  }
+}
 
 bool connect_root_functions(framework::Framework& framework, const RunPlan& plan,
                             const std::string& solver_instance, CvodePort* solver,

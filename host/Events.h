@@ -1,4 +1,5 @@
-// Roots and stop times in a run: turning root finding on in the solver and
+// Roots, stop times and optional ports in a run: asking the solver for the
+// features whose uses ports a run file connects, turning root finding on and
 // connecting the problem's root functions, and the lines that report where
 // the integration stopped.
 #pragma once
@@ -23,6 +24,11 @@ inline constexpr char kRootFalling[] = " g%d falling";
 // The time
 inline constexpr char kStopTimeReached[] = "stopped at the stop time t = %.4e";
 }  // namespace messages
+
+// Before the connections are made: a connection to one of the solver's
+// optional uses ports ("Sparse", "RootFunctions", "JacTimes") first asks the
+// solver for the feature, which declares the port.
+void declare_optional_ports(framework::Framework& framework, const RunPlan& plan);
 
 // With events.roots: root finding on in the solver, then its "RootFunctions"
 // connected to that port. False with a message pointing into the run file.

@@ -106,6 +106,7 @@ bool Session::assemble(std::string& error) {
       return false;
     }
   }
+  declare_optional_ports(framework, plan);
   for (const ConnectionEntry& c : plan.connections) {
     std::string reason;
     if (!framework.connect(c.uses.instance, c.uses.port, c.provides.instance, c.provides.port,
