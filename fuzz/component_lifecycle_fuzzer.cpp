@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 #include "component/exports.h"
 #include "faulty_decay_problem.h"
@@ -40,8 +41,10 @@
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/CvodeSparsePort.h"
 #include "ports/JacTimesPort.h"
 #include "ports/RootPort.h"
+#include "ports/SparsePort.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -54,11 +57,30 @@ using reliability::ProblemFault;
 
 const char* const problem_ports[] = {"DenseJacobian", "Band", "Diag", "Spgmr"};
 // Declared only once a driver asks for them; checked at release all the same.
-const char* const optional_ports[] = {"RootFunctions", "JacTimes"};
+const char* const optional_ports[] = {"RootFunctions", "JacTimes", "Sparse"};
 
 // Root functions of the decay problem, g_i = y_i - 0.5, that can be made to
 // give NaN, fail or throw after a number of calls; and its exact J v.
-struct EventProblem : public virtual RootPort, public virtual JacTimesPort {
+// Also the decay problem's diagonal Jacobian for KLU, its pattern made wrong
+// on request.
+struct EventProblem : public virtual RootPort,
+                      public virtual JacTimesPort,
+                      public virtual SparsePort {
+  int bad_pattern = 0;  // 0 good, 1 a column outside, 2 more entries than declared, 3 nnz 0
+  void f_sparse(int N, double, cca_vec* y, cca_vec* ydot, void*) override {
+    for (int i = 0; i < N; ++i)
+      ydot->get_data()[i] = -FaultyDecayProblem::rate(i) * y->get_data()[i];
+  }
+  long Sparse_nnz(int N) override { return bad_pattern == 3 ? 0 : N; }
+  void Sparse_pattern(int N, long nnz, long* row_starts, long* columns) override {
+    for (int i = 0; i <= N; ++i) row_starts[i] = i;
+    for (long k = 0; k < nnz; ++k) columns[k] = k;
+    if (bad_pattern == 1) columns[nnz - 1] = N;
+    if (bad_pattern == 2) row_starts[N] = nnz + 1;
+  }
+  void Sparse_Jac(int N, SUNMatrix J, double, cca_vec*, cca_vec*, cca_vec*, void*) override {
+    for (int i = 0; i < N; ++i) SM_DATA_S(J)[i] = -FaultyDecayProblem::rate(i);
+  }
   enum class Fault { none, nan, fail, raise };
   Fault fault = Fault::none;
   int after = 0;
@@ -172,7 +194,7 @@ class Sequence {
         const char* word = pick(words);
         trace("setProp(\"%s\", \"%s\")", key.c_str(), word);
         int result = p->setProp(key, std::string(word));
-        if (result < -2 || result > 7) invariant_broken("code out of range", key);
+        if (result < -2 || result > 8) invariant_broken("code out of range", key);
         break;
       }
       case 1: {
@@ -299,7 +321,17 @@ class Sequence {
   // Root finding or the product on, their ports connected, the root
   // functions' faults armed.
   void use_optional_ports() {
-    switch (small_int(0, 3)) {
+    switch (small_int(0, 5)) {
+      case 4:
+        trace("use_sparse_jacobian()");
+        if (dynamic_cast<CvodeSparsePort*>(solver)->use_sparse_jacobian() != 0)
+          invariant_broken("use_sparse_jacobian", "");
+        services.connect("Sparse", static_cast<SparsePort*>(&events));
+        break;
+      case 5:
+        events.bad_pattern = small_int(0, 3);
+        trace("sparse pattern fault %d", events.bad_pattern);
+        break;
       case 0:
         trace("use_root_functions()");
         if (dynamic_cast<CvodeRootPort*>(solver)->use_root_functions() != 0)
@@ -471,9 +503,11 @@ class Sequence {
     // Without roots or a stop time the solve reaches t = 1; the product is
     // exact, so it may stay on for a Krylov solver.
     p->setProp("RootFinding", 0);
-    const bool krylov = std::string(linear_solver).find("SP") == 0 || linear_solver[0] == 'P';
+    const std::string chosen = linear_solver;
+    const bool krylov = chosen.find("SP") == 0 || chosen == "PCG";
     p->setProp("UseJacTimes", krylov && input.ConsumeBool() ? 1 : 0);
     problem.heal();
+    events.bad_pattern = 0;
 
     double y0[n] = {1.0, -2.0, 0.5, 3.0};
     double abstol[n] = {1.0e-12, 1.0e-12, 1.0e-12, 1.0e-12};

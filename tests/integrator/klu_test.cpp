@@ -10,6 +10,7 @@
 #include <sunmatrix/sunmatrix_sparse.h>
 
 #include "error_file.h"
+#include "integrator/integrator_record.h"
 #include "integrator/messages.h"
 #include "problems.h"
 #include "runs.h"
@@ -169,6 +170,30 @@ INSTANTIATE_TEST_SUITE_P(Each, KluRefusal, ::testing::ValuesIn(bad_patterns),
                          [](const ::testing::TestParamInfo<BadPattern>& info) {
                            return std::string(info.param.name);
                          });
+
+// J = I / gamma, so that the Newton matrix I - gamma J is zero: KLU cannot
+// factor it.
+void* singular_mem = nullptr;
+void singular_jac(int N, cc::SparseMat J, double, N_Vector, N_Vector, N_Vector, double, void*) {
+  sunrealtype gamma = 1.0;
+  CVodeGetCurrentGamma(static_cast<cc::detail::IntegratorRecord*>(singular_mem)->cvode, &gamma);
+  for (int i = 0; i < N; ++i) SM_DATA_S(J)[i] = 1.0 / gamma;
+}
+
+TEST(KluSingular, ASingularNewtonMatrixEndsTheSolveWithAFailureAndSundialsLine) {
+  ErrorFile errfp;
+  ClassicRun run(classic_rhs<robertson_rhs>, nullptr, 0.0, {1.0, 0.0, 0.0}, robertson_method(),
+                 errfp.get());
+  singular_mem = run.mem();
+  const long diagonal[] = {0, 1, 2};
+  const long starts[] = {0, 1, 2, 3};
+  ASSERT_EQ(cc::CVKlu(run.mem(), 3, starts, diagonal, singular_jac, nullptr), cc::LIN_SUCCESS);
+  double t = 0.0;
+  EXPECT_EQ(cc::CVode(run.mem(), 0.4, run.y(), &t, cc::NORMAL), cc::SETUP_FAILURE);
+  EXPECT_EQ(
+      errfp.contents(),
+      "[CVODE ERROR] CVode: At t = 0, the setup routine failed in an unrecoverable manner.\n");
+}
 
 }  // namespace
 }  // namespace integrator_test
