@@ -20,6 +20,9 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/HalvaneConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/HalvaneConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 
+configure_file(${CMAKE_CURRENT_LIST_DIR}/HalvaneProblem.cmake
+  ${PROJECT_BINARY_DIR}/HalvaneProblem.cmake COPYONLY)
+
 # The build tree is a package too: point Halvane_DIR at it.
 export(TARGETS halvane_ports halvane NAMESPACE Halvane::
   FILE ${PROJECT_BINARY_DIR}/HalvaneTargets.cmake)
@@ -38,5 +41,30 @@ if(HALVANE_INSTALL)
     DESTINATION ${HALVANE_CONFIG_DESTINATION})
   install(FILES ${PROJECT_BINARY_DIR}/HalvaneConfig.cmake
     ${PROJECT_BINARY_DIR}/HalvaneConfigVersion.cmake
+    ${CMAKE_CURRENT_LIST_DIR}/HalvaneProblem.cmake
     DESTINATION ${HALVANE_CONFIG_DESTINATION})
+
+  # The program a user runs and the examples it runs: the example components
+  # beside libhalvane.so, where the host looks for bare library names, and
+  # their run files and sources, with a project that builds them against this
+  # install, under share/halvane/examples.
+  if(TARGET halvane-host)
+    set_target_properties(halvane-host PROPERTIES
+      INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    install(TARGETS halvane-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  set(HALVANE_EXAMPLES_DESTINATION ${CMAKE_INSTALL_DATADIR}/halvane/examples)
+  foreach(example kinetics advdiff diurnal decay chain)
+    if(TARGET ${example})
+      set_target_properties(${example} PROPERTIES INSTALL_RPATH "$ORIGIN")
+      install(TARGETS ${example} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+      install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/${example}/
+        DESTINATION ${HALVANE_EXAMPLES_DESTINATION}/${example}
+        FILES_MATCHING PATTERN "*.toml" PATTERN "*.cpp" PATTERN "*.h")
+    endif()
+  endforeach()
+  if(TARGET halvane-host)
+    install(FILES ${PROJECT_SOURCE_DIR}/examples/installed-examples.cmake
+      DESTINATION ${HALVANE_EXAMPLES_DESTINATION} RENAME CMakeLists.txt)
+  endif()
 endif()

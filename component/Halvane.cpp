@@ -56,7 +56,8 @@ Halvane::Halvane()
   parameters.delta = new DoubleParameter("delta", "Tol. factor", "dt", 0.0, 0.0, 1.0);
   parameters.pretype = new StringParameter("pretype", "Type of Preconditioning", "PRETYPE", "NONE");
   parameters.gs_type = new StringParameter("gs_type", "GS Type", "GS_TYPE", "CLASSICAL_GS");
-  parameters.maxl = new IntParameter("maxl", "Max Krylov dim.", "MAXL", 0, 0, 300000000);
+  parameters.maxl = new IntParameter("maxl", "Max Krylov dim.", "MAXL", 0, 0,
+                                     LinearSolverTable::Spgmr::max_krylov_dimension);
   parameters.PrintStats = new BoolParameter("PrintStats", "Print Final Stats", "print", true);
   parameters.UseDefaultJac =
       new BoolParameter("UseDefaultJac", "Do you want to use the default Jac?", "useDJ", true);

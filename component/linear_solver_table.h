@@ -10,6 +10,7 @@
 // like the host, links nothing of the integrator.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -119,6 +120,8 @@ struct LinearSolverTable {
   };
 
   struct Spgmr {
+    // The range the "maxl" record declares.
+    static constexpr int max_krylov_dimension = 300000000;
     static constexpr const char* word = "SPGMR";
     static constexpr int code = 3;
     static constexpr const char* port_name = "Spgmr";
@@ -129,7 +132,9 @@ struct LinearSolverTable {
     static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
       double delta = 0.0;
       prop.getProp("delta", delta);
-      const int maxl = prop.getProp("maxl");
+      // Held to the record's range, 0 .. max_krylov_dimension; below it, 0, as
+      // a negative value meant the default before. The integrator bounds it by N.
+      const int maxl = std::clamp(prop.getProp("maxl"), 0, max_krylov_dimension);
       const int gs_type = prop.getProp("gs_type");
       const int pretype = prop.getProp("pretype");
       // maxl 0 and delta 0.0 are passed as they are: they leave the choice to the integrator.

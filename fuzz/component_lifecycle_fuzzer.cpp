@@ -1,11 +1,15 @@
 // Drives one solver component through arbitrary sequences of its life cycle,
 // as a driver and a framework would: get_PropObj and property setters; setup
-// with arbitrary N, codes and tolerances; both solves; D_k with arbitrary t and
-// k; the getters; free; and at the end releaseServices and destruction. The
-// problem component behind the four problem ports can be made to produce NaN,
-// throw, or fail its preconditioner calls. Root finding and the problem's own
-// Jacobian-times-vector may be turned on, and the root functions made to give
-// NaN, fail or throw.
+// with arbitrary N (sometimes thousands), codes, tolerances and sizes (maxl and
+// the half-bandwidths up to the ends of int); both solves; D_k with arbitrary
+// t and k; the getters; free; and at the end releaseServices and destruction.
+// The problem component behind the four problem ports can be made to produce
+// NaN, throw, or fail its preconditioner calls; a setup can be made to run out
+// of memory at any of its allocations, and requests above an allocation
+// limit fail as they do when memory has run out.
+// Root finding, the problem's own Jacobian-times-vector and KLU's sparse port
+// may be turned on, the root functions made to give NaN, fail or throw, and
+// the sparse pattern made wrong.
 //
 // Checked after every call and sequence:
 //  - every result lies in its documented set (setup 0 or -1; solve 0, 1 at a
@@ -15,17 +19,18 @@
 //    correctly;
 //  - once releaseServices has run, every getPort was matched by exactly one
 //    releasePort, and the framework recorded no error;
+//  - no descriptor outlives the component;
 //  - no crash, sanitizer report or leak (the fuzzer's own checks).
 // Breaches of the framework contract, which end the process by design (null
 // or foreign services, a problem port left unconnected), are not generated;
 // nor is any call after releaseServices, which leaves the component without
 // services.
 // Error-file names always lie inside a scratch directory this target makes.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,9 +40,11 @@
 #include "component/exports.h"
 #include "faulty_decay_problem.h"
 #include "framework/InstanceServices.h"
+#include "integrator/fault_injection.h"
 #include "invariant_failure.h"
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
+#include "open_descriptors.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
@@ -49,6 +56,7 @@
 
 namespace {
 
+using cvode_classic::fault_injection::fail_allocation_after;
 using halvane_fuzz::invariant_broken;
 using halvane_fuzz::trace;
 using reliability::Fault;
@@ -108,7 +116,15 @@ constexpr int threw = 100;
 constexpr int max_calls = 48;
 constexpr int max_equations = 64;
 constexpr long max_steps = 2000;
-constexpr int max_opened_files = 16;
+// Sometimes a larger system instead: 128 or 256 equations, or 4096, whose
+// dense matrix (128 MiB) lies beyond the allocation limit below, so that such
+// a setup fails inside SUNDIALS as when memory runs out (and no dense
+// factorisation takes long); any Krylov dimension up to the largest int
+// meets it (bounded by N, at most 4097 vectors of 32 KiB).
+constexpr int largest_equations = 1 << 12;
+// How many allocations of a setup the fault-injection hook may let pass
+// before it fails one: more than any setup makes.
+constexpr int allocation_budget = 40;
 
 const char* const code_keys[] = {"LinearSolver", "itask",   "lmm",    "iter",
                                  "itol",         "pretype", "gs_type"};
@@ -133,10 +149,7 @@ class Sequence {
     if (!solver) invariant_broken("no ODESolver port", "setServices");
   }
 
-  ~Sequence() {
-    for (FILE* f : opened) std::fclose(f);
-    halvane_fuzz::clear_scratch_directory();
-  }
+  ~Sequence() { halvane_fuzz::clear_scratch_directory(); }
 
   void run() {
     for (int call = 0; call < max_calls && input.remaining_bytes() > 0; ++call) {
@@ -173,6 +186,22 @@ class Sequence {
     }
   }
   int small_int(int lo, int hi) { return input.ConsumeIntegralInRange<int>(lo, hi); }
+  // Small values mostly; else the ends of int, the top of the "maxl" record's
+  // range and just above it, or (with `powers`) a power of two.
+  int wide_int(bool powers) {
+    switch (small_int(0, 7)) {
+      case 0:
+        return INT_MAX;
+      case 1:
+        return INT_MIN;
+      case 2:
+        return 300000000 + small_int(0, 1);
+      case 3:
+        return powers ? 1 << small_int(6, 30) : small_int(-3, 70);
+      default:
+        return small_int(-3, 70);
+    }
+  }
   template <size_t n>
   const char* pick(const char* const (&table)[n]) {
     return table[input.ConsumeIntegralInRange<size_t>(0, n - 1)];
@@ -199,7 +228,15 @@ class Sequence {
       }
       case 1: {
         std::string key = pick(int_keys);
-        int value = key == "N" ? small_int(-2, max_equations) : small_int(-3, 70);
+        int value = small_int(-3, 70);
+        if (key == "N") {
+          static const int larger[] = {128, 256, largest_equations};
+          value = input.ConsumeBool() ? small_int(-2, max_equations) : larger[small_int(0, 2)];
+        } else if (key == "maxl" || key == "mupper" || key == "mlower") {
+          // Half-bandwidths stay small or beyond any N: a band of thousands
+          // would only make the factorisation slow.
+          value = wide_int(key == "maxl");
+        }
         trace("setProp(\"%s\", %d)", key.c_str(), value);
         if (p->setProp(key, value) != value) invariant_broken("integer setter", key);
         break;
@@ -215,6 +252,10 @@ class Sequence {
         const char* index =
             small_int(0, 2) == 0 ? "MAXORD" : (input.ConsumeBool() ? "MXSTEP" : "MXHNIL");
         long value = input.ConsumeIntegralInRange<long>(-3, max_steps);
+        // The order and the warning count cost nothing, whatever their size.
+        if (index[1] != 'X' || index[2] == 'H') {
+          if (small_int(0, 3) == 0) value = input.ConsumeBool() ? LONG_MAX : LONG_MIN;
+        }
         trace("setProp(\"iopt\", \"%s\", %ldL)", index, value);
         if (p->setProp("iopt", index, value) != 0) invariant_broken("iopt setter", index);
         break;
@@ -232,8 +273,8 @@ class Sequence {
     }
   }
 
-  // An error-file name inside the scratch directory; the files opened are
-  // closed after the component is gone (the store never closes them).
+  // An error-file name inside the scratch directory; the component closes
+  // the files it opened.
   void set_error_file(PropObj* p) {
     const std::string& dir = halvane_fuzz::scratch_directory();
     std::string name;
@@ -242,8 +283,7 @@ class Sequence {
         name = "";
         break;
       case 1:
-        name = opened.size() < max_opened_files ? dir + "/errors" + std::to_string(small_int(0, 3))
-                                                : dir + "/missing/errors";
+        name = dir + "/errors" + std::to_string(small_int(0, 3));
         break;
       default:
         name = dir + "/missing/errors";
@@ -253,7 +293,6 @@ class Sequence {
     if (p->setProp("errfp", name) != 0) invariant_broken("errfp setter", name);
     FILE* f = nullptr;
     if (p->getProp("errfp", f) != 0) invariant_broken("errfp getter", name);
-    if (f) opened.insert(f);
   }
 
   void arm_faults() {
@@ -290,23 +329,27 @@ class Sequence {
     // setup reads as many values as "N" holds when it runs, which is not
     // always what the store said before: a setup that follows a free before
     // any setup loads the defaults (N 9) again. The arrays cover every N.
-    std::vector<double> y0(max_equations, 1.0), abstol(max_equations);
     const int n = store()->getProp("N");
+    const size_t length = n > max_equations ? static_cast<size_t>(n) : max_equations;
+    std::vector<double> y0(length, 1.0), abstol(length);
     for (int i = 0; i < n && i < max_equations; ++i) y0[i] = input.ConsumeBool() ? 1.0 : real();
     const double tolerance = input.ConsumeBool() ? 1.0e-8 : real();
     for (double& v : abstol) v = tolerance;
     std::string values;
     for (int i = 0; i < n && i < max_equations; ++i)
       values += (i ? ", " : "") + std::to_string(y0[i]);
-    trace("setup(y0 = {%s}, %s, tolerance %.17g) with N %d", values.c_str(),
-          with_tolerances ? "abstol" : "null", tolerance, n);
+    trace("setup(y0 = {%s}, %s, tolerance %.17g) with N %d, allocation %d fails", values.c_str(),
+          with_tolerances ? "abstol" : "null", tolerance, n, failing_allocation);
     int result = threw;
+    fail_allocation_after(failing_allocation);
     try {
       result =
           solver->setup(y0.data(), with_tolerances ? abstol.data() : nullptr, &f_data, &jac_data);
       if (result != 0 && result != -1) invariant_broken("setup result", std::to_string(result));
     } catch (const ProblemFault&) {
     }
+    fail_allocation_after(-1);
+    failing_allocation = -1;
     trace("  -> %d", result);
     return result;
   }
@@ -367,7 +410,7 @@ class Sequence {
   }
 
   void step() {
-    switch (small_int(0, 12)) {
+    switch (small_int(0, 13)) {
       case 0:
         trace("get_PropObj()");
         prop = nullptr;
@@ -422,6 +465,10 @@ class Sequence {
         solver->free();
         break;
       case 11:
+        // The next setup runs out of memory at one of its allocations.
+        failing_allocation = small_int(0, allocation_budget);
+        break;
+      case 12:
         use_optional_ports();
         break;
       default: {
@@ -440,7 +487,7 @@ class Sequence {
   // 0, and an element outside the vector reads as NaN.
   void check_vector(const char* what, double* values, int length,
                     double (CvodePort::*element)(int)) {
-    if ((values == nullptr) != (length == 0) || length < 0 || length > max_equations)
+    if ((values == nullptr) != (length == 0) || length < 0 || length > largest_equations)
       invariant_broken(std::string(what) + " storage and length disagree", std::to_string(length));
     for (int i = 0; i < length; ++i) {
       double v = (solver->*element)(i);
@@ -556,10 +603,18 @@ class Sequence {
   CvodePort* solver = nullptr;
   PropObj* prop = nullptr;
   int f_data = 0, jac_data = 0;  // the driver's user pointers, never read by the solver
-  std::set<FILE*> opened;
+  int failing_allocation = -1;   // of the next setup; -1 none
 };
 
 }  // namespace
+
+// Memory that cannot be had, as when it has run out: a request above 64 MiB
+// fails (a null pointer) instead of being reported by the sanitizer. A real
+// address-space limit cannot be set under the address sanitizer, which holds
+// terabytes of address space for itself.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=64";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   halvane_fuzz::keep_report_stream();
@@ -568,6 +623,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // No error file outlives the component, whatever its integrators did.
+  const int descriptors = halvane_fuzz::open_descriptors();
   Sequence(data, size).run();
+  if (halvane_fuzz::open_descriptors() != descriptors)
+    invariant_broken("a file outlived the component", "");
   return 0;
 }

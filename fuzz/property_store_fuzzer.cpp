@@ -19,24 +19,19 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "invariant_failure.h"
+#include "open_descriptors.h"
 #include "properties/my_PropObj.h"
 #include "scratch_directory.h"
 
 namespace {
 
 constexpr int array_length = 40;
-// Error files stay open until the process ends (the store never closes
-// them); the target closes them after each sequence, and bounds how many
-// one sequence may open.
-constexpr int max_opened_files = 64;
-
 [[noreturn]] void fail(const char* what, const std::string& key) {
   halvane_fuzz::invariant_broken(std::string("property store: ") + what, "key \"" + key + "\"");
 }
@@ -158,7 +153,6 @@ class Sequence {
   }
   ~Sequence() {
     for (auto& s : stores) s.object.reset();
-    for (FILE* f : opened) std::fclose(f);
     halvane_fuzz::clear_scratch_directory();
   }
 
@@ -193,7 +187,6 @@ class Sequence {
   std::string file_name(bool& opens) {
     const std::string& dir = halvane_fuzz::scratch_directory();
     int kind = input.ConsumeIntegralInRange<int>(0, 3);
-    if (kind == 1 && opened.size() >= max_opened_files) kind = 2;
     opens = kind == 1;
     switch (kind) {
       case 0:
@@ -226,7 +219,6 @@ class Sequence {
             FILE* now = reinterpret_cast<FILE*>(0x1);
             if (p->getProp(k, now) != 0) fail("file getter of errfp did not return 0", k);
             if ((now != nullptr) != opens) fail("error file opened against expectation", name);
-            if (now) opened.insert(now);
             m.errfp = now;
           }
           break;
@@ -362,7 +354,6 @@ class Sequence {
 
   FuzzedDataProvider input;
   Store stores[2];
-  std::set<FILE*> opened;
 };
 
 }  // namespace
@@ -374,6 +365,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each store owns the one error file it holds; destroyed, it leaves none open.
+  const int descriptors = halvane_fuzz::open_descriptors();
   Sequence(data, size).run();
+  if (halvane_fuzz::open_descriptors() != descriptors)
+    halvane_fuzz::invariant_broken("property store: a file outlived its store", "");
   return 0;
 }

@@ -1,7 +1,15 @@
 // A file that appears under its name complete or not at all: it is written to
-// a temporary file beside the target and renamed over it on commit. Until
-// then, destruction, a failure or a fatal signal (SIGINT, SIGTERM, SIGHUP,
-// SIGPIPE) removes the temporary file.
+// a temporary file beside the target and renamed over it on commit, with the
+// mode (and, where permitted, the owner) of the file it replaces, synced
+// before the rename. A symbolic link is followed: the file it names is
+// replaced, the link stays. Until commit, destruction, a failure or a fatal
+// signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT) removes the temporary
+// file.
+//
+// A target that is not a regular file — a device, a FIFO, a terminal, or an
+// open descriptor named as /dev/stdout, /dev/fd/N or /proc/self/fd/N — cannot
+// be replaced and must not be: it is written in place, and what was written
+// before a failure stays written.
 #pragma once
 
 #include <cstdio>
@@ -16,19 +24,25 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the temporary file. False, with a message naming the target, on failure.
+  // Creates the temporary file, or opens the target when it is written in
+  // place. False, with a message naming the target, on failure.
   bool open(const std::string& target, std::string& error);
   bool is_open() const { return stream != nullptr; }
   FILE* file() { return stream; }
-  // The temporary file's path, for writers that take a name (gnuplot).
-  const std::string& temporary_path() const { return temporary; }
+  // Where the content goes, for writers that take a name (gnuplot): the
+  // temporary file, or the target itself when it is written in place.
+  const std::string& temporary_path() const { return in_place ? target : temporary; }
   // Closes the stream (if still open) and renames the file to its target.
   bool commit(std::string& error);
   void discard();
 
  private:
-  std::string target;
-  std::string temporary;
+  bool open_in_place(int descriptor, std::string& error);
+
+  std::string name;       // as given, for messages
+  std::string target;     // for a replaced file, the end of its links
+  std::string temporary;  // empty when written in place
+  bool in_place = false;
   FILE* stream = nullptr;
   int slot = -1;  // in the interrupt handler's list
 };

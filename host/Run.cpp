@@ -2,26 +2,36 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "framework/Framework.h"
 #include "framework/InstanceServices.h"
 #include "host/Events.h"
+#include "host/Hdf5File.h"
 #include "host/HostDriver.h"
 #include "host/OutputFile.h"
+#include "host/OutputTargets.h"
+#include "host/OutputTimes.h"
 #include "host/Plot.h"
 #include "host/Progress.h"
+#include "host/Results.h"
 #include "host/RunPlan.h"
+#include "host/SetupReason.h"
 #include "host/SolverKeys.h"
+#include "host/Statistics.h"
 #include "host/Table.h"
 #include "host/messages.h"
 #include "neo/BadCastMessage.h"
 #include "neo/Services.h"
 #include "ports/CvodePort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/ProblemShape.h"
 #include "ports/PropObj.h"
 
 namespace host {
@@ -44,6 +54,9 @@ const ConnectionEntry* connection_of(const RunPlan& plan, const char* instance, 
   return nullptr;
 }
 
+// The code of itol = "SS".
+constexpr int kScalarTolerance = 0;
+
 const SolverSetting* setting_of(const RunPlan& plan, const char* key) {
   const SolverSetting* last = nullptr;
   for (const SolverSetting& s : plan.solver) {
@@ -60,15 +73,29 @@ class Session {
   ~Session() { teardown(); }
 
   bool assemble(std::string& error);
+  // The problem's entries, the solver's settings, the initial state, and a
+  // check of the problem port the chosen linear solver needs, in that order.
   bool configure(std::string& error);
   bool integrate(std::string& error);
   void teardown();
 
   const Table& table() const { return *rows_table; }
   const std::vector<std::vector<double>>& shown_rows() const { return rows; }
+  // For a problem on a grid with a plot asked for: its shape, and the whole
+  // state at the outputs the plot shows.
+  bool on_grid() const { return grid; }
+  const GridShape& grid_shape() const { return shape; }
+  const std::vector<double>& field_times() const { return picked_times; }
+  const std::vector<std::vector<double>>& fields() const { return picked_states; }
   OutputFile csv;
+  Hdf5File h5;
 
  private:
+  bool configure_problem(int& problem_n, std::string& error);
+  bool apply_settings(int problem_n, std::string& error);
+  bool take_initial_state(std::string& error);
+  bool check_problem_port(std::string& error);
+
   const RunPlan& plan;
   const RunOptions& options;
   framework::Framework framework;
@@ -82,6 +109,14 @@ class Session {
   std::vector<double> y0, atol;
   std::unique_ptr<Table> rows_table;
   std::vector<std::vector<double>> rows;
+  bool grid = false;
+  GridShape shape;
+  std::vector<size_t> picked_rows;
+  std::vector<double> picked_times;
+  std::vector<std::vector<double>> picked_states;
+
+  bool find_grid(std::string& error);
+  void keep_field(size_t row, double t, const double* y);
 };
 
 bool Session::assemble(std::string& error) {
@@ -149,32 +184,40 @@ bool Session::configure(std::string& error) {
     return false;
   }
   int problem_n = 0;
-  if (problem != nullptr) {
-    for (const ProblemEntry& entry : plan.problem) {
-      const int result = problem->configure(entry.key, entry.value);
-      if (result != 0) {
-        error = at(plan, entry.line, "problem." + entry.key,
-                   result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
-        return false;
-      }
-    }
-    // The problem's sizes first, so that the run file can still override the bandwidths.
-    problem_n = problem->N();
-    prop->setProp("N", problem_n);
-    int mupper = 0, mlower = 0;
-    if (problem->half_bandwidths(mupper, mlower) == 0) {
-      prop->setProp("mupper", mupper);
-      prop->setProp("mlower", mlower);
+  return configure_problem(problem_n, error) && apply_settings(problem_n, error) &&
+         take_initial_state(error) && check_problem_port(error);
+}
+
+bool Session::configure_problem(int& problem_n, std::string& error) {
+  if (problem == nullptr) return true;
+  for (const ProblemEntry& entry : plan.problem) {
+    const int result = problem->configure(entry.key, entry.value);
+    if (result != 0) {
+      error = at(plan, entry.line, "problem." + entry.key,
+                 result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
+      return false;
     }
   }
+  // The problem's sizes first, so that the run file can still override the bandwidths.
+  problem_n = problem->N();
+  prop->setProp("N", problem_n);
+  int mupper = 0, mlower = 0;
+  if (problem->half_bandwidths(mupper, mlower) == 0) {
+    prop->setProp("mupper", mupper);
+    prop->setProp("mlower", mlower);
+  }
+  return true;
+}
 
+bool Session::apply_settings(int problem_n, std::string& error) {
   for (const SolverSetting& s : plan.solver) {
     int result = 0;
     switch (s.kind) {
       case SettingKind::Word:
         result = prop->setProp(s.key, s.word);
         if (result == -1 && s.key != "errfp") {
-          error = at(plan, s.line, s.path, format(messages::kWordRejected, s.word.c_str()));
+          error = at(plan, s.line, s.path,
+                     format(messages::kWordRejected, s.word.c_str(), option_words(s.key).c_str()));
           return false;
         }
         continue;
@@ -207,41 +250,66 @@ bool Session::configure(std::string& error) {
       return false;
     }
   }
+  return true;
+}
 
+bool Session::take_initial_state(std::string& error) {
   if (problem == nullptr && setting_of(plan, "N") == nullptr) {
     error = at(plan, plan.solver_line, "solver.N", messages::kNeedN);
     return false;
   }
   n = prop->getProp("N");
-  y0.assign(n, 0.0);
-  atol.assign(n, 0.0);
-  if (problem != nullptr) problem->initial_values(y0.data(), atol.data());
+  // The run file's lists are checked against N before N values are allocated,
+  // so that a mistyped N is reported instead of exhausting memory first.
   if (plan.y0.given) {
     if (static_cast<int>(plan.y0.values.size()) != n) {
       error = at(plan, plan.y0.line, "initial.y",
                  format(messages::kWrongLength, n, static_cast<int>(plan.y0.values.size())));
       return false;
     }
-    y0 = plan.y0.values;
   } else if (problem == nullptr) {
     error = at(plan, plan.initial_line, "initial.y", messages::kMissingValue);
     return false;
   }
   if (plan.atol.given) {
-    if (plan.atol.scalar) {
-      atol.assign(n, plan.atol.values[0]);
-    } else if (static_cast<int>(plan.atol.values.size()) != n) {
+    if (!plan.atol.scalar && static_cast<int>(plan.atol.values.size()) != n) {
       error = at(plan, plan.atol.line, "initial.atol",
                  format(messages::kWrongLength, n, static_cast<int>(plan.atol.values.size())));
       return false;
-    } else {
-      atol = plan.atol.values;
     }
   } else if (problem == nullptr) {
     error = at(plan, plan.initial_line, "initial.atol", messages::kMissingValue);
     return false;
   }
+  double t0 = 0.0;
+  prop->getProp("t0", t0);
+  if (!check_output_times(plan, t0 + (plan.has_window ? plan.window_start : 0.0), error)) {
+    return false;
+  }
 
+  // A size the solver refuses (below 1) is its own to report, at setup.
+  const size_t length = n > 0 ? static_cast<size_t>(n) : 0;
+  y0.assign(length, 0.0);
+  atol.assign(length, 0.0);
+  if (problem != nullptr) problem->initial_values(y0.data(), atol.data());
+  if (plan.y0.given) y0 = plan.y0.values;
+  if (plan.atol.given) {
+    if (plan.atol.scalar) {
+      atol.assign(length, plan.atol.values[0]);
+    } else {
+      atol = plan.atol.values;
+    }
+  }
+  // One scalar tolerance: the solver takes the first entry, so an abstol the
+  // run file gives must stand there, not the problem's.
+  const SolverSetting* abstol = setting_of(plan, "abstol");
+  if (abstol != nullptr && prop->getProp("itol") == kScalarTolerance) {
+    atol.assign(length, abstol->real);
+  }
+  return true;
+}
+
+bool Session::check_problem_port(std::string& error) {
   // A missing problem port would end the process inside setup: say which one now.
   const int code = prop->getProp("LinearSolver");
   const char* port = linear_solver_port(code);
@@ -258,23 +326,48 @@ bool Session::configure(std::string& error) {
 }
 
 bool Session::integrate(std::string& error) {
+  const SolverSetting* error_file = setting_of(plan, "errfp");
+  SetupReason reason;
+  reason.begin(error_file != nullptr ? error_file->word : std::string());
   const int result = solver->setup(y0.data(), atol.data(), nullptr, nullptr);
+  const std::string why = reason.end();
   if (result != 0) {
     // No free: releaseServices at teardown releases the port that setup took,
     // and the statistics of an integrator that never existed say nothing.
-    error = format(messages::kSetupFailed, result);
+    error = why.empty() ? format(messages::kSetupFailedSilently, result)
+                        : format(messages::kSetupFailed, result, why.c_str());
     return false;
   }
   set_up = true;
 
+  if (!find_grid(error)) return false;
   rows_table = std::make_unique<Table>(n, plan.derivative);
   const Table& t_table = *rows_table;
   t_table.print_note(stdout);
   t_table.print_header(stdout);
   if (csv.is_open()) t_table.write_csv_header(csv.file());
-  const bool keep_rows = !options.plot_path.empty();
+  if (h5.is_open() && !h5.create(n, plan.times.size() + 1, plan.derivative, error)) return false;
+  const bool keep_rows = !options.plot_path.empty() && !grid;
   const double offset = plan.has_window ? plan.window_start : 0.0;
-  Progress progress(static_cast<int>(plan.times.size()));
+
+  // The first row is the state the integration starts from; no derivative
+  // is known there before the first step.
+  double t0 = 0.0;
+  prop->getProp("t0", t0);
+  double initial_max = 0.0;
+  for (double value : y0) initial_max = std::max(initial_max, std::fabs(value));
+  const std::vector<double> initial = t_table.shown(t0 + offset, y0.data(), initial_max, nullptr);
+  t_table.print_row(stdout, initial);
+  if (csv.is_open())
+    t_table.write_csv_row(csv.file(), t0 + offset, y0.data(), initial_max, nullptr);
+  if (h5.is_open() && !h5.write_row(0, t0 + offset, y0.data(), initial_max, nullptr, error)) {
+    return false;
+  }
+  if (keep_rows) rows.push_back(initial);
+  keep_field(0, t0 + offset, y0.data());
+  std::fflush(stdout);
+
+  Progress progress(static_cast<int>(plan.times.size()), options.progress);
 
   for (size_t k = 0; k < plan.times.size(); ++k) {
     const double tout = plan.times[k];
@@ -289,9 +382,10 @@ bool Session::integrate(std::string& error) {
     }
     if (solved != 0 && solved != 1 && solved != 2) {
       progress.clear();
+      const std::string named = solve_result(solved, tout);
       error = plan.has_window
-                  ? format(messages::kWindowSolveFailed, plan.window_start, tout, solved)
-                  : format(messages::kSolveFailed, tout, solved);
+                  ? format(messages::kWindowSolveFailed, plan.window_start, tout, named.c_str())
+                  : format(messages::kSolveFailed, tout, named.c_str());
       return false;
     }
     const double reached = solver->get_t();  // on the integrator's axis
@@ -309,7 +403,8 @@ bool Session::integrate(std::string& error) {
       const int derived = solver->D_k(reached, plan.derivative);
       if (derived != 0) {
         progress.clear();
-        error = format(messages::kDerivativeFailed, reached, plan.derivative, derived);
+        error = format(messages::kDerivativeFailed, reached, plan.derivative,
+                       derivative_result(derived, plan.derivative).c_str());
         return false;
       }
       solver->get_dky(dky, length);
@@ -324,7 +419,12 @@ bool Session::integrate(std::string& error) {
     t_table.print_row(stdout, shown);
     std::fflush(stdout);
     if (csv.is_open()) t_table.write_csv_row(csv.file(), reached + offset, y, max_norm, dky);
+    if (h5.is_open() && !h5.write_row(k + 1, reached + offset, y, max_norm, dky, error)) {
+      progress.clear();
+      return false;
+    }
     if (keep_rows) rows.push_back(shown);
+    keep_field(k + 1, reached + offset, y);
     // Neither goes past where it stopped: the run ends there.
     if (solved == 2) {
       print_root(stdout, solver, reached + offset);
@@ -336,7 +436,41 @@ bool Session::integrate(std::string& error) {
     }
     progress.update(static_cast<int>(k + 1), reached + offset);
   }
+  if (h5.is_open()) {
+    const Statistics statistics = solver_statistics(*prop);
+    if (!h5.describe(plan.file, plan.text, statistics.counters, statistics.reals, error)) {
+      return false;
+    }
+  }
   return true;
+}
+
+bool Session::find_grid(std::string& error) {
+  if (options.plot_path.empty() || problem == nullptr) return true;
+  ProblemShape* shaped = dynamic_cast<ProblemShape*>(problem);
+  if (shaped == nullptr || shaped->grid_shape(shape) != 0) return true;
+  const long points = static_cast<long>(shape.nx) * shape.ny;
+  const long last = (shape.species - 1) * shape.species_stride + (shape.nx - 1) * shape.x_stride +
+                    (shape.ny - 1) * shape.y_stride;
+  if (shape.species < 1 || shape.nx < 1 || shape.ny < 1 || shape.species * points != n ||
+      shape.species_stride < 0 || shape.x_stride < 0 || shape.y_stride < 0 || last >= n) {
+    error = format(messages::kShapeDoesNotFit, shape.species, shape.nx, shape.ny, n);
+    return false;
+  }
+  grid = true;
+  double t0 = 0.0;
+  prop->getProp("t0", t0);
+  const double offset = plan.has_window ? plan.window_start : 0.0;
+  std::vector<double> row_times = {t0 + offset};
+  row_times.insert(row_times.end(), plan.times.begin(), plan.times.end());
+  picked_rows = field_rows(row_times, plan.plot_times);
+  return true;
+}
+
+void Session::keep_field(size_t row, double t, const double* y) {
+  if (!grid || !std::binary_search(picked_rows.begin(), picked_rows.end(), row)) return;
+  picked_times.push_back(t);
+  picked_states.emplace_back(y, y + n);
 }
 
 void Session::teardown() {
@@ -363,12 +497,14 @@ void Session::teardown() {
   framework.destroyInstance(HostDriver::kInstance);
 }
 
-int report(const std::string& error) {
+int report(const std::string& error, int status = kRunFailed) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s: %s\n", messages::kProgram, error.c_str());
   std::fflush(stderr);
-  return 1;
+  return status;
 }
+
+int usage_error(const std::string& error) { return report(error, kUsageError); }
 
 std::string base_name(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -405,40 +541,81 @@ std::vector<std::string> library_directories(const std::vector<std::string>& fro
   }
   const std::string bin = executable_directory();
   if (!bin.empty()) {
-    char resolved[PATH_MAX];
-    const std::string lib = bin + "/../lib";
-    directories.push_back(realpath(lib.c_str(), resolved) ? std::string(resolved) : lib);
+    // lib/ in a build tree; the library directory of the install, where that differs.
+    std::vector<std::string> names = {"lib"};
+    if (names[0] != HALVANE_INSTALL_LIBDIR) names.push_back(HALVANE_INSTALL_LIBDIR);
+    for (const std::string& name : names) {
+      char resolved[PATH_MAX];
+      const std::string lib = bin + "/../" + name;
+      directories.push_back(realpath(lib.c_str(), resolved) ? std::string(resolved) : lib);
+    }
   }
   return directories;
 }
 
-int run(const RunOptions& options) {
-  RunPlan plan;
+namespace {
+
+int run_once(const RunOptions& options) {
   std::string error;
+  const PlotFormat format = plot_format(options.plot_path);
+  if (!options.plot_path.empty() && format == PlotFormat::Unknown) {
+    return usage_error(host::format(messages::kPlotExtension, options.plot_path.c_str()));
+  }
+  if (!check_output_targets(
+          options.run_file,
+          {{"--csv", options.csv_path}, {"--plot", options.plot_path}, {"--h5", options.h5_path}},
+          error)) {
+    return usage_error(error);
+  }
+
+  RunPlan plan;
   if (!read_run_file(options.run_file, plan, error)) return report(error);
 
   Session session(plan, options);
-  OutputFile svg;
+  OutputFile picture;
   // Opened first, so that an unwritable target stops the run before it starts.
   if (!options.csv_path.empty() && !session.csv.open(options.csv_path, error)) return report(error);
-  if (!options.plot_path.empty() && !svg.open(options.plot_path, error)) return report(error);
+  if (!options.h5_path.empty() && !session.h5.open(options.h5_path, error)) return report(error);
+  if (!options.plot_path.empty() && !picture.open(options.plot_path, error)) return report(error);
 
   const bool ok = session.assemble(error) && session.configure(error) && session.integrate(error);
   session.teardown();
   if (!ok) return report(error);
 
-  if (svg.is_open()) {
+  if (picture.is_open() && session.on_grid()) {
+    FieldPlotData data;
+    data.format = format;
+    data.title = base_name(plan.file);
+    data.shape = session.grid_shape();
+    data.times = session.field_times();
+    data.states = session.fields();
+    if (!draw_fields(data, picture, error)) return report(error);
+  } else if (picture.is_open()) {
     PlotData data;
+    data.format = format;
     data.title = base_name(plan.file);
     data.names = session.table().shown_names();
     data.rows = session.shown_rows();
     data.curves = session.table().solution_columns();
     data.log_time = plan.log_time;
-    if (!plot_svg(data, svg, error)) return report(error);
+    if (!draw_plot(data, picture, error)) return report(error);
   }
   if (session.csv.is_open() && !session.csv.commit(error)) return report(error);
-  if (svg.is_open() && !svg.commit(error)) return report(error);
-  return 0;
+  if (session.h5.is_open() && !session.h5.commit(error)) return report(error);
+  if (picture.is_open() && !picture.commit(error)) return report(error);
+  return kSucceeded;
+}
+
+}  // namespace
+
+int run(const RunOptions& options) {
+  // Unwinding removes every temporary file and tears the components down
+  // before the line is written.
+  try {
+    return run_once(options);
+  } catch (const std::bad_alloc&) {
+    return report(messages::kOutOfMemory);
+  }
 }
 
 }  // namespace host

@@ -12,11 +12,18 @@ struct RunOptions {
   std::string run_file;
   std::string csv_path;               // empty: no CSV file
   std::string plot_path;              // empty: no plot
+  std::string h5_path;                // empty: no HDF5 file
   std::vector<std::string> lib_dirs;  // searched first for bare library names
+  bool progress = false;              // progress lines also when standard error is no terminal
 };
 
-// 0 on success. On failure 1, after one line on standard error; no output
-// file is left behind, complete or not.
+// Exit statuses.
+constexpr int kSucceeded = 0;
+constexpr int kRunFailed = 1;   // the run file or the run failed
+constexpr int kUsageError = 2;  // the command line is wrong
+
+// kSucceeded, or after one line on standard error kRunFailed or kUsageError;
+// then no output file is left behind, complete or not.
 int run(const RunOptions& options);
 
 // Where a library named in a run file is opened from: a name with a slash
@@ -27,7 +34,8 @@ std::string resolve_library(const std::string& name, const std::string& run_file
                             const std::vector<std::string>& directories);
 
 // The directories for bare names: --lib-dir, then $HALVANE_LIB_DIR (a
-// colon-separated list), then lib/ beside the executable's bin/.
+// colon-separated list), then lib/ beside the executable's bin/ (and the
+// install's library directory there, when it has another name: lib64, ...).
 std::vector<std::string> library_directories(const std::vector<std::string>& from_options);
 
 }  // namespace host

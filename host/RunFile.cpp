@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 // The parser reports errors as results, not exceptions; header-only, so that
 // this setting cannot disagree with a compiled copy of the library.
@@ -24,6 +25,11 @@ namespace {
 
 // Output times are held in memory; a mistyped count must not exhaust it.
 constexpr long kMaxOutputs = 10000000;
+// A grid's plot has one row of panels per time: more would not be readable.
+constexpr int kMaxPlotTimes = 8;
+// Nor may a file that is no run file (a device, a log) be read without end.
+constexpr int kMaxRunFileMiB = 64;
+constexpr size_t kMaxRunFileBytes = static_cast<size_t>(kMaxRunFileMiB) << 20;
 
 int line_of(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 int line_of(const toml::key& key) { return static_cast<int>(key.source().begin.line); }
@@ -143,6 +149,9 @@ class Checker {
     for (const toml::node& element : *array) {
       const auto* name = element.as_string();
       if (name == nullptr) return wrong_type(element, "libraries", messages::kinds::kString);
+      // The loader takes a C string: the name would end at the NUL.
+      if (name->get().find('\0') != std::string::npos)
+        return fail(line_of(element), "libraries", messages::kNulInName);
       plan.libraries.push_back({name->get(), line_of(element)});
     }
     return true;
@@ -373,6 +382,8 @@ class Checker {
       if (name == "times" || name == "geometric" || name == "linear") {
         if (series_given) return fail(line_of(key), path, messages::kOneSeries);
         series_given = true;
+        plan.times_key = path;
+        plan.times_line = line_of(key);
         if (name == "times") {
           NumberList list;
           if (!numbers(value, path, list, false)) return false;
@@ -383,6 +394,14 @@ class Checker {
       } else if (name == "window_start") {
         plan.has_window = true;
         if (!finite(value, path, plan.window_start)) return false;
+      } else if (name == "plot_times") {
+        NumberList list;
+        if (!numbers(value, path, list, false)) return false;
+        if (list.values.size() > static_cast<size_t>(kMaxPlotTimes)) {
+          return fail(line_of(value), path, format(messages::kTooManyPlotTimes, kMaxPlotTimes));
+        }
+        plan.plot_times = list.values;
+        plan.plot_times_line = line_of(key);
       } else if (name == "derivative") {
         long order = 0;
         if (!whole(value, path, order)) return false;
@@ -470,10 +489,15 @@ bool read_text(const std::string& path, std::string& text, std::string& error) {
   }
   char buffer[65536];
   size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while (text.size() <= kMaxRunFileBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, got);
   const bool failed = std::ferror(file) != 0;
   const int reason = errno;
   std::fclose(file);
+  if (text.size() > kMaxRunFileBytes) {
+    error = format(messages::kRunFileTooLarge, path.c_str(), kMaxRunFileMiB);
+    return false;
+  }
   if (failed) {
     error = format(messages::kCannotRead, path.c_str(), std::strerror(reason));
     return false;
@@ -507,7 +531,9 @@ bool read_run_file(const std::string& path, RunPlan& plan, std::string& error) {
     return false;
   }
   Checker checker(plan, error);
-  return checker.root(parsed.table());
+  if (!checker.root(parsed.table())) return false;
+  plan.text = std::move(text);
+  return true;
 }
 
 }  // namespace host

@@ -68,6 +68,7 @@ struct EventsPlan {
 struct RunPlan {
   std::string file;       // as named on the command line
   std::string directory;  // of the run file: the base of relative library paths
+  std::string text;       // the run file itself, kept with the results it gave
 
   std::vector<LibraryEntry> libraries;
   std::vector<InstanceEntry> instances;  // in the order of the file
@@ -86,10 +87,14 @@ struct RunPlan {
 
   std::vector<double> times;  // output times, in the caller's time
   bool log_time = false;      // a geometric series: plot against a log time axis
+  std::string times_key;      // as reported: output.times, output.linear
+  int times_line = 0;
   int output_line = 0;
   bool has_window = false;
-  double window_start = 0.0;  // solve(window_start, t) for every output time t
-  int derivative = 0;         // 0: none; k: D_k at every output time
+  double window_start = 0.0;       // solve(window_start, t) for every output time t
+  int derivative = 0;              // 0: none; k: D_k at every output time
+  std::vector<double> plot_times;  // a grid's plot: the outputs nearest these; empty: chosen
+  int plot_times_line = 0;
 
   EventsPlan events;
 };

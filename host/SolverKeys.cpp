@@ -37,7 +37,37 @@ constexpr KeyRow kKeys[] = {
     {"tstop", KeyType::Real},
 };
 
+// The option words of the code keys the store converts itself; the linear
+// solvers' come from their table.
+struct WordsRow {
+  const char* key;
+  const char* words;
+};
+constexpr WordsRow kWords[] = {
+    {"lmm", "ADAMS, BDF"},
+    {"iter", "FUNCTIONAL, NEWTON"},
+    {"itol", "SS, SV"},
+    {"itask", "NORMAL, ONE_STEP, NORMAL_TSTOP, ONE_STEP_TSTOP"},
+    {"pretype", "NONE, LEFT, RIGHT, BOTH"},
+    {"gs_type", "MODIFIED_GS, CLASSICAL_GS"},
+};
+
 }  // namespace
+
+std::string option_words(const std::string& key) {
+  if (key == "LinearSolver") {
+    std::string words;
+    LinearSolverTable::for_each([&](auto row) {
+      if (!words.empty()) words += ", ";
+      words += decltype(row)::word;
+    });
+    return words;
+  }
+  for (const WordsRow& row : kWords) {
+    if (key == row.key) return row.words;
+  }
+  return std::string();
+}
 
 KeyType solver_key_type(const std::string& key) {
   for (const KeyRow& row : kKeys) {

@@ -50,7 +50,9 @@ std::vector<double> Table::shown(double t, const double* y, double max_norm,
     values.insert(values.end(), y, y + n);
   }
   values.push_back(max_norm);
-  if (derivative > 0) {
+  if (derivative > 0 && dky == nullptr) {
+    values.resize(names.size(), std::nan(""));
+  } else if (derivative > 0) {
     if (summarised()) {
       double largest = 0.0;
       for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs(dky[i]));
@@ -73,7 +75,12 @@ void Table::print_header(FILE* out) const {
 }
 
 void Table::print_row(FILE* out, const std::vector<double>& values) const {
-  for (double value : values) std::fprintf(out, "%*.4e", kColumnWidth, value);
+  for (double value : values) {
+    if (std::isnan(value))
+      std::fprintf(out, "%*s", kColumnWidth, "-");
+    else
+      std::fprintf(out, "%*.4e", kColumnWidth, value);
+  }
   std::fputc('\n', out);
 }
 
@@ -93,7 +100,12 @@ void Table::write_csv_row(FILE* out, double t, const double* y, double max_norm,
   std::fprintf(out, "%.17g", t);
   for (int i = 0; i < n; ++i) std::fprintf(out, ",%.17g", y[i]);
   std::fprintf(out, ",%.17g", max_norm);
-  for (int i = 0; derivative > 0 && i < n; ++i) std::fprintf(out, ",%.17g", dky[i]);
+  for (int i = 0; derivative > 0 && i < n; ++i) {
+    if (dky != nullptr)
+      std::fprintf(out, ",%.17g", dky[i]);
+    else
+      std::fputc(',', out);
+  }
   std::fputc('\n', out);
 }
 

@@ -22,7 +22,8 @@ class Table {
   int solution_columns() const { return summarised() ? 2 : n; }
   // The shown columns' names: t, y1.. or min(y) max(y), max|y|, then the derivative's.
   const std::vector<std::string>& shown_names() const { return names; }
-  // The shown values of one output.
+  // The shown values of one output. A null dky (the initial row) leaves the
+  // derivative's columns not a number, shown as "-" and written as empty cells.
   std::vector<double> shown(double t, const double* y, double max_norm, const double* dky) const;
 
   // The table on standard output: the note (if summarised), the header, the rows.

@@ -19,6 +19,8 @@ inline constexpr char kAtLine[] = "%s:%d: %s: %s";
 inline constexpr char kInFile[] = "%s: %s: %s";
 // file, reason
 inline constexpr char kCannotRead[] = "%s: cannot read: %s";
+// file, the largest size in MiB
+inline constexpr char kRunFileTooLarge[] = "%s: cannot read: larger than %d MiB";
 // file, line, column, the TOML parser's description
 inline constexpr char kSyntax[] = "%s:%d:%d: %s";
 
@@ -45,6 +47,7 @@ inline constexpr char kMissingValue[] = "missing value";
 // expected kind, kind found
 inline constexpr char kWrongType[] = "expected %s, got %s";
 inline constexpr char kEmptyList[] = "expected at least one value";
+inline constexpr char kNulInName[] = "expected a name without a NUL character";
 inline constexpr char kNotInstanceName[] = "expected a name without \".\"";
 inline constexpr char kIntRange[] = "expected an integer within the range of int";
 inline constexpr char kZeroStep[] = "expected a nonzero step";
@@ -57,9 +60,11 @@ inline constexpr char kCountTooSmall[] = "expected a count of at least 1";
 inline constexpr char kCountTooLarge[] = "expected a count of at most %ld";
 inline constexpr char kNotPositive[] = "expected a positive number";
 inline constexpr char kNotFinite[] = "expected a finite number";
+// the largest number of plot times
+inline constexpr char kTooManyPlotTimes[] = "expected at most %d times";
 inline constexpr char kDerivativeOrder[] = "expected an order of at least 1";
-// word
-inline constexpr char kWordRejected[] = "the solver rejected \"%s\"";
+// word, the words the key takes
+inline constexpr char kWordRejected[] = "the solver rejected \"%s\"; the words are %s";
 inline constexpr char kProblemUnknownKey[] = "the problem does not know this entry";
 inline constexpr char kProblemRejected[] = "the problem rejected this value";
 inline constexpr char kNoProblemSetup[] = "needs \"host.ProblemSetup\" connected to the problem";
@@ -79,14 +84,86 @@ inline constexpr char kNoPropertyStore[] = "the solver handed out no property st
 // values handed out, N
 inline constexpr char kResultLength[] = "the solver handed out %d values, not N = %d";
 
-// Component set-up and integration. result
-inline constexpr char kSetupFailed[] = "setup returned %d";
-// time, result
-inline constexpr char kSolveFailed[] = "solve to t = %g returned %d";
-// window start, time, result
-inline constexpr char kWindowSolveFailed[] = "solve over [%g, %g] returned %d";
-// time, order, result
-inline constexpr char kDerivativeFailed[] = "D_k(%g, %d) returned %d";
+// Output times that do not move one way from the start. first time, start time
+inline constexpr char kTimeAtStart[] = "the first output time %g is the start time %g itself";
+// time, the time before it, "forward" or "backward", start time
+inline constexpr char kTimesTurn[] =
+    "%g follows %g: output times must move strictly %s from the start time %g";
+inline constexpr char kForward[] = "forward";
+inline constexpr char kBackward[] = "backward";
+
+// Component set-up and integration. result, the reason the solver wrote
+inline constexpr char kSetupFailed[] = "setup returned %d: %s";
+// result, when the solver wrote no reason
+inline constexpr char kSetupFailedSilently[] = "setup returned %d";
+// time, the named result
+inline constexpr char kSolveFailed[] = "solve to t = %g: %s";
+// window start, time, the named result
+inline constexpr char kWindowSolveFailed[] = "solve over [%g, %g]: %s";
+// time, order, the named result
+inline constexpr char kDerivativeFailed[] = "D_k(%g, %d): %s";
+
+// A result of solve or D_k with its name and what to do: result, name, advice.
+inline constexpr char kNamedResult[] = "%d %s: %s";
+// A result without a name: result
+inline constexpr char kUnnamedResult[] = "%d (not a result the solver documents)";
+
+// The results of solve, by their negated value: name, then what it means and
+// what to do, with the output time where %g stands.
+struct NamedResult {
+  const char* name;
+  const char* advice;
+};
+inline constexpr NamedResult kSolveResults[] = {
+    {"CVODE_NO_MEM", "no integrator, or memory ran out"},
+    {"ILL_INPUT", "an input was illegal; the integrator's own line says which"},
+    {"TOO_MUCH_WORK", "more than MXSTEP steps before t = %g; raise [solver.iopt] MXSTEP"},
+    {"TOO_MUCH_ACC",
+     "more accuracy asked for than the arithmetic gives before t = %g; raise reltol or the "
+     "absolute tolerances"},
+    {"ERR_FAILURE",
+     "the error test failed repeatedly, or with |h| = HMIN, before t = %g; check f and the "
+     "tolerances, or lower [solver.ropt] HMIN"},
+    {"CONV_FAILURE",
+     "the corrector did not converge, repeatedly or with |h| = HMIN, before t = %g; check f and "
+     "the Jacobian"},
+    {"SETUP_FAILURE",
+     "the linear solver's setup (the preconditioner's) failed without recovery before t = %g"},
+    {"SOLVE_FAILURE",
+     "the linear solve (the preconditioner solve) failed without recovery before t = %g"},
+    {"UNUSABLE", "the solver is unusable: an option word it loaded as a default was rejected"},
+    {"RTFUNC_FAILURE",
+     "a root function failed, or gave a value that is not a number, before t = %g; the "
+     "integrator's own line says which"},
+};
+// The results of D_k, by their negated value, with the order where %d stands.
+inline constexpr NamedResult kDerivativeResults[] = {
+    {"BAD_K", "order %d lies outside 0 to the method's current order; lower [output] derivative"},
+    {"BAD_T", "the time lies outside the last step taken"},
+    {"BAD_DKY", "the solver's derivative vector is missing or not of length N"},
+    {"DKY_NO_MEM", "no integrator"},
+};
+
+// The command line. Output option, file; the option or "the run file" it clashes with.
+inline constexpr char kSameFile[] = "%s %s: the same file as %s";
+inline constexpr char kTheRunFile[] = "the run file";
+// file
+inline constexpr char kPlotExtension[] = "--plot %s: expected a name ending in .svg, .png or .pdf";
+
+// A memory request of the host's own (or of a component it runs) that failed.
+inline constexpr char kOutOfMemory[] = "out of memory";
+
+// Reasons in kCannotWrite for an HDF5 file.
+inline constexpr char kHdf5CannotOpen[] =
+    "the HDF5 library could not create the file (it needs a regular file)";
+inline constexpr char kHdf5CannotCreate[] = "the HDF5 library could not create the file's datasets";
+inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the data";
+
+// A problem whose grid does not fit its state: species, nx, ny, N.
+inline constexpr char kShapeDoesNotFit[] =
+    "the problem's grid of %d species on %d x %d points does not fit its N = %d";
+// Titles of a grid plot's panels: species, time.
+inline constexpr char kFieldPanelTitle[] = "species %d, t = %g";
 
 // Output files. file, reason
 inline constexpr char kCannotWrite[] = "cannot write %s: %s";
@@ -106,6 +183,8 @@ inline constexpr char kSummaryNote[] =
 
 // Standard error, on a terminal only: outputs done, outputs in all, time reached.
 inline constexpr char kProgress[] = "\r%s: output %d of %d, t = %g";
+// Standard error elsewhere, with --progress: the same, and the seconds since the start.
+inline constexpr char kProgressLine[] = "%s: output %d of %d, t = %g, %.0f s\n";
 
 }  // namespace messages
 

@@ -1,6 +1,10 @@
 // CVodeMalloc and CVodeFree: the classic creation of an integrator, carried out
 // as SUNDIALS' create, init, tolerances and optional inputs.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -9,6 +13,7 @@
 #include <sunnonlinsol/sunnonlinsol_fixedpoint.h>
 
 #include "integrator/allocation_gate.h"
+#include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"
 #include "integrator/messages.h"
@@ -98,6 +103,42 @@ bool apply_optional_inputs(void* mem, int lmm, const long* iopt, const double* r
   return true;
 }
 
+// A stream of the integrator's own on the caller's error file, so that the
+// caller may close or replace its stream while the integrator lives: both
+// share the open file, its position and its appending. Flushed first, so that
+// what the caller wrote comes before the integrator's lines. A stream without
+// a descriptor (in memory) is used as it is. False when no stream can be had.
+bool take_error_file(IntegratorRecord& r, FILE* errfp) {
+  if (!errfp) return true;
+  std::fflush(errfp);
+  const int fd = fileno(errfp);
+  if (fd < 0) {
+    r.errfp = errfp;
+    return true;
+  }
+  if (!detail::allocation_permitted()) return false;
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return false;
+  // "w" on a descriptor truncates nothing and, unlike "a", leaves its flags alone.
+  r.errfp = fdopen(own, "w");
+  if (!r.errfp) {
+    close(own);
+    return false;
+  }
+  r.owns_errfp = true;
+  return true;
+}
+
+// The vectors SUNDIALS clones while the integrator is made: seven work
+// vectors and the history array of the method's highest order (CVodeInit),
+// the correction of its default Newton solver, the vector of absolute
+// tolerances, and the three of the fixed-point solver under functional
+// iteration.
+long creation_clones(const ClassicArguments& a) {
+  const long history = (a.lmm == ADAMS ? kAdamsMaxOrder : kBdfMaxOrder) + 1;
+  return 7 + history + 1 + (a.itol == SV ? 1 : 0) + (a.iter == FUNCTIONAL ? 3 : 0);
+}
+
 enum class Built { ok, no_memory, refused_by_sundials };
 
 // Everything after the argument checks; SUNDIALS reports its own refusals.
@@ -110,6 +151,8 @@ Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
   if (!detail::route_messages(r)) return Built::refused_by_sundials;
   detail::MessageScope scope(&r);
   if (!detail::allocation_permitted()) return Built::no_memory;
+  detail::CloneReserve clones(creation_clones(a), a.N);
+  if (!clones.had()) return Built::no_memory;
   if (CVodeInit(r.cvode, detail::rhs_trampoline, t0, a.y0) != CV_SUCCESS)
     return Built::refused_by_sundials;
   const int tolerances =
@@ -154,8 +197,11 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
   record->iter = iter;
   record->f = f;
   record->f_data = f_data;
-  record->errfp = errfp;
   record->iopt = iopt;
+  if (!take_error_file(*record, errfp)) {
+    detail::write_line(to, messages::kMallocNoMemory);
+    return nullptr;
+  }
   record->ropt = ropt;
   switch (build(*record, arguments, t0)) {
     case Built::ok:

@@ -18,6 +18,7 @@ IntegratorRecord::~IntegratorRecord() {
   for (N_Vector v : {ewt, vtemp1, vtemp2, vtemp3}) {
     if (v) N_VDestroy(v);
   }
+  if (owns_errfp) std::fclose(errfp);
 }
 
 void write_line(FILE* to, const char* text) {

@@ -64,7 +64,10 @@ struct IntegratorRecord {
   int iter = NEWTON;
   RhsFn f = nullptr;
   void* f_data = nullptr;
+  // The integrator's own stream on the caller's error file (see CVodeMalloc),
+  // closed with the record when owns_errfp.
   FILE* errfp = nullptr;
+  bool owns_errfp = false;
   long* iopt = nullptr;
   double* ropt = nullptr;
 

@@ -20,6 +20,7 @@
 #include <sunmatrix/sunmatrix_sparse.h>
 
 #include "integrator/allocation_gate.h"
+#include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"
 #include "integrator/messages.h"
@@ -35,6 +36,19 @@ using detail::LinearSolverRequest;
 
 // The classic Krylov dimension for a non-positive maxl.
 constexpr int kDefaultMaxl = 5;
+// The vectors SUNDIALS clones when a linear solver is attached: the two of
+// its linear-solver interface, with the two of SPGMR's own and its Krylov
+// basis of maxl + 1; the three of its diagonal solver.
+constexpr long kInterfaceClones = 2;
+constexpr long kSpgmrClones = 2;
+constexpr long kDiagClones = 3;
+
+// A Krylov space cannot grow beyond N, so a larger maxl buys nothing but
+// memory; the default stays as it is for the smallest systems.
+int krylov_dimension(int maxl, int N) {
+  if (maxl <= 0) return kDefaultMaxl;
+  return maxl < N || maxl <= kDefaultMaxl ? maxl : (N > kDefaultMaxl ? N : kDefaultMaxl);
+}
 
 int from_cvls(int flag) { return flag == CVLS_MEM_FAIL ? LMEM_FAIL : LIN_ILL_INPUT; }
 
@@ -92,6 +106,11 @@ int attach_direct(IntegratorRecord& r, const LinearSolverRequest& q, SUNMatrix A
                   SUNLinearSolver (*make_solver)(N_Vector, SUNMatrix, SUNContext),
                   const char* no_memory_message) {
   if (!A) return no_memory(r, no_memory_message);
+  detail::CloneReserve clones(kInterfaceClones, r.N);
+  if (!clones.had()) {
+    SUNMatDestroy(A);
+    return no_memory(r, no_memory_message);
+  }
   SUNLinearSolver ls =
       detail::allocation_permitted() ? make_solver(r.ewt, A, detail::context()) : nullptr;
   if (!ls) {
@@ -159,6 +178,8 @@ int CVDiag(void* cvode_mem) {
   LinearSolverRequest q{LinearSolverKind::diag};
   if (functional(*r, q)) return LIN_SUCCESS;
   if (!detail::allocation_permitted()) return no_memory(*r, messages::kDiagNoMemory);
+  detail::CloneReserve clones(kDiagClones, r->N);
+  if (!clones.had()) return no_memory(*r, messages::kDiagNoMemory);
   const int flag = ::CVDiag(r->cvode);
   if (flag != CVDIAG_SUCCESS) {
     r->linear_solver_attached = false;
@@ -189,9 +210,25 @@ void write_krylov_line(IntegratorRecord& r, const char* format, const char* name
   detail::write_line(detail::message_file(r), line);
 }
 
-SUNLinearSolver make_krylov(const KrylovCall& c, N_Vector y, SUNContext ctx) {
+// The vectors each Krylov solver clones when made and first initialised,
+// beyond the linear-solver interface's: SPGMR and SPFGMR a basis (SPFGMR two)
+// of krylov + 1 and a few more, the others a fixed few. A reserve too large
+// is given back unused.
+long krylov_clones(LinearSolverKind kind, int krylov) {
+  switch (kind) {
+    case LinearSolverKind::spgmr:
+      return kSpgmrClones + krylov + 1L;
+    case LinearSolverKind::spfgmr:
+      return 2L * (krylov + 1L) + 4;
+    case LinearSolverKind::sptfqmr:
+      return 12;
+    default:  // SPBCGS, PCG
+      return 8;
+  }
+}
+
+SUNLinearSolver make_krylov(const KrylovCall& c, int maxl, N_Vector y, SUNContext ctx) {
   // The classic preconditioning codes equal SUNDIALS' SUN_PREC_NONE..SUN_PREC_BOTH.
-  const int maxl = c.maxl > 0 ? c.maxl : kDefaultMaxl;
   const int gstype = c.gstype == cvode_classic::MODIFIED_GS ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS;
   SUNLinearSolver ls = nullptr;
   switch (c.kind) {
@@ -267,8 +304,14 @@ int attach_krylov(void* cvode_mem, const KrylovCall& c, const char* null_message
     refuse(4);
     return LMEM_FAIL;
   }
+  const int krylov = krylov_dimension(c.maxl, r->N);
+  detail::CloneReserve clones(kInterfaceClones + krylov_clones(c.kind, krylov), r->N);
+  if (!clones.had()) {
+    refuse(4);
+    return LMEM_FAIL;
+  }
   SUNLinearSolver ls =
-      detail::allocation_permitted() ? make_krylov(c, r->ewt, detail::context()) : nullptr;
+      detail::allocation_permitted() ? make_krylov(c, krylov, r->ewt, detail::context()) : nullptr;
   if (!ls) {
     refuse(4);
     return LMEM_FAIL;
@@ -284,7 +327,18 @@ int attach_krylov(void* cvode_mem, const KrylovCall& c, const char* null_message
     flag = CVodeSetPreconditioner(r->cvode, setup_used ? detail::precond_setup_trampoline : nullptr,
                                   psolve ? detail::precond_solve_trampoline : nullptr);
   }
-  return flag == CVLS_SUCCESS ? LIN_SUCCESS : from_cvls(flag);
+  if (flag != CVLS_SUCCESS) return from_cvls(flag);
+  // SPGMR and SPFGMR make their Krylov bases when first initialised, which
+  // SUNDIALS leaves to the first solve: made here, inside the reserve, a basis
+  // that cannot be had fails the attachment instead. Their other refusals (a
+  // preconditioning side without a solve) come before they make anything, and
+  // stay the first solve's to report.
+  if (SUNLinSolInitialize(ls) == SUNLS_MEM_FAIL) {
+    r->linear_solver_attached = false;
+    refuse(4);
+    return LMEM_FAIL;
+  }
+  return LIN_SUCCESS;
 }
 
 constexpr const char* kSpgmrRefusals[] = {messages::kSpgmrBadPretype, messages::kSpgmrBadGstype,

@@ -11,6 +11,7 @@
 #include <nvector/nvector_serial.h>
 
 #include "integrator/allocation_gate.h"
+#include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/sundials_context.h"
 
@@ -21,7 +22,7 @@ namespace {
 // A vector of the layer is one block: header, operations, content and the
 // elements after them, so that it costs one memory request instead of four
 // (setup makes several per integration). It is a serial vector in every other
-// respect; its clones are SUNDIALS' own serial vectors.
+// respect; its clones are made the same way.
 struct VectorBlock {
   _generic_N_Vector header;  // first: the N_Vector is the block's address
   _generic_N_Vector_Ops ops;
@@ -32,25 +33,49 @@ constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kElementsOffset = (sizeof(VectorBlock) + kAlign - 1) / kAlign * kAlign;
 constexpr std::size_t kLargeVectorBytes = 64 * 1024;
 
-void restore_serial_operations(N_Vector v) {
-  v->ops->nvclone = N_VClone_Serial;
-  v->ops->nvcloneempty = N_VCloneEmpty_Serial;
-  v->ops->nvdestroy = N_VDestroy_Serial;
+void destroy_block(N_Vector v) { std::free(v); }
+N_Vector clone_block(N_Vector w);
+N_Vector clone_block_empty(N_Vector w);
+
+// Clones of the layer's vectors clone as the layer's vectors do, so that
+// clones of clones come from the reserve too.
+void set_layer_operations(_generic_N_Vector_Ops& ops, void (*destroy)(N_Vector)) {
+  ops.nvclone = clone_block;
+  ops.nvcloneempty = clone_block_empty;
+  ops.nvdestroy = destroy;
 }
 
+// A clone is one block like the vectors of N_VNew, with the template's
+// operations, its elements not set (as in SUNDIALS' own clone). Its memory
+// comes from the clone reserve in place (see clone_reserve.h), else from
+// malloc; null only outside a reserve, when memory cannot be had.
 N_Vector clone_block(N_Vector w) {
-  N_Vector c = N_VClone_Serial(w);
-  if (c) restore_serial_operations(c);
-  return c;
+  const sunindextype n = NV_LENGTH_S(w);
+  const std::size_t bytes = detail::clone_bytes(static_cast<long>(n));
+  void* memory = detail::reserved_block(bytes);
+  if (!memory) {
+    detail::count_unreserved_clone();
+    memory = bytes == SIZE_MAX ? nullptr : std::malloc(bytes);
+  }
+  if (!memory) return nullptr;
+  VectorBlock* block = new (memory) VectorBlock;
+  block->ops = *w->ops;
+  set_layer_operations(block->ops, destroy_block);
+  block->content.length = n;
+  block->content.own_data = SUNFALSE;  // the elements go with the block
+  block->content.data =
+      reinterpret_cast<sunrealtype*>(static_cast<char*>(memory) + kElementsOffset);
+  block->header.content = &block->content;
+  block->header.ops = &block->ops;
+  block->header.sunctx = w->sunctx;
+  return &block->header;
 }
 
 N_Vector clone_block_empty(N_Vector w) {
   N_Vector c = N_VCloneEmpty_Serial(w);
-  if (c) restore_serial_operations(c);
+  if (c) set_layer_operations(*c->ops, N_VDestroy_Serial);
   return c;
 }
-
-void destroy_block(N_Vector v) { std::free(v); }
 
 // The serial operations as SUNDIALS sets them for a new vector, taken once
 // from one it made; null while SUNDIALS could not make it.
@@ -62,15 +87,21 @@ const _generic_N_Vector_Ops* block_operations(SUNContext ctx) {
     if (!model) return nullptr;
     ops = *model->ops;
     N_VDestroy(model);
-    ops.nvclone = clone_block;
-    ops.nvcloneempty = clone_block_empty;
-    ops.nvdestroy = destroy_block;
+    set_layer_operations(ops, destroy_block);
     ready = true;
   }
   return &ops;
 }
 
 }  // namespace
+
+namespace detail {
+std::size_t clone_bytes(long length) {
+  const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+  if (n > (SIZE_MAX - kElementsOffset) / sizeof(sunrealtype)) return SIZE_MAX;
+  return kElementsOffset + n * sizeof(sunrealtype);
+}
+}  // namespace detail
 
 N_Vector N_VNew(long n, void* /*machEnv*/) {
   if (n < 1) return nullptr;

@@ -8,6 +8,7 @@
 #include "ports/DiagPort.h"
 #include "ports/JacTimesPort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/ProblemShape.h"
 #include "ports/PropObj.h"
 #include "ports/RootPort.h"
 #include "ports/SparsePort.h"
@@ -24,6 +25,7 @@ DensePort::~DensePort() = default;
 BandPort::~BandPort() = default;
 SpgmrPort::~SpgmrPort() = default;
 ProblemSetupPort::~ProblemSetupPort() = default;
+ProblemShape::~ProblemShape() = default;
 CvodeRootPort::~CvodeRootPort() = default;
 RootPort::~RootPort() = default;
 CvodeJacTimesPort::~CvodeJacTimesPort() = default;

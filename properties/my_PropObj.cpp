@@ -89,6 +89,8 @@ my_PropObj::my_PropObj()
 }
 
 my_PropObj::~my_PropObj() {
+  if (errfp != nullptr) std::fclose(errfp);
+  errfp = nullptr;
   delete[] iopt;
   iopt = nullptr;
   delete[] ropt;
@@ -218,13 +220,16 @@ int my_PropObj::set_gs_type(std::string word) {
   return convert(word, gs_type_words, properties::messages::kBadGsType, EmptyWord::accepted);
 }
 
-// An earlier error file is not closed: the integrator of an earlier setup may
-// still hold it. A failed open still replaces it, so that the integrator does
-// write to standard output, as the line announces.
+// An earlier error file is closed: the store owns what it opened, and an
+// integrator of an earlier setup writes to a stream of its own on that file
+// (see CVodeMalloc), which stays open with the integrator. A failed open still
+// replaces it, so that the integrator does write to standard output, as the
+// line announces.
 // A name with a NUL inside cannot name a file; opening its head would write to
 // a file nobody asked for, so it counts as a failed open.
 void my_PropObj::set_fp(std::string name) {
   if (name.empty()) return;
+  if (errfp != nullptr) std::fclose(errfp);
   errfp = name.find('\0') == std::string::npos ? std::fopen(name.c_str(), "a+") : nullptr;
   if (errfp == nullptr)
     write_line(properties::messages::kErrfpOpenFailed, properties::messages::kErrfpFallback);

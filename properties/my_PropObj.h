@@ -49,12 +49,13 @@ class my_PropObj : public virtual PropObj {
   int set_itol(std::string word);     // "itol"
   int set_pretype(std::string word);  // "pretype"
   int set_gs_type(std::string word);  // "gs_type"
-  // Opens the error file in mode "a+"; an empty name keeps the current one.
+  // Opens the error file in mode "a+" and closes the one it replaces; an empty
+  // name keeps the current one. The current one is closed with the store.
   void set_fp(std::string name);
 
  private:
   std::unordered_map<std::string, int> int_props;
-  FILE* errfp;  // never closed by the store
+  FILE* errfp;  // owned: opened by set_fp
   std::unordered_map<std::string, double> double_props;
   double* ropt;  // option_array_length entries, owned, fixed address
   long* iopt;    // option_array_length entries, owned, fixed address

@@ -8,7 +8,7 @@ packages=(
   libsundials-dev
   libsuitesparse-dev   # KLU, behind SUNDIALS' sparse direct solver
   googletest libgtest-dev libgmock-dev
-  libcli11-dev libtomlplusplus-dev
+  libcli11-dev libtomlplusplus-dev libhdf5-dev
   gnuplot-nox
   clang-14 libclang-rt-14-dev
   valgrind

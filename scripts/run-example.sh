@@ -2,20 +2,43 @@
 # The main job, from a fresh machine: install what is missing, build
 # (optimised), and run an example through halvane-host. It prints the table of
 # t, the solution and its max norm, then the solver's statistics, and writes
-# the trajectory to out/NAME.csv and its plot to out/NAME.svg.
+# the trajectory to OUTDIR/NAME.csv and its plot to OUTDIR/NAME.svg.
 #
-#   scripts/run-example.sh                 # the stiff-kinetics example
+#   scripts/run-example.sh [RUNFILE [OUTDIR]]
+#   scripts/run-example.sh                 # the stiff-kinetics example, into out/
 #   scripts/run-example.sh examples/diurnal/diurnal.toml
+#
+# RUNFILE and OUTDIR (default: out) are taken relative to the directory the
+# script is run from, wherever the script itself lies.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-run_file=${1:-examples/kinetics/kinetics.toml}
-name=$(basename "$run_file" .toml)
+here=$(pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 
+absolute() {  # absolute PATH: PATH against the caller's directory
+  case $1 in
+    /*) printf '%s\n' "$1" ;;
+    *) printf '%s\n' "$here/$1" ;;
+  esac
+}
+
+if [ $# -ge 1 ]; then
+  run_file=$(absolute "$1")
+else
+  run_file=$root/examples/kinetics/kinetics.toml
+fi
+out_dir=$(absolute "${2:-out}")
+name=$(basename "$run_file" .toml)
+if [ ! -r "$run_file" ]; then
+  echo "run-example.sh: cannot read $run_file" >&2
+  exit 2
+fi
+
+cd "$root"
 scripts/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j "$(nproc)" \
   --target halvane-host halvane kinetics advdiff diurnal decay >/dev/null
 
-mkdir -p out
-build/release/bin/halvane-host "$run_file" --csv "out/$name.csv" --plot "out/$name.svg"
-echo "Wrote out/$name.csv and out/$name.svg."
+mkdir -p "$out_dir"
+build/release/bin/halvane-host "$run_file" --csv "$out_dir/$name.csv" --plot "$out_dir/$name.svg"
+echo "Wrote $out_dir/$name.csv and $out_dir/$name.svg."

@@ -12,6 +12,7 @@
 #include "neo/Services.h"
 #include "ports/BandPort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/ProblemShape.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ void check_size(int N, int expected) {
 class AdvectionDiffusion : public neo::cca::Component,
                            public neo::cca::ComponentRelease,
                            public BandPort,
-                           public ProblemSetupPort {
+                           public ProblemSetupPort,
+                           public ProblemShape {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -64,6 +66,17 @@ class AdvectionDiffusion : public neo::cca::Component,
     return 0;
   }
   void initial_values(double* y0, double* atol) override { model.initial_values(y0, atol); }
+
+  // ProblemShape: one species; unknown k = (j - 1) + (i - 1) my.
+  int grid_shape(GridShape& shape) override {
+    shape.species = 1;
+    shape.nx = model.points_x();
+    shape.ny = model.points_y();
+    shape.species_stride = 0;
+    shape.x_stride = model.points_y();
+    shape.y_stride = 1;
+    return 0;
+  }
 
  private:
   advdiff::Model model;

@@ -38,6 +38,9 @@ class Model {
   int configure(const std::string& key, double value);
   int size() const { return mx * my; }
   int half_bandwidth() const { return my; }
+  // The grid's points along x and y.
+  int points_x() const { return mx; }
+  int points_y() const { return my; }
   void rhs(double t, const double* u, double* udot) const;
   // Fills the band of J in a SUNDIALS band matrix of half-bandwidths my, my (zero on entry).
   void jacobian(double t, const double* u, SUNMatrix J) const;

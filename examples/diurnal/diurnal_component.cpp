@@ -11,6 +11,7 @@
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/ProblemShape.h"
 #include "ports/SpgmrPort.h"
 
 namespace {
@@ -29,7 +30,8 @@ void check_size(int N, int expected) {
 class DiurnalKinetics : public neo::cca::Component,
                         public neo::cca::ComponentRelease,
                         public SpgmrPort,
-                        public ProblemSetupPort {
+                        public ProblemSetupPort,
+                        public ProblemShape {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -71,6 +73,17 @@ class DiurnalKinetics : public neo::cca::Component,
     return 0;
   }
   void initial_values(double* y0, double* atol) override { model.initial_values(y0, atol); }
+
+  // ProblemShape: species i at point (jx, jy) is unknown i + 2 (jx + mx jy).
+  int grid_shape(GridShape& shape) override {
+    shape.species = diurnal::Model::kSpecies;
+    shape.nx = model.points_x();
+    shape.ny = model.points_y();
+    shape.species_stride = 1;
+    shape.x_stride = diurnal::Model::kSpecies;
+    shape.y_stride = static_cast<long>(diurnal::Model::kSpecies) * model.points_x();
+    return 0;
+  }
 
  private:
   diurnal::Model model;

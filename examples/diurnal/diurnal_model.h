@@ -47,6 +47,9 @@ class Model {
   int configure(const std::string& key, double value);
   int size() const { return kSpecies * mx * my; }
   int half_bandwidth() const { return kSpecies * mx; }
+  // The grid's points along x and y.
+  int points_x() const { return mx; }
+  int points_y() const { return my; }
   void rhs(double t, const double* c, double* cdot) const;
   // Preconditioner setup: the Jacobian blocks at (t, c) afresh (jok 0, *jcur
   // set to 1) or the saved ones (jok nonzero, *jcur set to 0); then the

@@ -96,18 +96,23 @@ TEST_P(ExampleAgreement, HostRunMatchesDirectSundials) {
   }
   ASSERT_EQ(csv.header.size(), static_cast<size_t>(problem.n) + 2) << "t, y1..yN, max|y|";
 
+  // The first row is the initial state itself.
+  ASSERT_GE(csv.rows.size(), 2u);
+  EXPECT_EQ(csv.rows[0][0], problem.t0);
+  for (int i = 0; i < problem.n; ++i) EXPECT_EQ(csv.rows[0][1 + i], problem.y0[i]) << "y" << i + 1;
+
   std::vector<double> times;
-  for (const std::vector<double>& row : csv.rows) times.push_back(row[0]);
+  for (size_t k = 1; k < csv.rows.size(); ++k) times.push_back(csv.rows[k][0]);
   const reference::Trajectory direct = reference::integrate(problem, times);
   ASSERT_EQ(direct.result, 0);
-  ASSERT_EQ(direct.y.size(), csv.rows.size());
+  ASSERT_EQ(direct.y.size(), times.size());
 
   // Both take the same steps, so they agree to roundoff, not merely to the tolerances.
   for (size_t k = 0; k < times.size(); ++k) {
     double scale = 0.0;
     for (double v : direct.y[k]) scale = std::max(scale, std::fabs(v));
     for (int i = 0; i < problem.n; ++i) {
-      ASSERT_NEAR(csv.rows[k][1 + i], direct.y[k][i], 1e-12 * scale)
+      ASSERT_NEAR(csv.rows[k + 1][1 + i], direct.y[k][i], 1e-12 * scale)
           << "y" << i + 1 << " at t = " << times[k];
     }
   }

@@ -1,13 +1,17 @@
 // Each fault a run file or a run can have ends the host with one line on
 // standard error and exit status 1, and leaves no output file behind, whole
-// or partial: every case asks for a CSV file and a plot.
+// or partial: every case asks for a CSV file, a plot and an HDF5 file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "host_process.h"
+#include "support/address_space_limit.h"
 
 namespace {
 
@@ -50,6 +54,8 @@ std::vector<FaultCase> reading_faults() {
        "halvane-host: bad.toml:2: output.geometric.factor: expected a positive number\n"},
       {"SeriesTooLong", "[output]\nlinear = { first = 1.0, step = 1.0, count = 1000000000 }\n",
        "halvane-host: bad.toml:2: output.linear.count: expected a count of at most 10000000\n"},
+      {"TooManyPlotTimes", "[output]\nplot_times = [1, 2, 3, 4, 5, 6, 7, 8, 9]\n",
+       "halvane-host: bad.toml:2: output.plot_times: expected at most 8 times\n"},
       {"EmptyTimeList", "[output]\ntimes = []\n",
        "halvane-host: bad.toml:2: output.times: expected at least one value\n"},
       {"TwoSeries", "[output]\ntimes = [1.0]\nlinear = { first = 1.0, step = 1.0, count = 2 }\n",
@@ -62,6 +68,8 @@ std::vector<FaultCase> reading_faults() {
        "halvane-host: bad.toml:2: connections.\"solver\": expected \"instance.port\"\n"},
       {"InstanceNamedHost", "[instances]\nhost = \"Halvane\"\n",
        "halvane-host: bad.toml:2: instances.host: the name \"host\" belongs to the host itself\n"},
+      {"NulInsideALibraryName", "libraries = [\"lib\\u0000x.so\"]\n",
+       "halvane-host: bad.toml:1: libraries: expected a name without a NUL character\n"},
       {"SyntaxError", "[solver\n",
        "halvane-host: bad.toml:1:8: Error while parsing table header: expected ']', saw '\\n'\n"},
   };
@@ -122,7 +130,12 @@ std::vector<FaultCase> assembly_faults() {
       {"OptionWordRejected", changed({{"\"DENSE\"", "\"dense\""}}),
        // The solver's own line, then the host's.
        "Not a valid linear solver.  Marking the component unusable.\n"
-       "halvane-host: bad.toml:10: solver.LinearSolver: the solver rejected \"dense\"\n"},
+       "halvane-host: bad.toml:10: solver.LinearSolver: the solver rejected \"dense\"; the words "
+       "are DENSE, BAND, DIAG, SPGMR, SPBCGS, SPTFQMR, SPFGMR, PCG, KLU\n"},
+      {"OptionWordRejectedForTolerances", changed({{"PrintStats = false", "itol = \"ss\""}}),
+       "Not a valid type of tolerance.  Marking the component unusable.\n"
+       "halvane-host: bad.toml:12: solver.itol: the solver rejected \"ss\"; the words are SS, "
+       "SV\n"},
       {"NDisagreesWithTheProblem", changed({{"PrintStats = false", "N = 5"}}),
        "halvane-host: bad.toml:12: solver.N: 5 disagrees with the problem's N = 3\n"},
       {"ProblemEntryUnknown", changed({{"[output]", "[problem]\nk4 = 1.0\n[output]"}}),
@@ -140,6 +153,12 @@ std::vector<FaultCase> assembly_faults() {
                 {"PrintStats = false", "N = 3"},
                 {"[output]", "[initial]\ny = [1.0, 0.0]\natol = 1.0e-8\n[output]"}}),
        "halvane-host: bad.toml:14: initial.y: expected 3 values (N), got 2\n"},
+      // Refused before N values are allocated, so this needs no memory at all.
+      {"HugeNWithAShortInitialList",
+       changed({kNoProblemSetup,
+                {"PrintStats = false", "N = 2147483647"},
+                {"[output]", "[initial]\ny = [1.0]\natol = 1.0e-8\n[output]"}}),
+       "halvane-host: bad.toml:14: initial.y: expected 2147483647 values (N), got 1\n"},
       {"NoToleranceWithoutProblemSetup",
        changed({kNoProblemSetup,
                 {"PrintStats = false", "N = 3"},
@@ -148,16 +167,56 @@ std::vector<FaultCase> assembly_faults() {
   };
 }
 
+// Output times that do not move one way from the start, refused before
+// anything is integrated.
+std::vector<FaultCase> output_time_faults() {
+  return {
+      {"TimesTurnBack", changed({{"times = [0.4, 4.0]", "times = [1.0, 2.0, 1.5]"}}),
+       "halvane-host: bad.toml:14: output.times: 1.5 follows 2: output times must move strictly "
+       "forward from the start time 0\n"},
+      {"TimeRepeated", changed({{"times = [0.4, 4.0]", "times = [1.0, 1.0]"}}),
+       "halvane-host: bad.toml:14: output.times: 1 follows 1: output times must move strictly "
+       "forward from the start time 0\n"},
+      {"FirstTimeIsTheStart", changed({{"times = [0.4, 4.0]", "times = [0.0, 1.0]"}}),
+       "halvane-host: bad.toml:14: output.times: the first output time 0 is the start time 0 "
+       "itself\n"},
+      {"NegativeStepAfterAForwardFirst",
+       changed({{"times = [0.4, 4.0]", "linear = { first = 0.4, step = -0.1, count = 3 }"}}),
+       "halvane-host: bad.toml:14: output.linear: 0.3 follows 0.4: output times must move "
+       "strictly forward from the start time 0\n"},
+      {"TimesOnBothSidesOfT0",
+       changed({{"PrintStats = false", "t0 = 2.0"},
+                {"times = [0.4, 4.0]", "geometric = { first = 0.5, factor = 10.0, count = 3 }"}}),
+       "halvane-host: bad.toml:14: output.geometric: 5 follows 0.5: output times must move "
+       "strictly backward from the start time 2\n"},
+      {"TimesBeforeTheWindowStart",
+       changed({{"times = [0.4, 4.0]", "window_start = 2.0\ntimes = [1.0, 3.0]"}}),
+       "halvane-host: bad.toml:15: output.times: 3 follows 1: output times must move strictly "
+       "backward from the start time 2\n"},
+  };
+}
+
 // Faults of the integration itself: the solver has printed its own account on
 // standard output by then.
 std::vector<FaultCase> run_faults() {
   return {
       {"SetupRefused", changed({{"reltol = 1.0e-4", "reltol = -1.0e-4"}}),
-       "halvane-host: setup returned -1\n", false},
+       "halvane-host: setup returned -1: CVodeMalloc: reltol < 0 illegal.\n", false},
+      // The run file's abstol, not the problem's first tolerance, with one scalar tolerance.
+      {"ScalarToleranceRefused",
+       changed({{"PrintStats = false", "PrintStats = false\nitol = \"SS\"\nabstol = -1.0"}}),
+       "halvane-host: setup returned -1: CVodeMalloc: abstol has a negative component.\n", false},
+      {"SetupRefusedOnTheErrorFile",
+       changed({{"reltol = 1.0e-4", "reltol = -1.0e-4\nerrfp = \"errors.txt\""}}),
+       "halvane-host: setup returned -1: CVodeMalloc: reltol < 0 illegal.\n", false},
       {"SolveFails", changed({{"PrintStats = false", "PrintStats = false\niopt.MXSTEP = 5"}}),
-       "halvane-host: solve to t = 0.4 returned -3\n", false},
+       "halvane-host: solve to t = 0.4: -3 TOO_MUCH_WORK: more than MXSTEP steps before t = 0.4; "
+       "raise [solver.iopt] MXSTEP\n",
+       false},
       {"DerivativeAboveTheOrder", changed({{"[output]", "[output]\nderivative = 6"}}),
-       "halvane-host: D_k(0.4, 6) returned -1\n", false},
+       "halvane-host: D_k(0.4, 6): -1 BAD_K: order 6 lies outside 0 to the method's current "
+       "order; lower [output] derivative\n",
+       false},
   };
 }
 
@@ -167,20 +226,24 @@ TEST_P(HostFault, OneLineNonzeroExitAndNoOutputFiles) {
   const FaultCase& fault = GetParam();
   ScratchDirectory directory;
   directory.write("bad.toml", fault.run_file);
-  const HostRun run =
-      host_test::run_host({"bad.toml", "--csv", "out.csv", "--plot", "out.svg"}, directory.path());
+  const HostRun run = host_test::run_host(
+      {"bad.toml", "--csv", "out.csv", "--plot", "out.svg", "--h5", "out.h5"}, directory.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, fault.expected_err);
   if (fault.expect_silent_stdout) {
     EXPECT_EQ(run.out, "");
   }
-  EXPECT_EQ(directory.names(), std::vector<std::string>{"bad.toml"});
+  std::vector<std::string> names = directory.names();
+  names.erase(std::remove(names.begin(), names.end(), "errors.txt"), names.end());
+  EXPECT_EQ(names, std::vector<std::string>{"bad.toml"});
 }
 
 std::string case_name(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Reading, HostFault, ::testing::ValuesIn(reading_faults()), case_name);
 INSTANTIATE_TEST_SUITE_P(Assembly, HostFault, ::testing::ValuesIn(assembly_faults()), case_name);
+INSTANTIATE_TEST_SUITE_P(OutputTimes, HostFault, ::testing::ValuesIn(output_time_faults()),
+                         case_name);
 INSTANTIATE_TEST_SUITE_P(Integration, HostFault, ::testing::ValuesIn(run_faults()), case_name);
 
 TEST(HostOutputFault, UnwritableCsvStopsTheRunBeforeItStarts) {
@@ -220,12 +283,99 @@ TEST(HostOutputFault, FailingGnuplotIsReportedByItsLastLine) {
   EXPECT_EQ(directory.names(), std::vector<std::string>{"good.toml"});
 }
 
+// Read only up to a bound: a device that never ends is refused, not read until
+// memory runs out.
+TEST(HostRunFile, OneThatNeverEndsIsRefusedAtItsSizeBound) {
+  ScratchDirectory directory;
+  const HostRun run = host_test::run_host({"/dev/zero", "--csv", "out.csv"}, directory.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: /dev/zero: cannot read: larger than 64 MiB\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{});
+}
+
+// A problem whose N cannot be had: the host's own vectors of N values fail
+// under a real memory limit. One line, and the temporary CSV file is gone.
+TEST(HostOutOfMemory, IsOneLineAndLeavesNoTemporaryFile) {
+  if (!address_space::limits_work()) GTEST_SKIP() << "no address-space limit under the sanitizer";
+  ScratchDirectory directory;
+  directory.write("huge.toml",
+                  "libraries = [\"libhalvane.so\", \"libdecay.so\"]\n"
+                  "[instances]\nsolver = \"Halvane\"\nproblem = \"DecayChain\"\n"
+                  "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+                  "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
+                  "\"solver.Diag\" = \"problem.Diag\"\n"
+                  "[problem]\nn = 1000000000\n"
+                  "[solver]\nLinearSolver = \"DIAG\"\n"
+                  "[output]\ntimes = [1.0]\n");
+  const HostRun run =
+      host_test::run_host({"huge.toml", "--csv", "out.csv"}, directory.path(), {}, 1ul << 30);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: out of memory\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"huge.toml"});
+}
+
 TEST(HostUsage, RunFileIsRequired) {
   ScratchDirectory directory;
   const HostRun run = host_test::run_host({}, directory.path());
-  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "halvane-host: RUNFILE is required (see --help)\n");
   EXPECT_EQ(run.out, "");
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string expected_err;
+};
+
+// Outputs that would replace the run file or each other, and plot names of no
+// known kind: refused as usage errors before anything is read or written.
+TEST(HostUsage, OutputsThatClashOrHaveNoKindAreRefused) {
+  const std::vector<UsageCase> cases = {
+      {"CsvIsTheRunFile",
+       {"good.toml", "--csv", "good.toml"},
+       "halvane-host: --csv good.toml: the same file as the run file\n"},
+      {"CsvIsTheRunFileByAnotherName",
+       {"good.toml", "--csv", "./sub/../good.toml"},
+       "halvane-host: --csv ./sub/../good.toml: the same file as the run file\n"},
+      {"CsvIsASymbolicLinkToTheRunFile",
+       {"good.toml", "--csv", "sub/link.toml"},
+       "halvane-host: --csv sub/link.toml: the same file as the run file\n"},
+      {"CsvIsAHardLinkToTheRunFile",
+       {"good.toml", "--csv", "link.csv"},
+       "halvane-host: --csv link.csv: the same file as the run file\n"},
+      {"PlotIsTheCsv",
+       {"good.toml", "--csv", "out.svg", "--plot", "sub/../out.svg"},
+       "halvane-host: --plot sub/../out.svg: the same file as --csv\n"},
+      {"Hdf5IsTheCsv",
+       {"good.toml", "--csv", "out.h5", "--h5", "./out.h5"},
+       "halvane-host: --h5 ./out.h5: the same file as --csv\n"},
+      {"PlotOfNoKnownKind",
+       {"good.toml", "--plot", "out.gif"},
+       "halvane-host: --plot out.gif: expected a name ending in .svg, .png or .pdf\n"},
+      {"PlotWithoutExtension",
+       {"good.toml", "--plot", "out"},
+       "halvane-host: --plot out: expected a name ending in .svg, .png or .pdf\n"},
+      {"UnknownOption",
+       {"good.toml", "--cvs", "out.csv"},
+       "halvane-host: The following arguments were not expected: out.csv --cvs (see --help)\n"},
+  };
+  for (const UsageCase& c : cases) {
+    ScratchDirectory directory;
+    directory.write("good.toml", kGoodRunFile);
+    ASSERT_EQ(mkdir(directory.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(link(directory.file("good.toml").c_str(), directory.file("link.csv").c_str()), 0);
+    ASSERT_EQ(symlink("../good.toml", directory.file("sub/link.toml").c_str()), 0);
+    const HostRun run = host_test::run_host(c.arguments, directory.path());
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(run.err, c.expected_err) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(directory.names(), (std::vector<std::string>{"good.toml", "link.csv", "sub"}))
+        << c.name;
+    EXPECT_EQ(directory.read("good.toml"), kGoodRunFile) << c.name;
+  }
 }
 
 }  // namespace

@@ -25,7 +25,10 @@ std::string kinetics(const std::string& extra, const std::string& solver) {
          solver + "[output]\ngeometric = { first = 0.4, factor = 1000.0, count = 5 }\n";
 }
 
-const char kHeader[] = "           t          y1          y2          y3      max|y|\n";
+// The header and the row at the initial time.
+const char kHeader[] =
+    "           t          y1          y2          y3      max|y|\n"
+    "  0.0000e+00  1.0000e+00  0.0000e+00  0.0000e+00  1.0000e+00\n";
 
 TEST(HostEvents, PrintsEachRootBetweenTheRowsAndGoesOn) {
   ScratchDirectory directory;
@@ -96,7 +99,8 @@ const BadEvents bad_events[] = {
     {"NoSuchProvidesPort", "[events]\nroots = \"problem.Roots\"\n", "",
      "run.toml:10: events.roots: framework: instance \"problem\" provides no port \"Roots\""},
     {"StopTimeBehindTheStart", "", "itask = \"NORMAL_TSTOP\"\ntstop = -1.0\n",
-     "solve to t = 0.4 returned -2"},
+     "solve to t = 0.4: -2 ILL_INPUT: an input was illegal; the integrator's own line says "
+     "which"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Each, HostEventFaults, ::testing::ValuesIn(bad_events),

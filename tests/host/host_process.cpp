@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "support/address_space_limit.h"
+
 extern char** environ;
 
 namespace host_test {
@@ -36,7 +38,7 @@ std::vector<std::string> ScratchDirectory::names() const {
 }
 
 HostRun run_host(const std::vector<std::string>& arguments, const std::string& directory,
-                 const std::vector<std::string>& environment) {
+                 const std::vector<std::string>& environment, unsigned long address_space_bytes) {
   // The streams go to files outside the working directory, which the tests inspect.
   ScratchDirectory streams;
   const std::string out_path = streams.file("stdout");
@@ -68,6 +70,7 @@ HostRun run_host(const std::vector<std::string>& arguments, const std::string& d
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || chdir(directory.c_str()) != 0) _exit(126);
+    if (address_space_bytes != 0 && !address_space::limit_to(address_space_bytes)) _exit(126);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);

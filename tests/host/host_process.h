@@ -17,9 +17,12 @@ struct HostRun {
 };
 
 // Runs the host with `arguments` in `directory`. `environment` entries
-// ("NAME=value") are added to the test's own environment.
+// ("NAME=value") are added to the test's own environment. A nonzero
+// `address_space_bytes` caps the host's address space (see
+// support/address_space_limit.h).
 HostRun run_host(const std::vector<std::string>& arguments, const std::string& directory,
-                 const std::vector<std::string>& environment = {});
+                 const std::vector<std::string>& environment = {},
+                 unsigned long address_space_bytes = 0);
 
 // The shared scratch directory, with files written, read and listed by name.
 class ScratchDirectory : public ::ScratchDirectory {

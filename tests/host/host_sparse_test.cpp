@@ -56,7 +56,7 @@ TEST(HostSparse, KluAgreesWithTheDenseAndTheBandSolver) {
     EXPECT_EQ(run.err, "");
     runs.push_back(rows(directory.read("out.csv")));
   }
-  ASSERT_EQ(runs[0].size(), 5u);
+  ASSERT_EQ(runs[0].size(), 6u);  // the initial time and five outputs
   for (size_t r = 1; r < runs.size(); ++r) {
     ASSERT_EQ(runs[r].size(), runs[0].size());
     for (size_t k = 0; k < runs[0].size(); ++k) {

@@ -28,6 +28,14 @@ std::vector<long> iopt_entries(PropObj& store) {
   return std::vector<long>(array, array + length);
 }
 
+// Descriptors this process holds open.
+int open_descriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
 std::vector<double> ropt_entries(PropObj& store) {
   double* array = nullptr;
   int length = 0;
@@ -156,8 +164,6 @@ TEST_P(PropObjConformance, EachValueTypeHasItsOwnKeySpace) {
   EXPECT_EQ(iopt_entries(*store)[1], 123);
   EXPECT_EQ(ropt_entries(*store)[0], 0.0);
   EXPECT_EQ(ropt_entries(*store)[1], 9.0);
-  store.reset();
-  std::fclose(before);
 }
 
 // ---- option words ----------------------------------------------------------
@@ -275,10 +281,12 @@ TEST_P(PropObjConformance, ErrorFileIsCreatedWhenMissingAndStoresNothingInTheMap
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(std::filesystem::exists(log));
   EXPECT_EQ(store->getProp("errfp"), 0);
-  store.reset();  // the store never closes its error file
-  ASSERT_GE(std::fputs("after\n", file), 0);
-  std::fclose(file);
-  EXPECT_EQ(file_contents(log), "after\n");
+  ASSERT_GE(std::fputs("before\n", file), 0);
+  // The store owns the file: it is flushed and closed with the store.
+  const int descriptors = open_descriptors();
+  store.reset();
+  EXPECT_EQ(open_descriptors(), descriptors - 1);
+  EXPECT_EQ(file_contents(log), "before\n");
 }
 
 TEST_P(PropObjConformance, ErrorFileIsOpenedForReadingAndAppending) {
@@ -297,8 +305,6 @@ TEST_P(PropObjConformance, ErrorFileIsOpenedForReadingAndAppending) {
   std::fputs("this run\n", file);
   std::fflush(file);
   EXPECT_EQ(file_contents(log), "earlier run\nthis run\n");
-  store.reset();
-  std::fclose(file);
 }
 
 TEST_P(PropObjConformance, EmptyFileNameKeepsTheCurrentErrorFile) {
@@ -317,8 +323,6 @@ TEST_P(PropObjConformance, EmptyFileNameKeepsTheCurrentErrorFile) {
   EXPECT_EQ(output.err, "");
   store->getProp("errfp", file);
   EXPECT_EQ(file, open);
-  store.reset();
-  std::fclose(open);
 }
 
 TEST_P(PropObjConformance, ErrorFileInMissingDirectoryWritesOneLineAndLeavesNoFile) {
@@ -326,8 +330,9 @@ TEST_P(PropObjConformance, ErrorFileInMissingDirectoryWritesOneLineAndLeavesNoFi
   FILE* first = nullptr;
   store->getProp("errfp", first);
   ASSERT_NE(first, nullptr);
+  const int descriptors = open_descriptors();
 
-  // A failed open replaces the earlier file with null.
+  // A failed open replaces the earlier file with null, and closes it.
   const std::string missing = scratch.file("no-such-dir/err.log");
   const CapturedOutput output =
       capture_output([&] { EXPECT_EQ(store->setProp("errfp", missing), 0); });
@@ -337,28 +342,28 @@ TEST_P(PropObjConformance, ErrorFileInMissingDirectoryWritesOneLineAndLeavesNoFi
   EXPECT_EQ(store->getProp("errfp", file), 0);
   EXPECT_EQ(file, nullptr);
   EXPECT_FALSE(std::filesystem::exists(scratch.file("no-such-dir")));
-  store.reset();
-  std::fclose(first);
+  EXPECT_EQ(open_descriptors(), descriptors - 1);
 }
 
-TEST_P(PropObjConformance, NewErrorFileReplacesTheEarlierOneWithoutClosingIt) {
+// However often the file is replaced, the store holds one open; none outlives it.
+TEST_P(PropObjConformance, NewErrorFileReplacesTheEarlierOneAndClosesIt) {
+  const int descriptors = open_descriptors();
   store->setProp("errfp", scratch.file("first.log"));
   FILE* first = nullptr;
   store->getProp("errfp", first);
   ASSERT_NE(first, nullptr);
-  const int first_fd = fileno(first);
-
-  store->setProp("errfp", scratch.file("second.log"));
+  std::fputs("to the first\n", first);
+  for (int i = 0; i < 2000; ++i) {
+    store->setProp("errfp", scratch.file(i % 2 ? "first.log" : "second.log"));
+    EXPECT_EQ(open_descriptors(), descriptors + 1) << i;
+  }
   FILE* second = nullptr;
   store->getProp("errfp", second);
   ASSERT_NE(second, nullptr);
-  EXPECT_NE(second, first);
-  // Had the first been closed, the second open would have reused its descriptor.
-  EXPECT_NE(fileno(second), first_fd);
-  EXPECT_NE(fcntl(first_fd, F_GETFD), -1);
+  // The replaced file was flushed as it was closed.
+  EXPECT_EQ(file_contents(scratch.file("first.log")), "to the first\n");
   store.reset();
-  std::fclose(first);
-  std::fclose(second);
+  EXPECT_EQ(open_descriptors(), descriptors);
 }
 
 // ---- indexed setters -------------------------------------------------------

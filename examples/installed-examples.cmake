@@ -1,0 +1,19 @@
+# The example problem components, built against an installed Halvane, each in
+# one line. Installed as share/halvane/examples/CMakeLists.txt:
+#
+#   cmake -S <prefix>/share/halvane/examples -B build -DCMAKE_PREFIX_PATH=<prefix>
+#   cmake --build build
+#   halvane-host <prefix>/share/halvane/examples/decay/decay.toml --lib-dir build
+#
+# Copy one of the folders and this file's line for it to start a problem of
+# your own.
+cmake_minimum_required(VERSION 3.25)
+project(HalvaneExamples LANGUAGES CXX)
+
+find_package(Halvane REQUIRED)
+
+halvane_add_problem(kinetics kinetics/kinetics_model.cpp kinetics/kinetics_component.cpp)
+halvane_add_problem(advdiff advdiff/advdiff_model.cpp advdiff/advdiff_component.cpp)
+halvane_add_problem(diurnal diurnal/diurnal_model.cpp diurnal/diurnal_component.cpp)
+halvane_add_problem(decay decay/decay_model.cpp decay/decay_component.cpp)
+halvane_add_problem(chain chain/chain_model.cpp chain/chain_component.cpp)

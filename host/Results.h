@@ -1,0 +1,15 @@
+// The results of the solver's integration calls as the host reports them: the
+// number, its name and what to do about it.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// "-3 TOO_MUCH_WORK: more than MXSTEP steps before t = 1000; raise ...", for a
+// result of solve toward the output time tout (in the caller's time).
+std::string solve_result(int result, double tout);
+// The same for a result of D_k of order k.
+std::string derivative_result(int result, int order);
+
+}  // namespace host

@@ -1,0 +1,36 @@
+// The reason a refused setup gives. The integrator writes it as one line on
+// its error file, or on standard output when there is none; the host catches
+// standard output while setup runs, passes it on unchanged, and keeps the last
+// line to name the fault in its own message. Standard error is left alone:
+// a problem that ends the process there must still be heard.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace host {
+
+class SetupReason {
+ public:
+  // Starts catching standard output, and notes where the error file (empty:
+  // none) ends.
+  void begin(const std::string& error_file);
+  // Restores standard output and writes what was caught on it. The last
+  // non-blank line the solver wrote on its error file, else on standard
+  // output; empty when it wrote none.
+  std::string end();
+  ~SetupReason();
+
+ private:
+  struct Caught {
+    int saved = -1;  // the stream's own descriptor, while caught
+    FILE* copy = nullptr;
+  };
+  static void catch_stream(FILE* stream, Caught& caught);
+  static std::string release(FILE* stream, Caught& caught);
+  Caught out;
+  std::string error_file;
+  long error_file_end = -1;
+};
+
+}  // namespace host

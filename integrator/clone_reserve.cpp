@@ -1,0 +1,72 @@
+// The reserve of clone blocks: fixed-size blocks, asked for before a SUNDIALS
+// call, handed to the clone operation during it, the rest freed after it.
+#include "integrator/clone_reserve.h"
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "integrator/allocation_gate.h"
+
+namespace cvode_classic {
+namespace detail {
+
+namespace {
+
+CloneReserve* in_place = nullptr;
+long unreserved = 0;
+
+// More than the address space a limit leaves can never be had: refused at
+// once instead of after allocating up to the limit.
+bool beyond_the_limit(long count, std::size_t bytes) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  return static_cast<double>(count) * static_cast<double>(bytes) >
+         static_cast<double>(limit.rlim_cur);
+}
+
+}  // namespace
+
+CloneReserve::CloneReserve(long wanted, long length) : bytes(clone_bytes(length)) {
+  if (wanted <= 0) return;
+  if (bytes == SIZE_MAX || beyond_the_limit(wanted, bytes) || !allocation_permitted()) {
+    count = wanted;  // not had
+    return;
+  }
+  void** list = new (std::nothrow) void*[static_cast<std::size_t>(wanted)];
+  long made = 0;
+  while (list && made < wanted) {
+    list[made] = std::malloc(bytes);
+    if (!list[made]) break;
+    ++made;
+  }
+  count = wanted;
+  if (!list || made < wanted) {
+    for (long i = 0; i < made; ++i) std::free(list[i]);
+    delete[] list;
+    return;
+  }
+  blocks = list;
+  in_place = this;
+}
+
+CloneReserve::~CloneReserve() {
+  if (in_place == this) in_place = nullptr;
+  if (!blocks) return;
+  for (long i = taken; i < count; ++i) std::free(blocks[i]);
+  delete[] blocks;
+}
+
+void* reserved_block(std::size_t bytes) {
+  CloneReserve* r = in_place;
+  if (!r || r->bytes != bytes || r->taken >= r->count) return nullptr;
+  return r->blocks[r->taken++];
+}
+
+long unreserved_clones() { return unreserved; }
+void count_unreserved_clone() { ++unreserved; }
+
+}  // namespace detail
+}  // namespace cvode_classic

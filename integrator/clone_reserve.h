@@ -1,0 +1,47 @@
+// Memory for the vectors SUNDIALS clones from the layer's during one call,
+// had before the call. SUNDIALS' N_VClone uses the vector it gets before
+// anyone looks at it, so a clone that cannot be had inside SUNDIALS ends the
+// process. The layer therefore asks for the memory of every clone a call will
+// make first: when it cannot be had, the call is not made and the layer
+// reports a failed memory request; when it can, every clone of the call is
+// taken from the reserve and none can fail.
+#pragma once
+
+#include <cstddef>
+
+namespace cvode_classic {
+namespace detail {
+
+class CloneReserve {
+ public:
+  // `count` clones of vectors of length `length`. When they cannot all be
+  // had, none is kept and had() is false. One reserve at a time.
+  CloneReserve(long count, long length);
+  ~CloneReserve();  // frees what no clone took
+  CloneReserve(const CloneReserve&) = delete;
+  CloneReserve& operator=(const CloneReserve&) = delete;
+
+  bool had() const { return blocks != nullptr || count == 0; }
+
+ private:
+  friend void* reserved_block(std::size_t bytes);
+  void** blocks = nullptr;
+  long count = 0;
+  long taken = 0;
+  std::size_t bytes = 0;
+};
+
+// The bytes of one clone of a vector of `length` elements, header and
+// elements (SIZE_MAX when that cannot be represented); with the vectors.
+std::size_t clone_bytes(long length);
+// A block of `bytes` from the reserve in place; null when there is none, it
+// holds blocks of another size, or it is used up.
+void* reserved_block(std::size_t bytes);
+// Clones made since the process started while no reserve held a block for
+// them. Each one could have ended the process had memory run out; the tests
+// check that there are none.
+long unreserved_clones();
+void count_unreserved_clone();
+
+}  // namespace detail
+}  // namespace cvode_classic

@@ -1,0 +1,165 @@
+// The HDF5 file of a run, read back with the HDF5 library: its datasets hold
+// what the CSV file holds, in the documented layout, chunked and compressed,
+// with the statistics and the run file as attributes.
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_process.h"
+
+namespace {
+
+using host_test::HostRun;
+using host_test::ScratchDirectory;
+
+const char kRunFile[] =
+    "libraries = [\"libhalvane.so\", \"libadvdiff.so\"]\n"
+    "[instances]\nsolver = \"Halvane\"\nproblem = \"AdvectionDiffusion\"\n"
+    "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+    "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n\"solver.Band\" = \"problem.Band\"\n"
+    "[problem]\nmx = 4\nmy = 3\n"
+    "[solver]\nLinearSolver = \"BAND\"\nUseDefaultJac = false\nitol = \"SS\"\nreltol = 0.0\n"
+    "[output]\nderivative = 1\nlinear = { first = 0.25, step = 0.25, count = 4 }\n";
+
+// Rows of numbers; an empty cell reads as NaN.
+std::vector<std::vector<double>> csv_rows(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::vector<double> row;
+    size_t start = 0;
+    while (start <= line.size()) {
+      size_t end = line.find(',', start);
+      if (end == std::string::npos) end = line.size();
+      const std::string cell = line.substr(start, end - start);
+      row.push_back(cell.empty() ? std::nan("") : std::strtod(cell.c_str(), nullptr));
+      start = end + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct Dataset {
+  std::vector<hsize_t> dims;
+  std::vector<double> values;
+  bool chunked = false;
+  int filters = 0;
+};
+
+Dataset read_dataset(hid_t file, const char* name) {
+  Dataset d;
+  const hid_t set = H5Dopen2(file, name, H5P_DEFAULT);
+  if (set < 0) return d;
+  const hid_t space = H5Dget_space(set);
+  const int rank = H5Sget_simple_extent_ndims(space);
+  d.dims.resize(rank);
+  H5Sget_simple_extent_dims(space, d.dims.data(), nullptr);
+  hsize_t count = 1;
+  for (hsize_t extent : d.dims) count *= extent;
+  d.values.resize(count);
+  H5Dread(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, d.values.data());
+  const hid_t properties = H5Dget_create_plist(set);
+  d.chunked = H5Pget_layout(properties) == H5D_CHUNKED;
+  d.filters = H5Pget_nfilters(properties);
+  H5Pclose(properties);
+  H5Sclose(space);
+  H5Dclose(set);
+  return d;
+}
+
+std::string text_attribute(hid_t file, const char* name) {
+  const hid_t attr = H5Aopen(file, name, H5P_DEFAULT);
+  if (attr < 0) return "(missing)";
+  const hid_t type = H5Aget_type(attr);
+  std::string text(H5Tget_size(type), '\0');
+  const hid_t memory = H5Tcopy(type);
+  H5Aread(attr, memory, text.data());
+  H5Tclose(memory);
+  H5Tclose(type);
+  H5Aclose(attr);
+  return text;
+}
+
+long long integer_attribute(hid_t object, const char* name) {
+  long long value = -1;
+  const hid_t attr = H5Aopen(object, name, H5P_DEFAULT);
+  if (attr < 0) return -1;
+  H5Aread(attr, H5T_NATIVE_LLONG, &value);
+  H5Aclose(attr);
+  return value;
+}
+
+// The number after "name = " in the solver's final statistics.
+long counter(const std::string& out, const std::string& name) {
+  const size_t at = out.find(name + " = ");
+  if (at == std::string::npos) return -1;
+  return std::strtol(out.c_str() + at + name.size() + 3, nullptr, 10);
+}
+
+TEST(HostHdf5, HoldsWhatTheCsvHoldsWithTheStatisticsAndTheRunFile) {
+  ScratchDirectory directory;
+  directory.write("run.toml", kRunFile);
+  const HostRun run =
+      host_test::run_host({"run.toml", "--csv", "out.csv", "--h5", "out.h5"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(directory.names(), (std::vector<std::string>{"out.csv", "out.h5", "run.toml"}));
+  const std::vector<std::vector<double>> rows = csv_rows(directory.read("out.csv"));
+  const size_t n = 12, outputs = 5;  // the initial state and four output times
+  ASSERT_EQ(rows.size(), outputs);
+
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  const hid_t file = H5Fopen(directory.file("out.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  const Dataset t = read_dataset(file, "t");
+  const Dataset y = read_dataset(file, "y");
+  const Dataset norms = read_dataset(file, "max_norm");
+  const Dataset dky = read_dataset(file, "dky");
+  EXPECT_EQ(t.dims, std::vector<hsize_t>{outputs});
+  EXPECT_EQ(y.dims, (std::vector<hsize_t>{outputs, n}));
+  EXPECT_EQ(dky.dims, (std::vector<hsize_t>{outputs, n}));
+  EXPECT_TRUE(y.chunked);
+  EXPECT_GE(y.filters, 1) << "compressed";
+  for (size_t k = 0; k < outputs && y.values.size() == outputs * n; ++k) {
+    EXPECT_EQ(t.values[k], rows[k][0]);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(y.values[k * n + i], rows[k][1 + i]) << "y" << i + 1 << " at output " << k;
+      const double slope = rows[k][2 + n + i];
+      if (k == 0) {
+        EXPECT_TRUE(std::isnan(dky.values[i])) << "no derivative at the start";
+      } else {
+        EXPECT_EQ(dky.values[k * n + i], slope) << "dy" << i + 1 << "/dt at output " << k;
+      }
+    }
+    EXPECT_EQ(norms.values[k], rows[k][1 + n]);
+  }
+
+  const hid_t derivative = H5Dopen2(file, "dky", H5P_DEFAULT);
+  EXPECT_EQ(integer_attribute(derivative, "order"), 1);
+  H5Dclose(derivative);
+  EXPECT_EQ(text_attribute(file, "run_file"), kRunFile);
+  EXPECT_EQ(text_attribute(file, "run_file_name"), "run.toml");
+  EXPECT_EQ(integer_attribute(file, "NST"), counter(run.out, "nst"));
+  EXPECT_EQ(integer_attribute(file, "NFE"), counter(run.out, "nfe "));  // "nfe  = "
+  EXPECT_EQ(integer_attribute(file, "BAND_NJE"), counter(run.out, "nje"));
+  H5Fclose(file);
+}
+
+TEST(HostHdf5, AFailedRunLeavesNoFile) {
+  ScratchDirectory directory;
+  std::string text = kRunFile;
+  text.replace(text.find("reltol = 0.0"), 12, "reltol = 0.0\niopt.MXSTEP = 3");
+  directory.write("run.toml", text);
+  const HostRun run = host_test::run_host({"run.toml", "--h5", "out.h5"}, directory.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"run.toml"});
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Memory that runs out for real: each setup runs in a forked child whose
+// address space is capped (setrlimit(RLIMIT_AS)) at every point from below
+// its state vectors to beyond everything it needs, so that the failure lands
+// in each allocation in turn — the component's vectors, the integrator's
+// creation inside SUNDIALS, the linear solver and its Krylov basis. Each
+// limit must give a working solver, or setup -1 with one line; never a crash.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "component/component_messages.h"
+#include "integrator/cvode_classic.h"
+#include "integrator/messages.h"
+#include "solver_rig.h"
+#include "support/address_space_limit.h"
+#include "support/scratch_directory.h"
+
+namespace reliability {
+namespace {
+
+namespace im = cvode_classic::messages;
+
+struct LimitCase {
+  const char* name;
+  const char* linear_solver;
+  const char* iter;
+  int n;
+  int maxl;
+  unsigned long step_bytes;        // between two limits tried
+  std::vector<std::string> lines;  // what a failed setup may say, besides the vectors' line
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
+// The address space this process holds, in bytes.
+unsigned long address_space_in_use() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  return pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
+}
+
+enum Outcome { worked = 0, refused = 1, went_wrong = 2 };
+
+// In a child: setup under a limit `extra` bytes above what the child holds,
+// then a solve to t = 1 checked against the exact solution. Its output goes
+// to `log`. The exit status is an Outcome.
+int setup_under_limit(const LimitCase& c, unsigned long extra, const std::string& log) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0) _exit(went_wrong);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    SolverRig rig;
+    PropObj* p = rig.store();
+    p->setProp("N", c.n);
+    p->setProp("LinearSolver", std::string(c.linear_solver));
+    p->setProp("iter", std::string(c.iter));
+    p->setProp("mupper", 1);
+    p->setProp("mlower", 1);
+    p->setProp("maxl", c.maxl);
+    p->setProp("PrintStats", 0);
+    std::vector<double> y0(c.n, 1.0), abstol(c.n, 1e-10);
+    if (!address_space::limit_to(address_space_in_use() + extra)) _exit(went_wrong);
+    const int result = rig.solver->setup(y0.data(), abstol.data(), nullptr, nullptr);
+    std::fflush(nullptr);
+    if (result != 0) _exit(result == -1 ? refused : went_wrong);
+    address_space::limit_to(RLIM_INFINITY);
+    if (rig.solver->solve(1.0) != 0) _exit(went_wrong);
+    for (int i = 0; i < c.n; i += c.n / 4) {
+      if (std::fabs(rig.solver->get_result_by_index(i) - std::exp(-FaultyDecayProblem::rate(i))) >
+          1e-5)
+        _exit(went_wrong);
+    }
+    _exit(worked);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class RealMemoryLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(RealMemoryLimit, EveryLimitGivesAWorkingSolverOrSetupMinusOneWithOneLine) {
+  if (!address_space::limits_work()) GTEST_SKIP() << "no address-space limit under the sanitizer";
+  const LimitCase& c = GetParam();
+  ScratchDirectory scratch;
+  const std::string log = scratch.file("output");
+  char vectors_line[160];
+  std::snprintf(vectors_line, sizeof vectors_line, component::messages::kVectorsNotCreated, c.n);
+  std::set<std::string> allowed(c.lines.begin(), c.lines.end());
+  allowed.insert(std::string(vectors_line) + "\n");
+  allowed.insert(std::string(im::kMallocNoMemory) + "\n");
+
+  std::set<std::string> said;
+  bool some_worked = false;
+  // From below the state vectors up, until the limit leaves enough.
+  for (unsigned long step = 0; step <= 100 && !some_worked; ++step) {
+    const int outcome = setup_under_limit(c, step * c.step_bytes, log);
+    const std::string output = file_contents(log);
+    ASSERT_TRUE(outcome == worked || outcome == refused)
+        << "limit +" << step << " steps: outcome " << outcome << ", output:\n"
+        << output;
+    if (outcome == worked) {
+      some_worked = true;
+      EXPECT_EQ(output, "") << step;
+    } else {
+      EXPECT_EQ(allowed.count(output), 1u) << "limit +" << step << ":\n" << output;
+      said.insert(output);
+    }
+  }
+  EXPECT_TRUE(some_worked);
+  // The failures reached the integrator, not only the component's vectors.
+  EXPECT_GE(said.size(), 2u);
+}
+
+std::vector<LimitCase> limit_cases() {
+  const int n = 1 << 15;                 // vectors of 256 KiB
+  const unsigned long vector = n * 8ul;  // one step per vector
+  return {
+      {"Band", "BAND", "NEWTON", n, 0, vector, {std::string(im::kBandNoMemory) + "\n"}},
+      {"Diag", "DIAG", "NEWTON", n, 0, vector, {std::string(im::kDiagNoMemory) + "\n"}},
+      {"Spgmr", "SPGMR", "NEWTON", n, 0, vector, {std::string(im::kSpgmrNoMemory) + "\n"}},
+      {"SpgmrLargeBasis",
+       "SPGMR",
+       "NEWTON",
+       n,
+       40,
+       2 * vector,
+       {std::string(im::kSpgmrNoMemory) + "\n"}},
+      {"Functional", "DIAG", "FUNCTIONAL", n, 0, vector, {}},
+      // The matrix (N² entries, 8 MiB) is the largest request here.
+      {"Dense", "DENSE", "NEWTON", 1024, 0, 256ul << 10, {std::string(im::kDenseNoMemory) + "\n"}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLinearSolver, RealMemoryLimit, ::testing::ValuesIn(limit_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A Krylov dimension above N buys nothing: it is bounded by N, so the largest
+// the record allows costs no more than N itself, and gives the same run.
+TEST(KrylovDimension, AboveNIsBoundedByN) {
+  auto run = [](int maxl, long* lrw) {
+    SolverRig rig;
+    PropObj* p = rig.store();
+    p->setProp("N", 64);
+    p->setProp("LinearSolver", std::string("SPGMR"));
+    p->setProp("maxl", maxl);
+    p->setProp("PrintStats", 0);
+    std::vector<double> y0(64, 1.0), abstol(64, 1e-10);
+    if (rig.solver->setup(y0.data(), abstol.data(), nullptr, nullptr) != 0) return -100;
+    const int result = rig.solver->solve(1.0);
+    long* iopt = nullptr;
+    int length = 0;
+    p->getProp("iopt", iopt, &length);
+    *lrw = iopt[cvode_classic::SPGMR_LRW];
+    return result;
+  };
+  long at_n = 0, at_most = 0, above_range = 0;
+  EXPECT_EQ(run(64, &at_n), 0);
+  EXPECT_EQ(run(300000000, &at_most), 0);
+  EXPECT_EQ(run(2147483647, &above_range), 0);
+  EXPECT_EQ(at_most, at_n);
+  EXPECT_EQ(above_range, at_n);
+}
+
+// N large enough that a basis of N vectors cannot be had under the limit: the
+// attachment says so at setup, at once, instead of the first solve ending
+// the process.
+TEST(KrylovDimension, ABasisThatCannotBeHadFailsSetupWithOneLine) {
+  if (!address_space::limits_work()) GTEST_SKIP() << "no address-space limit under the sanitizer";
+  ScratchDirectory scratch;
+  const std::string log = scratch.file("output");
+  const LimitCase c{"", "SPGMR", "NEWTON", 1 << 16, 300000000, 0, {}};
+  EXPECT_EQ(setup_under_limit(c, 1ul << 30, log), refused);
+  EXPECT_EQ(file_contents(log), std::string(im::kSpgmrNoMemory) + "\n");
+}
+
+}  // namespace
+}  // namespace reliability
