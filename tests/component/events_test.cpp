@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,8 @@ struct BadRoot {
   int setup_result, solve_result;
   std::string line;  // %g: a time (see the test)
 };
+// Test output names the case, not the bytes of the record.
+void PrintTo(const BadRoot& c, std::ostream* os) { *os << c.name; }
 
 class BadRoots : public Events, public ::testing::WithParamInterface<BadRoot> {};
 

@@ -2,6 +2,7 @@
 // the faults of their run-file entries.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "host_process.h"
@@ -78,6 +79,8 @@ struct BadEvents {
   std::string extra, solver;
   std::string line;  // after "halvane-host: "
 };
+// Test output names the case, not the bytes of the record.
+void PrintTo(const BadEvents& c, std::ostream* os) { *os << c.name; }
 
 class HostEventFaults : public ::testing::TestWithParam<BadEvents> {};
 

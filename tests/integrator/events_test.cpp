@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -261,6 +262,8 @@ struct Refusal {
   int result;
   std::string line;
 };
+// Test output names the case, not the bytes of the record.
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 const Refusal refusals[] = {
     {"NegativeNrtfn",

@@ -3,6 +3,7 @@
 // the layer's refusals of a bad pattern.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,8 @@ struct BadPattern {
   bool null_jac;
   std::string line;
 };
+// Test output names the case, not the bytes of the record.
+void PrintTo(const BadPattern& c, std::ostream* os) { *os << c.name; }
 
 const BadPattern bad_patterns[] = {
     {"NoEntries", 0, {0, 0, 0, 0}, {0}, false, std::string(msg::kKluBadNnz) + "\n"},

@@ -3,6 +3,7 @@
 // the same solutions to the bit and the same counters.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ struct KrylovCase {
   int (*attach)(void* mem, int pretype, HeatPreconditioner* pre);
   SUNLinearSolver (*reference)(N_Vector y, int pretype, SUNContext ctx);
 };
+// Test output names the case, not the bytes of the record.
+void PrintTo(const KrylovCase& c, std::ostream* os) { *os << c.name; }
 
 const KrylovCase krylov_cases[] = {
     {"SpbcgsLeft", cc::LEFT, false,
@@ -178,6 +181,8 @@ struct KrylovRefusal {
   int result;
   std::string line;
 };
+// Test output names the case, not the bytes of the record.
+void PrintTo(const KrylovRefusal& c, std::ostream* os) { *os << c.name; }
 
 const KrylovRefusal krylov_refusals[] = {
     {"SpbcgBadPretype",
