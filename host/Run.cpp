@@ -117,6 +117,9 @@ class Session {
 
   bool find_grid(std::string& error);
   void keep_field(size_t row, double t, const double* y);
+  // The HDF5 file keeps its planned rows: those from `row` on, which a run
+  // that ended at a root or a stop time never reached, hold NaN.
+  bool mark_unreached(size_t row, std::string& error);
 };
 
 bool Session::assemble(std::string& error) {
@@ -369,6 +372,7 @@ bool Session::integrate(std::string& error) {
 
   Progress progress(static_cast<int>(plan.times.size()), options.progress);
 
+  double last_reached = 0.0;  // on the integrator's axis, of the last row
   for (size_t k = 0; k < plan.times.size(); ++k) {
     const double tout = plan.times[k];
     const int solved =
@@ -389,6 +393,15 @@ bool Session::integrate(std::string& error) {
       return false;
     }
     const double reached = solver->get_t();  // on the integrator's axis
+    // An output time at the stop time was printed already: the next solve
+    // only says that it stays there.
+    if (solved == 1 && k > 0 && reached == last_reached) {
+      progress.clear();
+      print_stop_time(stdout, reached + offset);
+      if (!mark_unreached(k + 1, error)) return false;
+      break;
+    }
+    last_reached = reached;
     double* y = nullptr;
     int length = 0;
     solver->get_result(y, length);
@@ -426,12 +439,10 @@ bool Session::integrate(std::string& error) {
     if (keep_rows) rows.push_back(shown);
     keep_field(k + 1, reached + offset, y);
     // Neither goes past where it stopped: the run ends there.
-    if (solved == 2) {
-      print_root(stdout, solver, reached + offset);
-      break;
-    }
-    if (solved == 1) {
-      print_stop_time(stdout, reached + offset);
+    if (solved == 1 || solved == 2) {
+      if (solved == 2) print_root(stdout, solver, reached + offset);
+      if (solved == 1) print_stop_time(stdout, reached + offset);
+      if (!mark_unreached(k + 2, error)) return false;
       break;
     }
     progress.update(static_cast<int>(k + 1), reached + offset);
@@ -464,6 +475,17 @@ bool Session::find_grid(std::string& error) {
   std::vector<double> row_times = {t0 + offset};
   row_times.insert(row_times.end(), plan.times.begin(), plan.times.end());
   picked_rows = field_rows(row_times, plan.plot_times);
+  return true;
+}
+
+bool Session::mark_unreached(size_t row, std::string& error) {
+  if (!h5.is_open()) return true;
+  const double none = std::nan("");
+  const std::vector<double> nothing(static_cast<size_t>(n), none);
+  for (; row <= plan.times.size(); ++row) {
+    const double* dky = plan.derivative > 0 ? nothing.data() : nullptr;
+    if (!h5.write_row(row, none, nothing.data(), none, dky, error)) return false;
+  }
   return true;
 }
 
