@@ -74,6 +74,18 @@ TEST(HostEvents, AStopTimeEndsTheRunThereWithoutSteppingPast) {
                          "stopped at the stop time t = 1.0000e+03\n");
 }
 
+TEST(HostEvents, AStopTimeOnAnOutputTimeGivesOneRowThere) {
+  ScratchDirectory directory;
+  directory.write("run.toml", kinetics("", "itask = \"NORMAL_TSTOP\"\ntstop = 400.0\n"));
+  const HostRun run = host_test::run_host({"run.toml"}, directory.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, std::string(kHeader) +
+                         "  4.0000e-01  9.8516e-01  3.3862e-05  1.4802e-02  9.8516e-01\n"
+                         "  4.0000e+02  4.5054e-01  3.2231e-06  5.4946e-01  5.4946e-01\n"
+                         "stopped at the stop time t = 4.0000e+02\n");
+}
+
 struct BadEvents {
   const char* name;
   std::string extra, solver;
