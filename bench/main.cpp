@@ -8,6 +8,10 @@
 //       for the cases that name a count of integrations for it
 //   halvane_bench --list
 //   halvane_bench --probe CASE      one direct integration: its time and counters (for sizing)
+//   halvane_bench --time CASE direct|component COUNT [TOLERANCE-FACTOR]
+//       one side alone: CPU seconds per integration (of COUNT after an untimed
+//       one; COUNT 0: of that one), counters and final state (for the
+//       comparisons with other solvers, scripts/bench.sh)
 //   halvane_bench --memory CASE     peak memory of each side alone
 //   halvane_bench --child CASE direct|component [COUNT]
 //       one side alone, as the memory figures run it (COUNT integrations, for profiling)
@@ -159,6 +163,47 @@ int run_counted(const std::string& id, const std::string& side_name, int count) 
   return ok ? 0 : 4;
 }
 
+// For the peers' comparisons: one side alone, one untimed integration, then
+// `count` timed ones. Prints the CPU seconds per integration, the counters and
+// the final state (small N) on one line.
+int run_timed(const std::string& id, const std::string& side_name, int count, double tol_scale) {
+  const Case* c = find_case(id);
+  if (!c) return 2;
+  std::unique_ptr<CaseSides> sides = c->make();
+  if (tol_scale != 1.0) sides->scale_tolerances(tol_scale);
+  Side* side = nullptr;
+  if (side_name == "direct") {
+    side = &sides->direct();
+  } else {
+    const std::string error = sides->component_error();
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 3;
+    }
+    side = &sides->component();
+  }
+  // COUNT 0 times the observed integration itself (for cases of many seconds).
+  const double t_observed = cpu_seconds();
+  const Integration observed = side->integrate(true);
+  double seconds = cpu_seconds() - t_observed;
+  if (!observed.ok) {
+    std::fprintf(stderr, "%s\n", observed.error.c_str());
+    return 4;
+  }
+  bool ok = true;
+  if (count > 0) {
+    const double t0 = cpu_seconds();
+    timed(*side, count, ok);
+    seconds = (cpu_seconds() - t0) / count;
+  }
+  std::printf("seconds %.9g checksum %.17g nst %ld nfe %ld nje %ld final", seconds,
+              observed.checksum, observed.counters.nst, observed.counters.nfe,
+              observed.counters.nje);
+  for (double v : observed.final_state) std::printf(" %.17g", v);
+  std::printf("\n");
+  return ok ? 0 : 4;
+}
+
 // Each side in a process of its own, as the memory figures run it.
 int memory(const std::string& id) {
   if (!find_case(id)) return 2;
@@ -274,6 +319,9 @@ int main(int argc, char** argv) {
     if (a == "--child" && i + 2 < argc)
       return run_child(argv[i + 1], argv[i + 2], i + 3 < argc ? std::atoi(argv[i + 3]) : 0);
     if (a == "--probe" && i + 1 < argc) return probe(argv[i + 1]);
+    if (a == "--time" && i + 3 < argc)
+      return run_timed(argv[i + 1], argv[i + 2], std::atoi(argv[i + 3]),
+                       i + 4 < argc ? std::atof(argv[i + 4]) : 1.0);
     if (a == "--memory" && i + 1 < argc) return memory(argv[i + 1]);
     if (a == "--count-instructions" && i + 3 < argc)
       return run_counted(argv[i + 1], argv[i + 2], std::atoi(argv[i + 3]));
@@ -299,7 +347,8 @@ int main(int argc, char** argv) {
     }
   }
   if (ids.empty())
-    for (const Case& c : all_cases()) ids.push_back(c.id);
+    for (const Case& c : all_cases())
+      if (c.in_full_run) ids.push_back(c.id);
 
   std::vector<CaseResult> results;
   for (const std::string& id : ids)

@@ -64,7 +64,10 @@ struct LinearSolverTable {
     using Port = DensePort;
     static constexpr Port* Halvane::*field = &Halvane::dense_port;
     static constexpr auto rhs = &DensePort::f_dense;
-    static int attach(PropObj&, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
+    static int attach(PropObj& prop, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
+      const int kernels =
+          cvode_classic::CVSetDirectKernels(cvode_mem, prop.getProp("LinearAlgebra"));
+      if (kernels != cvode_classic::LIN_SUCCESS) return kernels;
       // Without a Jacobian function the integrator builds difference quotients from f.
       return cvode_classic::CVDense(cvode_mem, own_jacobian ? my_Dense_Jac : nullptr, jac_data);
     }
@@ -86,6 +89,9 @@ struct LinearSolverTable {
     static constexpr Port* Halvane::*field = &Halvane::band_port;
     static constexpr auto rhs = &BandPort::f_band;
     static int attach(PropObj& prop, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
+      const int kernels =
+          cvode_classic::CVSetDirectKernels(cvode_mem, prop.getProp("LinearAlgebra"));
+      if (kernels != cvode_classic::LIN_SUCCESS) return kernels;
       const int mlower = prop.getProp("mlower");
       const int mupper = prop.getProp("mupper");
       return cvode_classic::CVBand(cvode_mem, mupper, mlower, own_jacobian ? my_Band_Jac : nullptr,

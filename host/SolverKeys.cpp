@@ -33,6 +33,7 @@ constexpr KeyRow kKeys[] = {
     {"errfp", KeyType::Word},
     {"iopt", KeyType::Table},
     {"ropt", KeyType::Table},
+    {"LinearAlgebra", KeyType::Word},
     // Read by solve with itask NORMAL_TSTOP or ONE_STEP_TSTOP.
     {"tstop", KeyType::Real},
 };

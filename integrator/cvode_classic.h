@@ -159,6 +159,17 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
 // nothing is attached, as the classic integrator used no linear solver there;
 // the linear-solver block of iopt is then never written.
 int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data);
+// The factorisation and solve of the dense and band solvers that CVDense and
+// CVBand attach after this call. BUILTIN_KERNELS (the default) are the layer's
+// own, which give SUNDIALS' results to the last bit; LAPACK_KERNELS are
+// LAPACK's (OpenBLAS, loaded on first use, on one thread unless
+// OPENBLAS_NUM_THREADS says otherwise), faster on large dense and wide band
+// systems, with results that differ in the last bits; with them a band matrix
+// stores mupper + mlower rows above its diagonal, which LRW counts. LIN_SUCCESS;
+// LMEM_FAIL for a null cvode_mem (a line on standard output); LIN_ILL_INPUT for
+// another value, or when LAPACK cannot be loaded (a line on the error file).
+enum { BUILTIN_KERNELS = 0, LAPACK_KERNELS = 1 };
+int CVSetDirectKernels(void* cvode_mem, int kernels);
 int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_data);
 int CVDiag(void* cvode_mem);
 int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,

@@ -75,6 +75,8 @@ struct IntegratorRecord {
   // it is recorded but not attached to SUNDIALS.
   LinearSolverRequest request;
   bool linear_solver_attached = false;
+  // The kernels of the dense and band solvers attached from now on.
+  int direct_kernels = BUILTIN_KERNELS;
 
   // KLU's pattern, put back into the matrix before every Jacobian call.
   std::vector<sunindextype> sparse_row_starts;

@@ -23,6 +23,8 @@
 #include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"
+#include "integrator/lapack_kernels.h"
+#include "integrator/matrix_kernels.h"
 #include "integrator/messages.h"
 #include "integrator/sundials_context.h"
 #include "integrator/trampolines.h"
@@ -101,10 +103,11 @@ int no_memory(IntegratorRecord& r, const char* message) {
 }
 
 // A new matrix (null when it could not be had) and the direct solver over it,
-// attached; the matrix is freed when the solver cannot be had.
+// both with the layer's kernels, attached; the matrix is freed when the solver
+// cannot be had.
 int attach_direct(IntegratorRecord& r, const LinearSolverRequest& q, SUNMatrix A,
                   SUNLinearSolver (*make_solver)(N_Vector, SUNMatrix, SUNContext),
-                  const char* no_memory_message) {
+                  void (*use_kernels)(SUNLinearSolver), const char* no_memory_message) {
   if (!A) return no_memory(r, no_memory_message);
   detail::CloneReserve clones(kInterfaceClones, r.N);
   if (!clones.had()) {
@@ -117,8 +120,12 @@ int attach_direct(IntegratorRecord& r, const LinearSolverRequest& q, SUNMatrix A
     SUNMatDestroy(A);
     return no_memory(r, no_memory_message);
   }
+  detail::use_layer_matrix_kernels(A);
+  use_kernels(ls);
   return attach(r, q, ls, A);
 }
+
+bool lapack(const IntegratorRecord& r) { return r.direct_kernels == LAPACK_KERNELS; }
 
 // The error-weight copy that Jacobian and preconditioner callbacks receive
 // (also the template of the linear solver), and for SPGMR the three scratch
@@ -148,7 +155,10 @@ int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data) {
   if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kDenseNoMemory);
   SUNContext ctx = detail::context();
   SUNMatrix A = detail::allocation_permitted() ? SUNDenseMatrix(r->N, r->N, ctx) : nullptr;
-  return attach_direct(*r, q, A, SUNLinSol_Dense, messages::kDenseNoMemory);
+  return attach_direct(
+      *r, q, A, SUNLinSol_Dense,
+      lapack(*r) ? detail::use_lapack_dense_solver_kernels : detail::use_layer_dense_solver_kernels,
+      messages::kDenseNoMemory);
 }
 
 int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_data) {
@@ -167,8 +177,33 @@ int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_
   if (functional(*r, q)) return LIN_SUCCESS;
   if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kBandNoMemory);
   SUNContext ctx = detail::context();
-  SUNMatrix A = detail::allocation_permitted() ? SUNBandMatrix(r->N, mupper, mlower, ctx) : nullptr;
-  return attach_direct(*r, q, A, SUNLinSol_Band, messages::kBandNoMemory);
+  // SUNDIALS' own factorisation needs room for the fill-in only as far as the
+  // matrix reaches; LAPACK's needs all of it.
+  SUNMatrix A = nullptr;
+  if (detail::allocation_permitted())
+    A = lapack(*r) ? SUNBandMatrixStorage(r->N, mupper, mlower, mupper + mlower, ctx)
+                   : SUNBandMatrix(r->N, mupper, mlower, ctx);
+  return attach_direct(
+      *r, q, A, SUNLinSol_Band,
+      lapack(*r) ? detail::use_lapack_band_solver_kernels : detail::use_layer_band_solver_kernels,
+      messages::kBandNoMemory);
+}
+
+int CVSetDirectKernels(void* cvode_mem, int kernels) {
+  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kKernelsNullMem);
+  if (!r) return LMEM_FAIL;
+  if (kernels != BUILTIN_KERNELS && kernels != LAPACK_KERNELS) {
+    detail::write_line(detail::message_file(*r), messages::kKernelsBadChoice);
+    return LIN_ILL_INPUT;
+  }
+  if (kernels == LAPACK_KERNELS && !detail::lapack_available()) {
+    FILE* to = detail::message_file(*r);
+    std::fputs(messages::kKernelsNoLapack, to);
+    detail::write_line(to, detail::lapack_library_name());
+    return LIN_ILL_INPUT;
+  }
+  r->direct_kernels = kernels;
+  return LIN_SUCCESS;
 }
 
 int CVDiag(void* cvode_mem) {
@@ -441,7 +476,9 @@ int CVKlu(void* cvode_mem, long nnz, const long* row_starts, const long* columns
   SUNMatrix A = detail::allocation_permitted()
                     ? SUNSparseMatrix(r->N, r->N, nnz, CSR_MAT, detail::context())
                     : nullptr;
-  return attach_direct(*r, q, A, SUNLinSol_KLU, messages::kKluNoMemory);
+  // KLU brings its own factorisation: no kernels of the layer's to put in.
+  return attach_direct(
+      *r, q, A, SUNLinSol_KLU, [](SUNLinearSolver) {}, messages::kKluNoMemory);
 }
 
 int CVSpilsSetJacTimesVecFn(void* cvode_mem, CVSpilsJacTimesVecFn jtimes, void* jac_data) {

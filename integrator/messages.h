@@ -31,6 +31,7 @@ inline constexpr char kDenseNullMem[] = "CVDense: cvode_mem = NULL illegal.";
 inline constexpr char kBandNullMem[] = "CVBand: cvode_mem = NULL illegal.";
 inline constexpr char kDiagNullMem[] = "CVDiag: cvode_mem = NULL illegal.";
 inline constexpr char kSpgmrNullMem[] = "CVSpgmr: cvode_mem = NULL illegal.";
+inline constexpr char kKernelsNullMem[] = "CVSetDirectKernels: cvode_mem = NULL illegal.";
 inline constexpr char kSpbcgNullMem[] = "CVSpbcg: cvode_mem = NULL illegal.";
 inline constexpr char kSptfqmrNullMem[] = "CVSptfqmr: cvode_mem = NULL illegal.";
 inline constexpr char kSpfgmrNullMem[] = "CVSpfgmr: cvode_mem = NULL illegal.";
@@ -51,6 +52,10 @@ inline constexpr char kBandBadWidth[] = "CVBand: mupper and mlower must lie in 0
 inline constexpr char kSpgmrBadPretype[] = "CVSpgmr: pretype must be NONE, LEFT, RIGHT or BOTH.";
 inline constexpr char kSpgmrBadGstype[] = "CVSpgmr: gstype must be MODIFIED_GS or CLASSICAL_GS.";
 inline constexpr char kSpgmrBadDelta[] = "CVSpgmr: delta < 0 illegal.";
+inline constexpr char kKernelsBadChoice[] =
+    "CVSetDirectKernels: kernels must be BUILTIN_KERNELS or LAPACK_KERNELS.";
+// The library's name follows.
+inline constexpr char kKernelsNoLapack[] = "CVSetDirectKernels: LAPACK cannot be loaded from ";
 // The other Krylov solvers: "<call>: " then the same text as CVSpgmr's.
 inline constexpr char kKrylovBadPretype[] = "%s: pretype must be NONE, LEFT, RIGHT or BOTH.";
 inline constexpr char kKrylovBadGstype[] = "%s: gstype must be MODIFIED_GS or CLASSICAL_GS.";

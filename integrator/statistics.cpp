@@ -6,6 +6,7 @@
 #include <cvode/cvode_ls.h>
 
 #include "integrator/integrator_record.h"
+#include "integrator/sundials_compat.h"
 
 namespace cvode_classic {
 namespace detail {
@@ -46,7 +47,7 @@ void write_general_statistics(const IntegratorRecord& record) {
   iopt[QU] = value_of(CVodeGetLastOrder, mem);
   iopt[QCUR] = value_of(CVodeGetCurrentOrder, mem);
   long lenrw = 0, leniw = 0;
-  CVodeGetWorkSpace(mem, &lenrw, &leniw);
+  compat::integrator_work_space(mem, &lenrw, &leniw);
   iopt[LENRW] = lenrw;
   iopt[LENIW] = leniw;
 
@@ -67,12 +68,12 @@ void write_linear_solver_statistics(const IntegratorRecord& record) {
     case LinearSolverKind::klu:
       // The dense, band and KLU blocks share their positions.
       iopt[DENSE_NJE] = value_of(CVodeGetNumJacEvals, mem);
-      CVodeGetLinWorkSpace(mem, &lrw, &liw);
+      compat::linear_solver_work_space(mem, &lrw, &liw);
       iopt[DENSE_LRW] = lrw;
       iopt[DENSE_LIW] = liw;
       break;
     case LinearSolverKind::diag:
-      CVDiagGetWorkSpace(mem, &lrw, &liw);
+      compat::diag_work_space(mem, &lrw, &liw);
       iopt[DIAG_LRW] = lrw;
       iopt[DIAG_LIW] = liw;
       break;
@@ -86,7 +87,7 @@ void write_linear_solver_statistics(const IntegratorRecord& record) {
       iopt[SPGMR_NLI] = value_of(CVodeGetNumLinIters, mem);
       iopt[SPGMR_NPS] = value_of(CVodeGetNumPrecSolves, mem);
       iopt[SPGMR_NCFL] = value_of(CVodeGetNumLinConvFails, mem);
-      CVodeGetLinWorkSpace(mem, &lrw, &liw);
+      compat::linear_solver_work_space(mem, &lrw, &liw);
       iopt[SPGMR_LRW] = lrw;
       iopt[SPGMR_LIW] = liw;
       break;

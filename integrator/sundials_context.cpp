@@ -1,14 +1,12 @@
 // The process-wide SUNDIALS context and the routing of SUNDIALS' messages.
-// Everything that differs between SUNDIALS 6 and 7 is kept in this file.
+// What differs between SUNDIALS versions is in sundials_compat.h.
 #include "integrator/sundials_context.h"
 
 #include <cstdio>
 
-#include <cvode/cvode.h>
-#include <sundials/sundials_config.h>
-
 #include "integrator/integrator_record.h"
 #include "integrator/messages.h"
+#include "integrator/sundials_compat.h"
 
 namespace cvode_classic {
 namespace detail {
@@ -16,34 +14,10 @@ namespace {
 
 IntegratorRecord* active_record = nullptr;
 
-#if SUNDIALS_VERSION_MAJOR >= 7
-// SUNDIALS 7 reports errors to the context, without naming the integrator.
-void context_error_handler(int, const char* function, const char*, const char* text, SUNErrCode,
-                           void*, SUNContext) {
-  write_sundials_message(active_record, false, "CVODE", function, text);
-}
-#else
-// SUNDIALS 6 reports to a handler of each integrator.
-void integrator_error_handler(int error_code, const char* module, const char* function, char* text,
-                              void* record) {
-  write_sundials_message(static_cast<const IntegratorRecord*>(record), error_code == CV_WARNING,
-                         module, function, text);
-}
-#endif
-
 class ContextHolder {
  public:
   ContextHolder() {
-#if SUNDIALS_VERSION_MAJOR >= 7
-    if (SUNContext_Create(SUN_COMM_NULL, &context_) != 0) {
-      context_ = nullptr;
-      return;
-    }
-    SUNContext_ClearErrHandlers(context_);
-    SUNContext_PushErrHandler(context_, context_error_handler, nullptr);
-#else
-    if (SUNContext_Create(nullptr, &context_) != 0) context_ = nullptr;
-#endif
+    if (!compat::make_context(&context_)) context_ = nullptr;
   }
   ~ContextHolder() {
     if (context_) SUNContext_Free(&context_);
@@ -63,13 +37,10 @@ SUNContext context() {
   return holder.get();
 }
 
+IntegratorRecord* active_integrator() { return active_record; }
+
 bool route_messages(IntegratorRecord& record) {
-#if SUNDIALS_VERSION_MAJOR >= 7
-  (void)record;
-  return true;
-#else
-  return CVodeSetErrHandlerFn(record.cvode, integrator_error_handler, &record) == CV_SUCCESS;
-#endif
+  return compat::route_integrator_messages(record.cvode, &record);
 }
 
 MessageScope::MessageScope(IntegratorRecord* record) : previous_(active_record) {

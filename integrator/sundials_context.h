@@ -1,5 +1,5 @@
 // The one SUNDIALS context of the process, and the routing of SUNDIALS'
-// messages: the two things that differ between SUNDIALS 6 and 7.
+// messages (how each is done per SUNDIALS version: sundials_compat.h).
 #pragma once
 
 #include <sundials/sundials_context.h>

@@ -13,20 +13,27 @@
 #include "integrator/allocation_gate.h"
 #include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
+#include "integrator/sundials_compat.h"
 #include "integrator/sundials_context.h"
+#include "integrator/vector_kernels.h"
 
 namespace cvode_classic {
 
 namespace {
 
+using detail::compat::SerialContent;
+using detail::compat::VectorHeader;
+using detail::compat::VectorOperations;
+
 // A vector of the layer is one block: header, operations, content and the
 // elements after them, so that it costs one memory request instead of four
-// (setup makes several per integration). It is a serial vector in every other
-// respect; its clones are made the same way.
+// (setup makes several per integration). Its content is a serial vector's, so
+// that SUNDIALS' serial accessors read it; its arithmetic is the layer's
+// (vector_kernels.cpp), and its clones are made the same way.
 struct VectorBlock {
-  _generic_N_Vector header;  // first: the N_Vector is the block's address
-  _generic_N_Vector_Ops ops;
-  _N_VectorContent_Serial content;
+  VectorHeader header;  // first: the N_Vector is the block's address
+  VectorOperations ops;
+  SerialContent content;
 };
 
 constexpr std::size_t kAlign = alignof(std::max_align_t);
@@ -39,7 +46,7 @@ N_Vector clone_block_empty(N_Vector w);
 
 // Clones of the layer's vectors clone as the layer's vectors do, so that
 // clones of clones come from the reserve too.
-void set_layer_operations(_generic_N_Vector_Ops& ops, void (*destroy)(N_Vector)) {
+void set_layer_operations(VectorOperations& ops, void (*destroy)(N_Vector)) {
   ops.nvclone = clone_block;
   ops.nvcloneempty = clone_block_empty;
   ops.nvdestroy = destroy;
@@ -78,15 +85,17 @@ N_Vector clone_block_empty(N_Vector w) {
 }
 
 // The serial operations as SUNDIALS sets them for a new vector, taken once
-// from one it made; null while SUNDIALS could not make it.
-const _generic_N_Vector_Ops* block_operations(SUNContext ctx) {
-  static _generic_N_Vector_Ops ops;
+// from one it made, with the layer's arithmetic and clones in place; null
+// while SUNDIALS could not make it.
+const VectorOperations* block_operations(SUNContext ctx) {
+  static VectorOperations ops;
   static bool ready = false;
   if (!ready) {
     N_Vector model = N_VNewEmpty_Serial(1, ctx);
     if (!model) return nullptr;
     ops = *model->ops;
     N_VDestroy(model);
+    detail::install_vector_kernels(ops);
     set_layer_operations(ops, destroy_block);
     ready = true;
   }
@@ -107,7 +116,7 @@ N_Vector N_VNew(long n, void* /*machEnv*/) {
   if (n < 1) return nullptr;
   SUNContext ctx = detail::context();
   if (!ctx || !detail::allocation_permitted()) return nullptr;
-  const _generic_N_Vector_Ops* ops = block_operations(ctx);
+  const VectorOperations* ops = block_operations(ctx);
   if (!ops) return nullptr;
   const std::size_t count = static_cast<std::size_t>(n);
   if (count > (SIZE_MAX - kElementsOffset) / sizeof(sunrealtype)) return nullptr;

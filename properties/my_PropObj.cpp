@@ -16,7 +16,7 @@ struct WordCode {
   int code;
 };
 
-// The codes of itask, lmm, iter, itol, pretype and gs_type are the integrator's
+// The codes of itask, lmm, iter, itol, pretype, gs_type and LinearAlgebra are the integrator's
 // own classic constants and reach it unchanged; the linear-solver codes are
 // ours, one per row of the linear-solver table.
 constexpr WordCode itask_words[] = {
@@ -26,6 +26,9 @@ constexpr WordCode iter_words[] = {{"FUNCTIONAL", 0}, {"NEWTON", 1}};
 constexpr WordCode itol_words[] = {{"SS", 0}, {"SV", 1}};
 constexpr WordCode pretype_words[] = {{"NONE", 0}, {"LEFT", 1}, {"RIGHT", 2}, {"BOTH", 3}};
 constexpr WordCode gs_type_words[] = {{"MODIFIED_GS", 0}, {"CLASSICAL_GS", 1}};
+// The dense and band solvers' kernels: the built-in ones, which give SUNDIALS'
+// results to the last bit (also when the key is absent), or LAPACK's.
+constexpr WordCode linear_algebra_words[] = {{"BUILTIN", 0}, {"LAPACK", 1}};
 
 // Index names of the three optional inputs at the head of each array.
 constexpr WordCode iopt_indices[] = {{"MAXORD", 0}, {"MXSTEP", 1}, {"MXHNIL", 2}};
@@ -40,7 +43,7 @@ constexpr CodeKey code_keys[] = {
     {"LinearSolver", &my_PropObj::set_type}, {"itask", &my_PropObj::set_itask},
     {"lmm", &my_PropObj::set_lmm},           {"iter", &my_PropObj::set_iter},
     {"itol", &my_PropObj::set_itol},         {"pretype", &my_PropObj::set_pretype},
-    {"gs_type", &my_PropObj::set_gs_type},
+    {"gs_type", &my_PropObj::set_gs_type},   {"LinearAlgebra", &my_PropObj::set_linear_algebra},
 };
 
 // One diagnostic: the texts back to back, a newline, a flush.
@@ -218,6 +221,10 @@ int my_PropObj::set_pretype(std::string word) {
 }
 int my_PropObj::set_gs_type(std::string word) {
   return convert(word, gs_type_words, properties::messages::kBadGsType, EmptyWord::accepted);
+}
+int my_PropObj::set_linear_algebra(std::string word) {
+  return convert(word, linear_algebra_words, properties::messages::kBadLinearAlgebra,
+                 EmptyWord::rejected);
 }
 
 // An earlier error file is closed: the store owns what it opened, and an

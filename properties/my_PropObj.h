@@ -42,13 +42,14 @@ class my_PropObj : public virtual PropObj {
   int getProp(std::string key, double*& array, int* length) override;
 
   // Option word to code, or -1 after one line on standard error.
-  int set_type(std::string word);     // "LinearSolver"
-  int set_itask(std::string word);    // "itask"
-  int set_lmm(std::string word);      // "lmm"
-  int set_iter(std::string word);     // "iter"
-  int set_itol(std::string word);     // "itol"
-  int set_pretype(std::string word);  // "pretype"
-  int set_gs_type(std::string word);  // "gs_type"
+  int set_type(std::string word);            // "LinearSolver"
+  int set_itask(std::string word);           // "itask"
+  int set_lmm(std::string word);             // "lmm"
+  int set_iter(std::string word);            // "iter"
+  int set_itol(std::string word);            // "itol"
+  int set_pretype(std::string word);         // "pretype"
+  int set_gs_type(std::string word);         // "gs_type"
+  int set_linear_algebra(std::string word);  // "LinearAlgebra"
   // Opens the error file in mode "a+" and closes the one it replaces; an empty
   // name keeps the current one. The current one is closed with the store.
   void set_fp(std::string name);

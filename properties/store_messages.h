@@ -17,6 +17,7 @@ inline constexpr char kBadIter[] = "Not a valid iteration method.  ";
 inline constexpr char kBadItol[] = "Not a valid type of tolerance.  ";
 inline constexpr char kBadPretype[] = "Not a valid SPGMR pretype.  ";
 inline constexpr char kBadGsType[] = "Not a valid SPGMR gs_type.  ";
+inline constexpr char kBadLinearAlgebra[] = "Not a valid linear algebra.  ";
 
 // The error file could not be opened: the two halves of one line, no blank between.
 inline constexpr char kErrfpOpenFailed[] = "Not able to open error file.";

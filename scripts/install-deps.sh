@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ pkg-config
   libsundials-dev
+  libopenblas-dev
   libsuitesparse-dev   # KLU, behind SUNDIALS' sparse direct solver
   googletest libgtest-dev libgmock-dev
   libcli11-dev libtomlplusplus-dev libhdf5-dev

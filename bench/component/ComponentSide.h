@@ -98,6 +98,7 @@ class ComponentSide : public Side {
       double sum = 0.0;
       for (int i = 0; i < length; ++i) sum += values[i];
       out.checksum = sum;
+      if (length <= kFinalStateSize) out.final_state.assign(values, values + length);
     }
     solver->free();
     if (observe) {

@@ -21,6 +21,7 @@ bool configure_component(PropObj* store, const SolverOptions& opts, std::string&
       {"itask", "NORMAL"},
       {"pretype", kPretypeWords[opts.pretype]},
       {"gs_type", kGsTypeWords[opts.gs_type]},
+      {"LinearAlgebra", opts.lapack ? "LAPACK" : "BUILTIN"},
   };
   for (const auto& w : words) {
     if (store->setProp(w.key, w.word) < 0) {

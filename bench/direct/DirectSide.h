@@ -168,6 +168,7 @@ class DirectSide : public Side {
       double sum = 0.0;
       for (sunindextype i = 0; i < opts.N; ++i) sum += NV_DATA_S(y)[i];
       out.checksum = sum;
+      if (opts.N <= kFinalStateSize) out.final_state.assign(NV_DATA_S(y), NV_DATA_S(y) + opts.N);
     }
     release();
     if (observe) {

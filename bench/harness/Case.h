@@ -21,6 +21,8 @@ class CaseSides {
   virtual Side& component() = 0;  // check component_error() first
   virtual std::string component_error() = 0;
   virtual int size() const = 0;
+  // Before either side is built: every tolerance times `factor`.
+  virtual void scale_tolerances(double factor) = 0;
 };
 
 template <class Model, template <class> class Direct, template <class> class Component>
@@ -41,9 +43,12 @@ class ModelSides : public CaseSides {
     return component_side->ok() ? std::string() : component_side->error();
   }
   int size() const override { return model.size(); }
+  void scale_tolerances(double factor) override { model.scale_tolerances(factor); }
+
+ protected:
+  Model model;
 
  private:
-  Model model;
   std::unique_ptr<Direct<Model>> direct_side;
   std::unique_ptr<Component<Model>> component_side;
 };
@@ -56,6 +61,9 @@ struct Case {
   int pairs = 5;
   int instruction_integrations = 0;  // integrations counted under callgrind; 0: none
   std::function<std::unique_ptr<CaseSides>()> make;
+  // False for cases run only on demand (the peers' problems, whose direct
+  // side would take minutes): a run without case names leaves them out.
+  bool in_full_run = true;
 };
 
 const std::vector<Case>& all_cases();

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -13,14 +14,18 @@ struct Counters {
   long nli = 0;  // linear iterations (SPGMR)
 };
 
+// Up to this N an observed integration keeps its final state.
+constexpr int kFinalStateSize = 100;
+
 struct Integration {
   bool ok = false;
   std::string error;  // why not ok
   Counters counters;
   long rhs_in_solve = 0;  // evaluations of f made inside the integration calls
   long allocations_in_solve = 0;
-  long allocations_per_cycle = 0;  // setup, integration calls and free together
-  double checksum = 0.0;           // sum of the final state, to see both sides agree
+  long allocations_per_cycle = 0;   // setup, integration calls and free together
+  double checksum = 0.0;            // sum of the final state, to see both sides agree
+  std::vector<double> final_state;  // the final state itself, for small N only
 };
 
 // One side of a comparison: the component or SUNDIALS called directly. An

@@ -25,6 +25,14 @@ namespace bench {
 class Problem {
  public:
   const SolverOptions& options() const { return opts; }
+  // The component side with LAPACK's kernels (dense and band only).
+  void use_lapack() { opts.lapack = true; }
+  // Every tolerance times `factor`, for work-precision runs.
+  void scale_tolerances(double factor) {
+    opts.rtol *= factor;
+    opts.atol *= factor;
+    for (double& a : opts.atol_vector) a *= factor;
+  }
   int size() const { return opts.N; }
   void initial(double* y) const { std::copy(y0.begin(), y0.end(), y); }
 

@@ -22,6 +22,7 @@ struct SolverOptions {
   int gs_type = 0;                  // 0 modified, 1 classical
   int maxl = 0;                     // 0: the solver's own default (5)
   double delta = 0.0;               // 0: the solver's own default (0.05)
+  bool lapack = false;              // component, dense and band: LAPACK's kernels
   std::vector<double> output_times;
 };
 

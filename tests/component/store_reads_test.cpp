@@ -145,8 +145,8 @@ TEST(StoreReads, SetupReadsInOrderThenWhatItsLinearSolverNeeds) {
     const char* word;
     std::vector<std::string> solver_reads;
   } cases[] = {
-      {"DENSE", {}},
-      {"BAND", {"get int mlower", "get int mupper"}},
+      {"DENSE", {"get int LinearAlgebra"}},
+      {"BAND", {"get int LinearAlgebra", "get int mlower", "get int mupper"}},
       {"DIAG", {}},
       {"SPGMR", {"get real delta", "get int maxl", "get int gs_type", "get int pretype"}},
   };
@@ -176,13 +176,14 @@ TEST(StoreReads, SetupAsTheFirstCallLoadsTheDefaultsBeforeItReads) {
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
   std::vector<std::string> rows = init_rows;
   rows[0] = "set int N 3";
-  EXPECT_EQ(h.store.take(), joined({rows, setup_reads(false, true)}));
+  EXPECT_EQ(h.store.take(), joined({rows, setup_reads(false, true), {"get int LinearAlgebra"}}));
   // Nothing is loaded again by later calls: the driver's values stand.
   h.store.log.clear();
   h.own->setProp("PrintStats", 0);
   h.port->free();
   ASSERT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), 0);
-  EXPECT_EQ(h.store.take(), joined({{"get int PrintStats"}, setup_reads(false, true)}));
+  EXPECT_EQ(h.store.take(),
+            joined({{"get int PrintStats"}, setup_reads(false, true), {"get int LinearAlgebra"}}));
 }
 
 TEST(StoreReads, SolveDerivativeAndFreeReadOnlyWhatTheyNeed) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +63,34 @@ long counter(const std::string& out, const std::string& name) {
   return std::strtol(out.c_str() + at + name.size() + 3, nullptr, 10);
 }
 
+// The direct side's problem of an example; its models live for the process.
+reference::Problem example_problem(Example example) {
+  static kinetics::Model kinetics;
+  static advdiff::Model advdiff;
+  static diurnal::Model diurnal;
+  static decay::Model decay;
+  switch (example) {
+    case Example::Kinetics:
+      return reference::kinetics_problem(kinetics, true);
+    case Example::KineticsDifferenceQuotients:
+      return reference::kinetics_problem(kinetics, false);
+    case Example::AdvectionDiffusion:
+      return reference::advdiff_problem(advdiff);
+    case Example::Diurnal:
+      return reference::diurnal_problem(diurnal);
+    case Example::Decay:
+      break;
+  }
+  return reference::decay_problem(decay);
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class ExampleAgreement : public ::testing::TestWithParam<ExampleCase> {};
 
 TEST_P(ExampleAgreement, HostRunMatchesDirectSundials) {
@@ -72,28 +101,7 @@ TEST_P(ExampleAgreement, HostRunMatchesDirectSundials) {
   const Csv csv = parse_csv(directory.read("run.csv"));
   ASSERT_FALSE(csv.rows.empty());
 
-  kinetics::Model kinetics;
-  advdiff::Model advdiff;
-  diurnal::Model diurnal;
-  decay::Model decay;
-  reference::Problem problem;
-  switch (example.example) {
-    case Example::Kinetics:
-      problem = reference::kinetics_problem(kinetics, true);
-      break;
-    case Example::KineticsDifferenceQuotients:
-      problem = reference::kinetics_problem(kinetics, false);
-      break;
-    case Example::AdvectionDiffusion:
-      problem = reference::advdiff_problem(advdiff);
-      break;
-    case Example::Diurnal:
-      problem = reference::diurnal_problem(diurnal);
-      break;
-    case Example::Decay:
-      problem = reference::decay_problem(decay);
-      break;
-  }
+  const reference::Problem problem = example_problem(example.example);
   ASSERT_EQ(csv.header.size(), static_cast<size_t>(problem.n) + 2) << "t, y1..yN, max|y|";
 
   // The first row is the initial state itself.
@@ -132,6 +140,53 @@ INSTANTIATE_TEST_SUITE_P(
                                   Example::AdvectionDiffusion},
                       ExampleCase{"Diurnal", DIURNAL_RUN_FILE, Example::Diurnal},
                       ExampleCase{"Decay", DECAY_RUN_FILE, Example::Decay}),
+    [](const ::testing::TestParamInfo<ExampleCase>& info) { return std::string(info.param.name); });
+
+// The examples with a dense or band solver, run with LAPACK's kernels: the
+// solutions agree with SUNDIALS' within the tolerances (not to roundoff: the
+// factorisations round differently, and the steps may differ).
+class LapackAgreement : public ::testing::TestWithParam<ExampleCase> {};
+
+TEST_P(LapackAgreement, HostRunWithLapackAgreesWithDirectSundials) {
+  const ExampleCase& example = GetParam();
+  ScratchDirectory directory;
+  std::string text = file_text(example.run_file);
+  const size_t solver = text.find("[solver]\n");
+  ASSERT_NE(solver, std::string::npos);
+  text.insert(solver + 9, "LinearAlgebra = \"LAPACK\"\n");
+  directory.write("lapack.toml", text);
+  const HostRun run = host_test::run_host({directory.path() + "/lapack.toml", "--csv", "run.csv"},
+                                          directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Csv csv = parse_csv(directory.read("run.csv"));
+  ASSERT_FALSE(csv.rows.empty());
+  const reference::Problem problem = example_problem(example.example);
+  // The first row is the initial state; the outputs follow.
+  ASSERT_GE(csv.rows.size(), 2u);
+  std::vector<double> times;
+  for (size_t k = 1; k < csv.rows.size(); ++k) times.push_back(csv.rows[k][0]);
+  const reference::Trajectory direct = reference::integrate(problem, times);
+  ASSERT_EQ(direct.result, 0);
+  ASSERT_EQ(direct.y.size(), times.size());
+  for (size_t k = 0; k < times.size(); ++k) {
+    for (int i = 0; i < problem.n; ++i) {
+      const double y = direct.y[k][i];
+      const double atol = problem.atol.size() == 1 ? problem.atol[0] : problem.atol[i];
+      // The tolerances bound each step's error; over a run it grows to a few times them.
+      ASSERT_NEAR(csv.rows[k + 1][1 + i], y, 10.0 * (problem.rtol * std::fabs(y) + atol))
+          << "y" << i + 1 << " at t = " << times[k];
+    }
+  }
+  EXPECT_GT(counter(run.out, "nst"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DirectSolverExamples, LapackAgreement,
+    ::testing::Values(ExampleCase{"Kinetics", KINETICS_RUN_FILE, Example::Kinetics},
+                      ExampleCase{"KineticsDifferenceQuotients", KINETICS_DQ_RUN_FILE,
+                                  Example::KineticsDifferenceQuotients},
+                      ExampleCase{"AdvectionDiffusion", ADVDIFF_RUN_FILE,
+                                  Example::AdvectionDiffusion}),
     [](const ::testing::TestParamInfo<ExampleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -65,6 +65,8 @@ TEST(my_PropObj, ConvertersReturnCodesButStoreNothing) {
       {&my_PropObj::set_itol, "itol", "SV", 1, properties::messages::kBadItol},
       {&my_PropObj::set_pretype, "pretype", "BOTH", 3, properties::messages::kBadPretype},
       {&my_PropObj::set_gs_type, "gs_type", "CLASSICAL_GS", 1, properties::messages::kBadGsType},
+      {&my_PropObj::set_linear_algebra, "LinearAlgebra", "LAPACK", 1,
+       properties::messages::kBadLinearAlgebra},
   };
   my_PropObj store;
   for (const Case& c : cases) {

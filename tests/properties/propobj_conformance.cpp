@@ -228,6 +228,8 @@ TEST_P(PropObjConformance, RejectedWordWritesOneLineAndLeavesMinusOneStored) {
       {"itol", "SVV", "Not a valid type of tolerance.  Marking the component unusable.\n"},
       {"pretype", "DENSE", "Not a valid SPGMR pretype.  Marking the component unusable.\n"},
       {"gs_type", "MODIFIED", "Not a valid SPGMR gs_type.  Marking the component unusable.\n"},
+      {"LinearAlgebra", "lapack", "Not a valid linear algebra.  Marking the component unusable.\n"},
+      {"LinearAlgebra", "", "Not a valid linear algebra.  Marking the component unusable.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " '" + c.word + "'");

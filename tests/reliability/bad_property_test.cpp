@@ -69,6 +69,7 @@ void healthy(PropObj* p, const std::string& error_file) {
   set(p, "itask", "NORMAL");
   set(p, "pretype", "NONE");
   set(p, "gs_type", "CLASSICAL_GS");
+  set(p, "LinearAlgebra", "BUILTIN");
   p->setProp("optIn", 1);
   p->setProp("iopt", "MAXORD", 5L);
   p->setProp("iopt", "MXSTEP", 500L);
@@ -174,6 +175,9 @@ const BadValue bad_values[] = {
    "", 0, "", -7, line(im::kSpgmrBadGstype) + no_linear_solver},
   {"DeltaNegative", [](PropObj* p) { set(p, "LinearSolver", "SPGMR"); p->setProp("delta", -0.5); },
    "", 0, "", -7, line(im::kSpgmrBadDelta) + no_linear_solver},
+  {"LinearAlgebraWordUnknown",
+   [](PropObj* p) { set(p, "LinearSolver", "BAND"); set(p, "LinearAlgebra", "FAST"); },
+   rejection(sm::kBadLinearAlgebra), 0, "", -7, line(im::kKernelsBadChoice) + no_linear_solver},
   {"MupperNegative", [](PropObj* p) { set(p, "LinearSolver", "BAND"); p->setProp("mupper", -1); },
    "", 0, "", -7, line(im::kBandBadWidth) + no_linear_solver},
   {"MlowerNotBelowN", [](PropObj* p) { set(p, "LinearSolver", "BAND"); p->setProp("mlower", n); },
