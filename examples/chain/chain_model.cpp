@@ -15,24 +15,36 @@ int Model::configure(const std::string& key, double value) {
   return 0;
 }
 
-double Model::k(int i) const { return std::pow(10.0, i % 5); }
+double Model::k(int i) const { return std::pow(10.0, place[i] % 5); }
 
 void Model::resize(int species) {
   n = species;
-  partner.assign(n, 0);
-  source.assign(n, 0);
+  const int m = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(n)))));
+  place.assign(n, 0);
+  std::vector<int> at(n, 0);  // the species at each place
   for (int i = 0; i < n; ++i) {
-    partner[i] = static_cast<int>((97L * i + 13) % n);
-    source[partner[i]] = i;
+    place[i] = static_cast<int>((97L * i + 13) % n);
+    at[place[i]] = i;
+  }
+  auto species_at = [&](int q) { return q >= 0 && q < n ? at[q] : -1; };
+  next.assign(n, -1);
+  previous.assign(n, -1);
+  onward.assign(n, -1);
+  from.assign(n, -1);
+  for (int i = 0; i < n; ++i) {
+    next[i] = species_at(place[i] + 1);
+    previous[i] = species_at(place[i] - 1);
+    onward[i] = species_at(place[i] + m);
+    from[i] = species_at(place[i] - m);
   }
   row_starts.assign(n + 1, 0);
   columns.clear();
-  bandwidth = 1;
+  bandwidth = 0;
   for (int i = 0; i < n; ++i) {
     std::vector<int> row{i};
-    if (i > 0) row.push_back(i - 1);
-    if (i + 1 < n) row.push_back(i + 1);
-    if (source[i] != i) row.push_back(source[i]);
+    for (int j : {next[i], previous[i], from[i]}) {
+      if (j >= 0) row.push_back(j);
+    }
     std::sort(row.begin(), row.end());
     row.erase(std::unique(row.begin(), row.end()), row.end());
     for (int j : row) {
@@ -44,20 +56,30 @@ void Model::resize(int species) {
 }
 
 void Model::rhs(const double* y, double* ydot) const {
-  for (int i = 0; i < n; ++i) ydot[i] = -c * y[i] + c * y[source[i]] - d * y[i] * y[i];
-  for (int i = 0; i + 1 < n; ++i) {
-    const double flux = k(i) * y[i] - 0.1 * k(i) * y[i + 1];
+  for (int i = 0; i < n; ++i) {
+    ydot[i] = -d * y[i] * y[i];
+    if (onward[i] >= 0) ydot[i] -= c * y[i];
+    if (from[i] >= 0) ydot[i] += c * y[from[i]];
+  }
+  for (int i = 0; i < n; ++i) {
+    if (next[i] < 0) continue;
+    const double flux = k(i) * (y[i] - 0.1 * y[next[i]]);
     ydot[i] -= flux;
-    ydot[i + 1] += flux;
+    ydot[next[i]] += flux;
   }
 }
 
 double Model::value(int i, int j, const double* y) const {
   double v = 0.0;
-  if (j == i) v += -c - 2.0 * d * y[i] - (i + 1 < n ? k(i) : 0.0) - (i > 0 ? 0.1 * k(i - 1) : 0.0);
-  if (j == i + 1) v += 0.1 * k(i);
-  if (j == i - 1) v += k(i - 1);
-  if (j == source[i]) v += c;  // also where q(i) is i itself or a neighbour
+  if (j == i) {
+    v -= 2.0 * d * y[i];
+    if (onward[i] >= 0) v -= c;
+    if (next[i] >= 0) v -= k(i);
+    if (previous[i] >= 0) v -= 0.1 * k(previous[i]);
+  }
+  if (j == next[i]) v += 0.1 * k(i);
+  if (j == previous[i]) v += k(previous[i]);
+  if (j == from[i]) v += c;
   return v;
 }
 
@@ -68,14 +90,13 @@ void Model::pattern(long* row_starts_out, long* columns_out) const {
 
 void Model::sparse_values(const double* y, double* values) const {
   for (int i = 0; i < n; ++i) {
-    for (long k_ = row_starts[i]; k_ < row_starts[i + 1]; ++k_)
-      values[k_] = value(i, columns[k_], y);
+    for (long e = row_starts[i]; e < row_starts[i + 1]; ++e) values[e] = value(i, columns[e], y);
   }
 }
 
 void Model::initial_values(double* y0, double* atol) const {
   for (int i = 0; i < n; ++i) {
-    y0[i] = i == 0 ? 1.0 : 0.0;
+    y0[i] = place[i] == 0 ? 1.0 : 0.0;
     atol[i] = 1.0e-10;
   }
 }

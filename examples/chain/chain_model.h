@@ -1,17 +1,18 @@
-// A reaction network of n species (400 by default): a reversible chain
-// y_0 <-> y_1 <-> ... <-> y_{n-1} whose forward rates k_i = 10^(i mod 5)
-// span four orders of magnitude, a slow transfer of every species i to a
-// partner p(i) = (97 i + 13) mod n far along the chain, and a dimerisation
-// that removes each species at the rate d y_i^2:
+// A reaction network of n species (400 by default), laid out on a strip of
+// m = round(sqrt(n)) columns: species at place q reacts reversibly with the
+// one at place q + 1 (forward rate k = 10^(q mod 5), back k/10) and passes
+// slowly to the one at place q + m (rate c = 0.5), and every species
+// dimerises away at the rate d y^2 (d = 1). The places are scrambled: the
+// species numbered i sits at place (97 i + 13) mod n (n not a multiple of 97
+// makes this a permutation), as the species of a mechanism or the nodes of an
+// unstructured mesh come numbered in no helpful order. y(0) is 1 for the
+// species at place 0 and 0 elsewhere.
 //
-//   dy_i/dt = F_{i-1} - F_i - c y_i + c y_{q(i)} - d y_i^2,
-//   F_i = k_i y_i - b_i y_{i+1},  b_i = k_i / 10,
-//
-// with q the inverse of p (n not a multiple of 97 makes p a permutation),
-// c = 0.5, d = 1, y(0) = (1, 0, ..., 0). Each row of the Jacobian has four
-// entries at most (i-1, i, i+1 and q(i)), but the partners lie anywhere: the
-// band that holds them is nearly the whole matrix, so a dense or band solver
-// pays n^3 per factorisation where a sparse one pays about n.
+// Each row of the Jacobian has at most four entries, but the scrambled
+// numbering spreads them over the whole matrix: the band that holds them is
+// nearly n wide, so a dense or band solver pays about n^3 per factorisation,
+// while a sparse one, free to reorder, factors what is a two-dimensional
+// grid in disguise.
 #pragma once
 
 #include <string>
@@ -52,7 +53,9 @@ class Model {
 
   int n = 0;
   int bandwidth = 0;
-  std::vector<int> partner, source;  // p and q = p^-1
+  // Per species: the one at the next place, the previous place, m places on
+  // and m places back (-1 where the strip ends); and its place.
+  std::vector<int> next, previous, onward, from, place;
   std::vector<long> row_starts;
   std::vector<int> columns;
   static constexpr double c = 0.5, d = 1.0;
