@@ -13,6 +13,9 @@
 #include "ports/CallbackData.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
+#include "ports/JacTimesPort.h"
+#include "ports/RootPort.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 
 namespace {
@@ -27,6 +30,11 @@ static_assert(std::is_same<decltype(&my_Precond), cvode_classic::CVSpgmrPrecondF
               "my_Precond");
 static_assert(std::is_same<decltype(&my_Psolve), cvode_classic::CVSpgmrPSolveFn>::value,
               "my_Psolve");
+static_assert(std::is_same<decltype(&my_g), cvode_classic::CVRootFn>::value, "my_g");
+static_assert(std::is_same<decltype(&my_Sparse_Jac), cvode_classic::CVSparseJacFn>::value,
+              "my_Sparse_Jac");
+static_assert(std::is_same<decltype(&my_Jtimes), cvode_classic::CVSpilsJacTimesVecFn>::value,
+              "my_Jtimes");
 
 // Shows the vector's own storage through the view.
 inline cca_vec* show(my_cca_vec& view, N_Vector v) {
@@ -117,4 +125,39 @@ int my_Psolve(int N, double t, N_Vector y, N_Vector fy, N_Vector, double gamma, 
   return static_cast<SpgmrPort*>(data->port)
       ->Psolve(N, t + start_time, y_vec, fy_vec, gamma, ewt_vec, delta, nfePtr, r_vec, lr,
                data->user_data, z_vec);
+}
+
+int my_g(int N, int nrtfn, double t, N_Vector y, double* gout, void* g_data) {
+  CallbackData* data = record(g_data);
+  my_cca_vec y_view, g_view;
+  cca_vec* y_vec = show(y_view, y);
+  cca_vec* g_vec = dynamic_cast<cca_vec*>(&g_view);
+  jcpp::BadCastMessage::checkDynamicCast(g_vec, __FILE__, __LINE__);
+  g_view.set_size(nrtfn);
+  g_view.put_data(gout, nrtfn);
+  return static_cast<RootPort*>(data->port)->g(N, t + start_time, y_vec, g_vec, data->user_data);
+}
+
+int my_Jtimes(int N, N_Vector v, N_Vector Jv, double t, N_Vector y, N_Vector fy, void* jac_data,
+              N_Vector tmp) {
+  CallbackData* data = record(jac_data);
+  my_cca_vec v_view, jv_view, y_view, fy_view, tmp_view;
+  cca_vec* v_vec = show(v_view, v);
+  cca_vec* jv_vec = show(jv_view, Jv);
+  cca_vec* y_vec = show(y_view, y);
+  cca_vec* fy_vec = show(fy_view, fy);
+  cca_vec* tmp_vec = show(tmp_view, tmp);
+  return static_cast<JacTimesPort*>(data->port)
+      ->Jtimes(N, v_vec, jv_vec, t + start_time, y_vec, fy_vec, data->user_data, tmp_vec);
+}
+
+void my_Sparse_Jac(int N, cvode_classic::SparseMat J, double t, N_Vector y, N_Vector fy,
+                   N_Vector ewt, double, void* jac_data) {
+  CallbackData* data = record(jac_data);
+  my_cca_vec y_view, fy_view, ewt_view;
+  cca_vec* y_vec = show(y_view, y);
+  cca_vec* fy_vec = show(fy_view, fy);
+  cca_vec* ewt_vec = show(ewt_view, ewt);
+  static_cast<SparsePort*>(data->port)
+      ->Sparse_Jac(N, J, t + start_time, y_vec, fy_vec, ewt_vec, data->user_data);
 }

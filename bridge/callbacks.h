@@ -26,3 +26,16 @@ int my_Precond(int N, double t, N_Vector y, N_Vector fy, int jok, int* jcurPtr, 
 
 int my_Psolve(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp, double gamma, N_Vector ewt,
               double delta, long* nfePtr, N_Vector r, int lr, void* P_data, N_Vector z);
+
+// g_data: the root-finding record, whose port is a RootPort; gout has nrtfn
+// entries. The port's result goes to the integrator unchanged.
+int my_g(int N, int nrtfn, double t, N_Vector y, double* gout, void* g_data);
+
+// jac_data: the Jacobian-times-vector record, whose port is a JacTimesPort.
+// The port's result goes to the integrator unchanged.
+int my_Jtimes(int N, N_Vector v, N_Vector Jv, double t, N_Vector y, N_Vector fy, void* jac_data,
+              N_Vector tmp);
+
+// jac_data: the jac_data record, whose port is a SparsePort. J's pattern is in place.
+void my_Sparse_Jac(int N, cvode_classic::SparseMat J, double t, N_Vector y, N_Vector fy,
+                   N_Vector ewt, double h, void* jac_data);

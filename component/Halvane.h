@@ -9,6 +9,7 @@
 #pragma once
 
 #include "component/distribution.h"
+#include "component/optional_ports.h"
 #include "integrator/cvode_classic.h"
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
@@ -16,11 +17,15 @@
 #include "neo/Services.h"
 #include "ports/BandPort.h"
 #include "ports/CallbackData.h"
+#include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
+#include "ports/CvodeRootPort.h"
+#include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
 #include "ports/PropObj.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 
 struct LinearSolverTable;
@@ -53,6 +58,9 @@ class Halvane : public virtual neo::cca::Component,
                 public virtual DiagPort,
                 public virtual neo::cca::ComponentRelease,
                 public virtual CvodePort,
+                public virtual CvodeRootPort,
+                public virtual CvodeJacTimesPort,
+                public virtual CvodeSparsePort,
                 public virtual CvodeMpiPort {
  public:
   Halvane();
@@ -85,6 +93,13 @@ class Halvane : public virtual neo::cca::Component,
 
   // CvodeMpiPort (distribution.cpp).
   int use_mpi_service() override;
+  // CvodeRootPort.
+  int use_root_functions() override;
+  void get_root_info(int*& values, int& length) override;
+  // CvodeJacTimesPort.
+  int use_jac_times() override;
+  // CvodeSparsePort.
+  int use_sparse_jacobian() override;
 
   // solve's result when a default was rejected at load time and the component
   // is marked unusable; the integrator's own results are 0 and -1..-8.
@@ -112,6 +127,8 @@ class Halvane : public virtual neo::cca::Component,
   BandPort* band_port;
   DiagPort* diag_port;
   SpgmrPort* spgmr_port;
+  SparsePort* sparse_port = nullptr;  // KLU's, declared only on request
+  bool sparse_port_declared = false;
   void* cvode_mem;
   void* machEnv;  // null, or the parallel environment of a distributed setup
   PropObj* prop;
@@ -130,6 +147,8 @@ class Halvane : public virtual neo::cca::Component,
   int vectors_allocated;
   int setup_count;
   Distribution distribution;
+  RootFinding roots;
+  JacTimes jac_times;
 
  private:
   friend struct LinearSolverTable;  // each row names the field that holds its port
@@ -160,6 +179,20 @@ class Halvane : public virtual neo::cca::Component,
   // Each problem port held goes back to the framework, once, and the callback
   // records forget it.
   void release_problem_ports();
+  // Once use_root_functions was called and while "RootFinding" is set: the
+  // root port is held (false, after one line, when none is connected);
+  // without it, none is. A port held before goes back first.
+  bool acquire_root_port();
+  // Hands the held root port's functions to the integrator; false when it refuses.
+  bool attach_root_functions(const CallbackData& f_record);
+  // The roots found by a solve that gave this result.
+  void note_roots(int result);
+  void release_root_port();
+  // The same for the problem's Jacobian-times-vector ("UseJacTimes"); attached
+  // after the linear solver, which must be a Krylov solver.
+  bool acquire_jac_times_port();
+  bool attach_jac_times(const CallbackData& jac_record);
+  void release_jac_times_port();
   // The port in `held`, if any, goes back to the framework and is forgotten.
   template <class Port>
   void release_problem_port(const char* port_name, Port*& held) {

@@ -20,6 +20,17 @@ inline constexpr char kVectorsNotCreated[] =
 // the linear-solver table lists them ("0 DENSE, 1 BAND, ...").
 inline constexpr char kUnknownLinearSolver[] =
     "Linear solver code %d is not one of %s: the solver was not set up.";
+// On standard error, when setup refuses.
+inline constexpr char kRootPortMissing[] =
+    "Root finding is on, but no RootPort is connected to \"RootFunctions\": "
+    "the solver was not set up.";
+inline constexpr char kJacTimesPortMissing[] =
+    "The problem's Jacobian-times-vector is asked for, but no JacTimesPort is connected to "
+    "\"JacTimes\": the solver was not set up.";
+// %d, %s: the code and word of the linear solver.
+inline constexpr char kSparsePortNotDeclared[] =
+    "Linear solver %d %s needs use_sparse_jacobian() before setup, to declare its port "
+    "\"Sparse\": the solver was not set up.";
 
 // Distributed runs (distribution.cpp), on standard error, from rank 0 only.
 inline constexpr char kBuiltWithoutMpi[] =

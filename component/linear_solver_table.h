@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "bridge/callbacks.h"
 #include "component/Halvane.h"
@@ -22,6 +24,7 @@
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
 #include "ports/PropObj.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 
 // A solver's block of the statistics reports.
@@ -41,6 +44,16 @@ struct StatisticsBlock {
   int final_nje_index;
   bool final_krylov_line;
 };
+
+// A row whose problem port is declared only when a driver asks for it (not
+// by setServices, which declares what it always declared), and whose bad
+// input makes setup refuse rather than leave an integrator without a linear
+// solver: `static constexpr bool on_request = true;`.
+template <class Row, class = void>
+struct OnRequest : std::false_type {};
+template <class Row>
+struct OnRequest<Row, std::void_t<decltype(Row::on_request)>>
+    : std::integral_constant<bool, Row::on_request> {};
 
 struct LinearSolverTable {
   struct Dense {
@@ -153,6 +166,151 @@ struct LinearSolverTable {
                                                    true};
   };
 
+  // The other Krylov solvers reuse SPGMR's problem port, its preconditioner
+  // and its statistics positions; each reads the keys of SPGMR's that mean
+  // the same to it.
+  struct KrylovPort {
+    static constexpr const char* port_name = Spgmr::port_name;
+    static constexpr const char* port_type = Spgmr::port_type;
+    using Port = SpgmrPort;
+    static constexpr Port* Halvane::*field = Spgmr::field;
+    static constexpr auto rhs = Spgmr::rhs;
+    // Vector operations and the problem's preconditioner of its own block.
+    static constexpr bool distributed = true;
+  };
+
+  struct Spbcgs : KrylovPort {
+    static constexpr const char* word = "SPBCGS";
+    static constexpr int code = 4;
+    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+      double delta = 0.0;
+      prop.getProp("delta", delta);
+      const int maxl = prop.getProp("maxl");
+      const int pretype = prop.getProp("pretype");
+      return cvode_classic::CVSpbcg(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve,
+                                    jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nSpbcgs Statistics.. \n",
+                                                   {{"SPBCGS_NPE = ", cvode_classic::SPGMR_NPE},
+                                                    {"SPBCGS_NLI = ", cvode_classic::SPGMR_NLI},
+                                                    {"SPBCGS_NPS = ", cvode_classic::SPGMR_NPS},
+                                                    {"SPBCGS_NCFL = ", cvode_classic::SPGMR_NCFL},
+                                                    {"SPBCGS_LRW = ", cvode_classic::SPGMR_LRW},
+                                                    {"SPBCGS_LIW = ", cvode_classic::SPGMR_LIW}},
+                                                   6,
+                                                   -1,
+                                                   true};
+  };
+
+  struct Sptfqmr : KrylovPort {
+    static constexpr const char* word = "SPTFQMR";
+    static constexpr int code = 5;
+    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+      double delta = 0.0;
+      prop.getProp("delta", delta);
+      const int maxl = prop.getProp("maxl");
+      const int pretype = prop.getProp("pretype");
+      return cvode_classic::CVSptfqmr(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve,
+                                      jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nSptfqmr Statistics.. \n",
+                                                   {{"SPTFQMR_NPE = ", cvode_classic::SPGMR_NPE},
+                                                    {"SPTFQMR_NLI = ", cvode_classic::SPGMR_NLI},
+                                                    {"SPTFQMR_NPS = ", cvode_classic::SPGMR_NPS},
+                                                    {"SPTFQMR_NCFL = ", cvode_classic::SPGMR_NCFL},
+                                                    {"SPTFQMR_LRW = ", cvode_classic::SPGMR_LRW},
+                                                    {"SPTFQMR_LIW = ", cvode_classic::SPGMR_LIW}},
+                                                   6,
+                                                   -1,
+                                                   true};
+  };
+
+  struct Spfgmr : KrylovPort {
+    static constexpr const char* word = "SPFGMR";
+    static constexpr int code = 6;
+    // "maxrs", the number of restarts, is read by this solver only.
+    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+      double delta = 0.0;
+      prop.getProp("delta", delta);
+      const int maxl = prop.getProp("maxl");
+      const int maxrs = prop.getProp("maxrs");
+      const int gs_type = prop.getProp("gs_type");
+      const int pretype = prop.getProp("pretype");
+      return cvode_classic::CVSpfgmr(cvode_mem, pretype, gs_type, maxl, maxrs, delta, my_Precond,
+                                     my_Psolve, jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nSpfgmr Statistics.. \n",
+                                                   {{"SPFGMR_NPE = ", cvode_classic::SPGMR_NPE},
+                                                    {"SPFGMR_NLI = ", cvode_classic::SPGMR_NLI},
+                                                    {"SPFGMR_NPS = ", cvode_classic::SPGMR_NPS},
+                                                    {"SPFGMR_NCFL = ", cvode_classic::SPGMR_NCFL},
+                                                    {"SPFGMR_LRW = ", cvode_classic::SPGMR_LRW},
+                                                    {"SPFGMR_LIW = ", cvode_classic::SPGMR_LIW}},
+                                                   6,
+                                                   -1,
+                                                   true};
+  };
+
+  // For symmetric problems with a symmetric preconditioner.
+  struct Pcg : KrylovPort {
+    static constexpr const char* word = "PCG";
+    static constexpr int code = 7;
+    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+      double delta = 0.0;
+      prop.getProp("delta", delta);
+      const int maxl = prop.getProp("maxl");
+      const int pretype = prop.getProp("pretype");
+      return cvode_classic::CVPcg(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve, jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nPcg Statistics.. \n",
+                                                   {{"PCG_NPE = ", cvode_classic::SPGMR_NPE},
+                                                    {"PCG_NLI = ", cvode_classic::SPGMR_NLI},
+                                                    {"PCG_NPS = ", cvode_classic::SPGMR_NPS},
+                                                    {"PCG_NCFL = ", cvode_classic::SPGMR_NCFL},
+                                                    {"PCG_LRW = ", cvode_classic::SPGMR_LRW},
+                                                    {"PCG_LIW = ", cvode_classic::SPGMR_LIW}},
+                                                   6,
+                                                   -1,
+                                                   true};
+  };
+
+  // The sparse direct solver. Its port is declared by use_sparse_jacobian.
+  // There are no difference quotients for a sparse Jacobian: "UseDefaultJac"
+  // is not read, and the problem always supplies it.
+  struct Klu {
+    static constexpr const char* word = "KLU";
+    static constexpr int code = 8;
+    static constexpr const char* port_name = "Sparse";
+    static constexpr const char* port_type = "SparsePort";
+    static constexpr bool on_request = true;
+    using Port = SparsePort;
+    // It factors the whole sparse matrix on one rank.
+    static constexpr bool distributed = false;
+    static constexpr Port* Halvane::*field = &Halvane::sparse_port;
+    static constexpr auto rhs = &SparsePort::f_sparse;
+    static int attach(PropObj&, void* cvode_mem, bool, CallbackData* jac_data) {
+      SparsePort* port = static_cast<SparsePort*>(jac_data->port);
+      const int N = jac_data->N;
+      const long nnz = port->Sparse_nnz(N);
+      // A count outside 1..N*N is the integrator's to refuse, before anything is made.
+      if (nnz < 1 || nnz > static_cast<long>(N) * N) {
+        return cvode_classic::CVKlu(cvode_mem, nnz, nullptr, nullptr, my_Sparse_Jac, jac_data);
+      }
+      std::vector<long> row_starts(static_cast<size_t>(N) + 1, 0);
+      std::vector<long> columns(static_cast<size_t>(nnz), 0);
+      port->Sparse_pattern(N, nnz, row_starts.data(), columns.data());
+      return cvode_classic::CVKlu(cvode_mem, nnz, row_starts.data(), columns.data(), my_Sparse_Jac,
+                                  jac_data);
+    }
+    static constexpr StatisticsBlock statistics = {"\nKlu Statistics.. \n",
+                                                   {{"KLU_NJE = ", cvode_classic::KLU_NJE},
+                                                    {"KLU_LRW = ", cvode_classic::KLU_LRW},
+                                                    {"KLU_LIW = ", cvode_classic::KLU_LIW}},
+                                                   3,
+                                                   cvode_classic::KLU_NJE,
+                                                   false};
+  };
+
   // The rows in table order: the order of the uses ports that setServices
   // declares and of their release.
   template <class... Rows>
@@ -176,7 +334,7 @@ struct LinearSolverTable {
       return ((code == Rows::code ? (visit(Rows{}), true) : false) || ...);
     }
   };
-  using Rows = List<Dense, Band, Diag, Spgmr>;
+  using Rows = List<Dense, Band, Diag, Spgmr, Spbcgs, Sptfqmr, Spfgmr, Pcg, Klu>;
 
   template <class Visit>
   static void for_each(Visit&& visit) {

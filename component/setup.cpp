@@ -93,6 +93,15 @@ Halvane::SetupSettings Halvane::read_settings() {
 
 template <class Row>
 int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* jac_user_data) {
+  if (OnRequest<Row>::value && !sparse_port_declared) {
+    discard_integrator();
+    refuse(component::messages::kSparsePortNotDeclared, Row::code, Row::word);
+    return -1;
+  }
+  if (!acquire_root_port() || !acquire_jac_times_port()) {
+    discard_integrator();
+    return -1;
+  }
   acquire_problem_port<Row>(settings.N, f_user_data, jac_user_data);
   discard_integrator();
   create_integrator(settings);
@@ -104,7 +113,11 @@ int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* 
   // A rejected setting is the integrator's to report, at the first solve. A
   // linear solver that memory could not be had for would leave an integrator
   // that cannot step: refuse it now, as for an integrator that cannot be made.
-  if (Row::attach(*prop, cvode_mem, settings.own_jacobian, jac_data) == cvode_classic::LMEM_FAIL) {
+  const int attached = Row::attach(*prop, cvode_mem, settings.own_jacobian, jac_data);
+  // For a row on request, bad input refuses too: there is no old behaviour to keep.
+  const bool refused = attached == cvode_classic::LMEM_FAIL ||
+                       (OnRequest<Row>::value && attached != cvode_classic::LIN_SUCCESS);
+  if (refused || !attach_root_functions(*f_data) || !attach_jac_times(*jac_data)) {
     discard_integrator();
     return -1;
   }

@@ -10,8 +10,18 @@ int Halvane::solve(double t_start, double t_end) {
   // The port sees the caller's time; the integrator runs on its own axis from "t0".
   start_time = t_start;
   const int itask = prop->getProp("itask");
-  const int result = cvode_classic::CVode(cvode_mem, t_end - t_start, y, &t, itask);
-  if (result != 0) PrintErrorStats();
+  int result = 0;
+  if (cvode_mem != nullptr &&
+      (itask == cvode_classic::NORMAL_TSTOP || itask == cvode_classic::ONE_STEP_TSTOP)) {
+    // Like the port's times, the stop time is in the caller's time.
+    double tstop = 0.0;
+    prop->getProp("tstop", tstop);
+    result = cvode_classic::CVodeSetStopTime(cvode_mem, tstop - t_start);
+  }
+  if (result == 0) result = cvode_classic::CVode(cvode_mem, t_end - t_start, y, &t, itask);
+  note_roots(result);
+  // A stop time or a root reached is a success.
+  if (result < 0) PrintErrorStats();
   return result;
 }
 

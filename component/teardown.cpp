@@ -18,6 +18,8 @@ void Halvane::release_problem_ports() {
     using Row = decltype(row);
     release_problem_port(Row::port_name, this->*Row::field);
   });
+  release_root_port();
+  release_jac_times_port();
   // The records held the newest of these ports; none of them is ours any more.
   f_data->port = nullptr;
   jac_data->port = nullptr;

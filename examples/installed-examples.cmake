@@ -16,3 +16,4 @@ halvane_add_problem(kinetics kinetics/kinetics_model.cpp kinetics/kinetics_compo
 halvane_add_problem(advdiff advdiff/advdiff_model.cpp advdiff/advdiff_component.cpp)
 halvane_add_problem(diurnal diurnal/diurnal_model.cpp diurnal/diurnal_component.cpp)
 halvane_add_problem(decay decay/decay_model.cpp decay/decay_component.cpp)
+halvane_add_problem(chain chain/chain_model.cpp chain/chain_component.cpp)

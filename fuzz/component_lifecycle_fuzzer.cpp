@@ -7,10 +7,14 @@
 // NaN, throw, or fail its preconditioner calls; a setup can be made to run out
 // of memory at any of its allocations, and requests above an allocation
 // limit fail as they do when memory has run out.
+// Root finding, the problem's own Jacobian-times-vector and KLU's sparse port
+// may be turned on, the root functions made to give NaN, fail or throw, and
+// the sparse pattern made wrong.
 //
 // Checked after every call and sequence:
-//  - every result lies in its documented set (setup 0 or -1; solve 0, -1..-8
-//    or -9; D_k 0 or -1..-4), and only the problem's own exception passes out;
+//  - every result lies in its documented set (setup 0 or -1; solve 0, 1 at a
+//    stop time, 2 at a root, -1..-8, -9 or -10 after a root-function failure;
+//    D_k 0 or -1..-4), and only the problem's own exception passes out;
 //  - after free and a fresh setup, the solver integrates a known problem
 //    correctly;
 //  - once releaseServices has run, every getPort was matched by exactly one
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 #include "component/exports.h"
 #include "faulty_decay_problem.h"
@@ -40,7 +45,13 @@
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
 #include "open_descriptors.h"
+#include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodePort.h"
+#include "ports/CvodeRootPort.h"
+#include "ports/CvodeSparsePort.h"
+#include "ports/JacTimesPort.h"
+#include "ports/RootPort.h"
+#include "ports/SparsePort.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -53,6 +64,51 @@ using reliability::FaultyDecayProblem;
 using reliability::ProblemFault;
 
 const char* const problem_ports[] = {"DenseJacobian", "Band", "Diag", "Spgmr"};
+// Declared only once a driver asks for them; checked at release all the same.
+const char* const optional_ports[] = {"RootFunctions", "JacTimes", "Sparse"};
+
+// Root functions of the decay problem, g_i = y_i - 0.5, that can be made to
+// give NaN, fail or throw after a number of calls; and its exact J v.
+// Also the decay problem's diagonal Jacobian for KLU, its pattern made wrong
+// on request.
+struct EventProblem : public virtual RootPort,
+                      public virtual JacTimesPort,
+                      public virtual SparsePort {
+  int bad_pattern = 0;  // 0 good, 1 a column outside, 2 more entries than declared, 3 nnz 0
+  void f_sparse(int N, double, cca_vec* y, cca_vec* ydot, void*) override {
+    for (int i = 0; i < N; ++i)
+      ydot->get_data()[i] = -FaultyDecayProblem::rate(i) * y->get_data()[i];
+  }
+  long Sparse_nnz(int N) override { return bad_pattern == 3 ? 0 : N; }
+  void Sparse_pattern(int N, long nnz, long* row_starts, long* columns) override {
+    for (int i = 0; i <= N; ++i) row_starts[i] = i;
+    for (long k = 0; k < nnz; ++k) columns[k] = k;
+    if (bad_pattern == 1) columns[nnz - 1] = N;
+    if (bad_pattern == 2) row_starts[N] = nnz + 1;
+  }
+  void Sparse_Jac(int N, SUNMatrix J, double, cca_vec*, cca_vec*, cca_vec*, void*) override {
+    for (int i = 0; i < N; ++i) SM_DATA_S(J)[i] = -FaultyDecayProblem::rate(i);
+  }
+  enum class Fault { none, nan, fail, raise };
+  Fault fault = Fault::none;
+  int after = 0;
+  int functions = 2;
+  int nrtfn() override { return functions; }
+  int g(int N, double, cca_vec* y, cca_vec* gout, void*) override {
+    const double* in = y->get_data();
+    double* out = gout->get_data();
+    for (int i = 0; i < gout->get_size(); ++i) out[i] = (i < N ? in[i] : 0.0) - 0.5;
+    if (fault == Fault::none || after-- > 0) return 0;
+    if (fault == Fault::nan && gout->get_size() > 0) out[0] = std::nan("");
+    if (fault == Fault::fail) return 1;
+    if (fault == Fault::raise) throw ProblemFault();
+    return 0;
+  }
+  int Jtimes(int N, cca_vec* v, cca_vec* Jv, double, cca_vec*, cca_vec*, void*, cca_vec*) override {
+    for (int i = 0; i < N; ++i) Jv->get_data()[i] = -FaultyDecayProblem::rate(i) * v->get_data()[i];
+    return 0;
+  }
+};
 // What a call gave when the problem's exception passed out of it.
 constexpr int threw = 100;
 
@@ -73,13 +129,15 @@ constexpr int allocation_budget = 40;
 const char* const code_keys[] = {"LinearSolver", "itask",   "lmm",    "iter",
                                  "itol",         "pretype", "gs_type"};
 const char* const words[] = {
-    "DENSE",       "BAND",         "DIAG", "SPGMR", "NORMAL", "ONE_STEP", "ADAMS", "BDF",
-    "FUNCTIONAL",  "NEWTON",       "SS",   "SV",    "NONE",   "LEFT",     "RIGHT", "BOTH",
-    "MODIFIED_GS", "CLASSICAL_GS", "",     "dense", "BDF ",   "x"};
-const char* const int_keys[] = {"N",          "maxl",          "mupper",       "mlower", "optIn",
-                                "PrintStats", "UseDefaultJac", "LinearSolver", "lmm",    "iter",
-                                "itol",       "itask",         "pretype",      "gs_type"};
-const char* const real_keys[] = {"t0", "reltol", "abstol", "delta"};
+    "DENSE",        "BAND",           "DIAG",         "SPGMR", "SPBCGS", "SPTFQMR",    "SPFGMR",
+    "PCG",          "NORMAL",         "ONE_STEP",     "ADAMS", "BDF",    "FUNCTIONAL", "NEWTON",
+    "NORMAL_TSTOP", "ONE_STEP_TSTOP", "SS",           "SV",    "NONE",   "LEFT",       "RIGHT",
+    "BOTH",         "MODIFIED_GS",    "CLASSICAL_GS", "",      "dense",  "BDF ",       "x"};
+const char* const int_keys[] = {"N",           "maxl",          "mupper",       "mlower",  "optIn",
+                                "PrintStats",  "UseDefaultJac", "LinearSolver", "lmm",     "iter",
+                                "itol",        "itask",         "pretype",      "gs_type", "maxrs",
+                                "RootFinding", "UseJacTimes"};
+const char* const real_keys[] = {"t0", "reltol", "abstol", "delta", "tstop"};
 
 class Sequence {
  public:
@@ -165,7 +223,7 @@ class Sequence {
         const char* word = pick(words);
         trace("setProp(\"%s\", \"%s\")", key.c_str(), word);
         int result = p->setProp(key, std::string(word));
-        if (result < -2 || result > 3) invariant_broken("code out of range", key);
+        if (result < -2 || result > 8) invariant_broken("code out of range", key);
         break;
       }
       case 1: {
@@ -298,12 +356,61 @@ class Sequence {
 
   void check_solve(int result) {
     trace("  -> %d", result);
-    if (result != 0 && result != -9 && (result < -8 || result > -1))
+    if (result != 0 && result != 1 && result != 2 && result != -9 && result != -10 &&
+        (result < -8 || result > -1))
       invariant_broken("solve result", std::to_string(result));
   }
 
+  // Root finding or the product on, their ports connected, the root
+  // functions' faults armed.
+  void use_optional_ports() {
+    switch (small_int(0, 5)) {
+      case 4:
+        trace("use_sparse_jacobian()");
+        if (dynamic_cast<CvodeSparsePort*>(solver)->use_sparse_jacobian() != 0)
+          invariant_broken("use_sparse_jacobian", "");
+        services.connect("Sparse", static_cast<SparsePort*>(&events));
+        break;
+      case 5:
+        events.bad_pattern = small_int(0, 3);
+        trace("sparse pattern fault %d", events.bad_pattern);
+        break;
+      case 0:
+        trace("use_root_functions()");
+        if (dynamic_cast<CvodeRootPort*>(solver)->use_root_functions() != 0)
+          invariant_broken("use_root_functions", "");
+        services.connect("RootFunctions", static_cast<RootPort*>(&events));
+        break;
+      case 1:
+        trace("use_jac_times()");
+        if (dynamic_cast<CvodeJacTimesPort*>(solver)->use_jac_times() != 0)
+          invariant_broken("use_jac_times", "");
+        services.connect("JacTimes", static_cast<JacTimesPort*>(&events));
+        break;
+      case 2:
+        events.fault = static_cast<EventProblem::Fault>(small_int(0, 3));
+        events.after = small_int(0, 30);
+        events.functions = small_int(-1, 3);
+        trace("root functions: %d, fault %d after %d", events.functions,
+              static_cast<int>(events.fault), events.after);
+        break;
+      default: {
+        int* found = nullptr;
+        int length = -1;
+        dynamic_cast<CvodeRootPort*>(solver)->get_root_info(found, length);
+        trace("get_root_info -> %d", length);
+        if ((found == nullptr) != (length == 0) || length < 0 || length > 3)
+          invariant_broken("root info storage and length disagree", std::to_string(length));
+        for (int i = 0; i < length; ++i) {
+          if (found[i] < -1 || found[i] > 1) invariant_broken("root direction", std::to_string(i));
+        }
+        break;
+      }
+    }
+  }
+
   void step() {
-    switch (small_int(0, 12)) {
+    switch (small_int(0, 13)) {
       case 0:
         trace("get_PropObj()");
         prop = nullptr;
@@ -361,6 +468,9 @@ class Sequence {
         // The next setup runs out of memory at one of its allocations.
         failing_allocation = small_int(0, allocation_budget);
         break;
+      case 12:
+        use_optional_ports();
+        break;
       default: {
         // A driver may write through the solution it was handed.
         double* values = nullptr;
@@ -417,8 +527,9 @@ class Sequence {
     prop = nullptr;
     PropObj* p = store();
     const int n = 4;
-    static const char* const solvers[] = {"DENSE", "BAND", "DIAG", "SPGMR"};
-    const char* linear_solver = solvers[small_int(0, 3)];
+    static const char* const solvers[] = {"DENSE",  "BAND",    "DIAG",   "SPGMR",
+                                          "SPBCGS", "SPTFQMR", "SPFGMR", "PCG"};
+    const char* linear_solver = solvers[small_int(0, 7)];
     p->setProp("N", n);
     p->setProp("LinearSolver", std::string(linear_solver));
     p->setProp("lmm", std::string("BDF"));
@@ -435,7 +546,15 @@ class Sequence {
     p->setProp("t0", 0.0);
     p->setProp("reltol", 1.0e-8);
     p->setProp("delta", 0.0);
+    p->setProp("maxrs", 0);
+    // Without roots or a stop time the solve reaches t = 1; the product is
+    // exact, so it may stay on for a Krylov solver.
+    p->setProp("RootFinding", 0);
+    const std::string chosen = linear_solver;
+    const bool krylov = chosen.find("SP") == 0 || chosen == "PCG";
+    p->setProp("UseJacTimes", krylov && input.ConsumeBool() ? 1 : 0);
     problem.heal();
+    events.bad_pattern = 0;
 
     double y0[n] = {1.0, -2.0, 0.5, 3.0};
     double abstol[n] = {1.0e-12, 1.0e-12, 1.0e-12, 1.0e-12};
@@ -467,6 +586,11 @@ class Sequence {
           services.outstandingUses(name) != 0)
         invariant_broken("getPort not matched by exactly one releasePort", name);
     }
+    for (const char* name : optional_ports) {
+      if (services.getPortCalls(name) != services.releasePortCalls(name) ||
+          services.outstandingUses(name) != 0)
+        invariant_broken("getPort not matched by exactly one releasePort", name);
+    }
     if (!services.errors().empty()) invariant_broken("framework error", services.errors().front());
     if (services.providedPort("ODESolver")) invariant_broken("ODESolver still provided", "");
   }
@@ -474,6 +598,7 @@ class Sequence {
   FuzzedDataProvider input;
   framework::InstanceServices services;
   FaultyDecayProblem problem;
+  EventProblem events;
   neo::cca::Component* component = nullptr;
   CvodePort* solver = nullptr;
   PropObj* prop = nullptr;

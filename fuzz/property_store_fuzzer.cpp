@@ -57,6 +57,10 @@ const char* const known_keys[] = {
     "reltol",
     "abstol",
     "delta",
+    "maxrs",
+    "tstop",
+    "RootFinding",
+    "UseJacTimes",
     "errfp",
     "iopt",
     "ropt",
@@ -68,9 +72,12 @@ const char* const known_keys[] = {
     "ropt\n",
 };
 const char* const known_words[] = {
-    "DENSE",       "BAND",         "DIAG", "SPGMR", "NORMAL", "ONE_STEP", "ADAMS",  "BDF",
-    "FUNCTIONAL",  "NEWTON",       "SS",   "SV",    "NONE",   "LEFT",     "RIGHT",  "BOTH",
-    "MODIFIED_GS", "CLASSICAL_GS", "",     "band",  " DENSE", "BDF ",     "newton", "SV\n",
+    "SPBCGS",       "SPTFQMR", "SPFGMR", "PCG",        "NORMAL_TSTOP", "ONE_STEP_TSTOP",
+    "KLU",          "DENSE",   "BAND",   "DIAG",       "SPGMR",        "NORMAL",
+    "ONE_STEP",     "ADAMS",   "BDF",    "FUNCTIONAL", "NEWTON",       "SS",
+    "SV",           "NONE",    "LEFT",   "RIGHT",      "BOTH",         "MODIFIED_GS",
+    "CLASSICAL_GS", "",        "band",   " DENSE",     "BDF ",         "newton",
+    "SV\n",
 };
 const char* const known_indices[] = {"MAXORD", "MXSTEP", "MXHNIL", "H0",  "HMAX",
                                      "HMIN",   "",       "maxord", "NST", "H0 "};
@@ -85,8 +92,20 @@ struct CodeKey {
 };
 const std::vector<CodeKey>& code_keys() {
   static const std::vector<CodeKey> table = {
-      {"LinearSolver", {{"DENSE", 0}, {"BAND", 1}, {"DIAG", 2}, {"SPGMR", 3}}, false},
-      {"itask", {{"NORMAL", 0}, {"ONE_STEP", 1}}, false},
+      {"LinearSolver",
+       {{"DENSE", 0},
+        {"BAND", 1},
+        {"DIAG", 2},
+        {"SPGMR", 3},
+        {"SPBCGS", 4},
+        {"SPTFQMR", 5},
+        {"SPFGMR", 6},
+        {"PCG", 7},
+        {"KLU", 8}},
+       false},
+      {"itask",
+       {{"NORMAL", 0}, {"ONE_STEP", 1}, {"NORMAL_TSTOP", 2}, {"ONE_STEP_TSTOP", 3}},
+       false},
       {"lmm", {{"ADAMS", 0}, {"BDF", 1}}, false},
       {"iter", {{"FUNCTIONAL", 0}, {"NEWTON", 1}}, true},
       {"itol", {{"SS", 0}, {"SV", 1}}, false},

@@ -14,6 +14,7 @@
 #include "framework/InstanceServices.h"
 #include "host/Distributed.h"
 #include "host/Ensemble.h"
+#include "host/Events.h"
 #include "host/Hdf5File.h"
 #include "host/HostDriver.h"
 #include "host/OutputFile.h"
@@ -100,9 +101,12 @@ class Session {
   bool apply_settings(int problem_n, std::string& error);
   bool take_initial_state(std::string& error);
   bool check_problem_port(std::string& error);
-  // One output: solve, then the solution and its derivative; local checks only.
+
+  // Under mpirun (ensembles aside): every rank solves, rank 0 writes.
+  bool integrate_on_ranks(std::string& error);
   // Rank 0's table header, files and first row, from the whole initial state.
   bool start_output(const double* initial_y, std::string& error);
+  // One output: solve, then the solution and its derivative; local checks only.
   bool solve_output(size_t k, double& reached, double*& y, double& max_norm, double*& dky,
                     std::string& error);
   // Whether this rank writes the table, the reports and the files.
@@ -135,6 +139,9 @@ class Session {
 
   bool find_grid(std::string& error);
   void keep_field(size_t row, double t, const double* y);
+  // The HDF5 file keeps its planned rows: those from `row` on, which a run
+  // that ended at a root or a stop time never reached, hold NaN.
+  bool mark_unreached(size_t row, std::string& error);
 };
 
 bool Session::assemble(std::string& error) {
@@ -159,6 +166,7 @@ bool Session::assemble(std::string& error) {
       return false;
     }
   }
+  declare_optional_ports(framework, plan);
   for (const ConnectionEntry& c : plan.connections) {
     std::string reason;
     if (!framework.connect(c.uses.instance, c.uses.port, c.provides.instance, c.provides.port,
@@ -196,7 +204,7 @@ bool Session::assemble(std::string& error) {
       !join_ranks(*parallel, framework, solver_instance, solver, problem, distributed, error)) {
     return false;
   }
-  return true;
+  return connect_root_functions(framework, plan, solver_instance, solver, error);
 }
 
 bool Session::configure(std::string& error) {
@@ -359,6 +367,137 @@ bool Session::integrate(std::string& error) {
   if (plan.ensemble_cells > 0) {
     return run_ensemble({plan, solver, problem, prop, parallel, csv, y0, atol}, set_up, error);
   }
+  if (parallel != nullptr) return integrate_on_ranks(error);
+  const SolverSetting* error_file = setting_of(plan, "errfp");
+  SetupReason reason;
+  reason.begin(error_file != nullptr ? error_file->word : std::string());
+  const int result = solver->setup(y0.data(), atol.data(), nullptr, nullptr);
+  const std::string why = reason.end();
+  if (result != 0) {
+    // No free: releaseServices at teardown releases the port that setup took,
+    // and the statistics of an integrator that never existed say nothing.
+    error = why.empty() ? format(messages::kSetupFailedSilently, result)
+                        : format(messages::kSetupFailed, result, why.c_str());
+    return false;
+  }
+  set_up = true;
+
+  if (!find_grid(error)) return false;
+  rows_table = std::make_unique<Table>(n, plan.derivative);
+  const Table& t_table = *rows_table;
+  t_table.print_note(stdout);
+  t_table.print_header(stdout);
+  if (csv.is_open()) t_table.write_csv_header(csv.file());
+  if (h5.is_open() && !h5.create(n, plan.times.size() + 1, plan.derivative, error)) return false;
+  const bool keep_rows = !options.plot_path.empty() && !grid;
+  const double offset = plan.has_window ? plan.window_start : 0.0;
+
+  // The first row is the state the integration starts from; no derivative
+  // is known there before the first step.
+  double t0 = 0.0;
+  prop->getProp("t0", t0);
+  double initial_max = 0.0;
+  for (double value : y0) initial_max = std::max(initial_max, std::fabs(value));
+  const std::vector<double> initial = t_table.shown(t0 + offset, y0.data(), initial_max, nullptr);
+  t_table.print_row(stdout, initial);
+  if (csv.is_open())
+    t_table.write_csv_row(csv.file(), t0 + offset, y0.data(), initial_max, nullptr);
+  if (h5.is_open() && !h5.write_row(0, t0 + offset, y0.data(), initial_max, nullptr, error)) {
+    return false;
+  }
+  if (keep_rows) rows.push_back(initial);
+  keep_field(0, t0 + offset, y0.data());
+  std::fflush(stdout);
+
+  Progress progress(static_cast<int>(plan.times.size()), options.progress);
+
+  double last_reached = 0.0;  // on the integrator's axis, of the last row
+  for (size_t k = 0; k < plan.times.size(); ++k) {
+    const double tout = plan.times[k];
+    const int solved =
+        plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
+    // 1: at the stop time, 2: at a root; both successes short of tout.
+    if (solved == 2 && !plan.events.terminal) {
+      progress.clear();
+      print_root(stdout, solver, solver->get_t() + offset);
+      --k;  // on to the same output time
+      continue;
+    }
+    if (solved != 0 && solved != 1 && solved != 2) {
+      progress.clear();
+      const std::string named = solve_result(solved, tout);
+      error = plan.has_window
+                  ? format(messages::kWindowSolveFailed, plan.window_start, tout, named.c_str())
+                  : format(messages::kSolveFailed, tout, named.c_str());
+      return false;
+    }
+    const double reached = solver->get_t();  // on the integrator's axis
+    // An output time at the stop time was printed already: the next solve
+    // only says that it stays there.
+    if (solved == 1 && k > 0 && reached == last_reached) {
+      progress.clear();
+      print_stop_time(stdout, reached + offset);
+      if (!mark_unreached(k + 1, error)) return false;
+      break;
+    }
+    last_reached = reached;
+    double* y = nullptr;
+    int length = 0;
+    solver->get_result(y, length);
+    if (y == nullptr || length != n) {
+      progress.clear();
+      error = format(messages::kResultLength, y == nullptr ? 0 : length, n);
+      return false;
+    }
+    const double max_norm = solver->get_max();
+    double* dky = nullptr;
+    if (plan.derivative > 0) {
+      const int derived = solver->D_k(reached, plan.derivative);
+      if (derived != 0) {
+        progress.clear();
+        error = format(messages::kDerivativeFailed, reached, plan.derivative,
+                       derivative_result(derived, plan.derivative).c_str());
+        return false;
+      }
+      solver->get_dky(dky, length);
+      if (dky == nullptr || length != n) {
+        progress.clear();
+        error = format(messages::kResultLength, dky == nullptr ? 0 : length, n);
+        return false;
+      }
+    }
+    const std::vector<double> shown = t_table.shown(reached + offset, y, max_norm, dky);
+    progress.clear();
+    t_table.print_row(stdout, shown);
+    std::fflush(stdout);
+    if (csv.is_open()) t_table.write_csv_row(csv.file(), reached + offset, y, max_norm, dky);
+    if (h5.is_open() && !h5.write_row(k + 1, reached + offset, y, max_norm, dky, error)) {
+      progress.clear();
+      return false;
+    }
+    if (keep_rows) rows.push_back(shown);
+    keep_field(k + 1, reached + offset, y);
+    // Neither goes past where it stopped: the run ends there.
+    if (solved == 1 || solved == 2) {
+      if (solved == 2) print_root(stdout, solver, reached + offset);
+      if (solved == 1) print_stop_time(stdout, reached + offset);
+      if (!mark_unreached(k + 2, error)) return false;
+      break;
+    }
+    progress.update(static_cast<int>(k + 1), reached + offset);
+  }
+  if (h5.is_open()) {
+    const Statistics statistics = solver_statistics(*prop);
+    if (!h5.describe(plan.file, plan.text, statistics.counters, statistics.reals, error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Session::integrate_on_ranks(std::string& error) {
+  // Root functions and stop times are not offered over ranks: each solve
+  // goes to its output time (results 1 and 2 do not arise).
   // The shares are checked once every rank has configured its problem.
   if (distributed && !check_shares(*parallel, problem, n, global_n, error)) return false;
   const SolverSetting* error_file = setting_of(plan, "errfp");
@@ -519,6 +658,17 @@ bool Session::find_grid(std::string& error) {
   std::vector<double> row_times = {t0 + offset};
   row_times.insert(row_times.end(), plan.times.begin(), plan.times.end());
   picked_rows = field_rows(row_times, plan.plot_times);
+  return true;
+}
+
+bool Session::mark_unreached(size_t row, std::string& error) {
+  if (!h5.is_open()) return true;
+  const double none = std::nan("");
+  const std::vector<double> nothing(static_cast<size_t>(n), none);
+  for (; row <= plan.times.size(); ++row) {
+    const double* dky = plan.derivative > 0 ? nothing.data() : nullptr;
+    if (!h5.write_row(row, none, nothing.data(), none, dky, error)) return false;
+  }
   return true;
 }
 

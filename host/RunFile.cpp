@@ -437,6 +437,33 @@ class Checker {
     return true;
   }
 
+  bool events(const toml::node& node) {
+    const toml::table* t = table(node, "events");
+    if (t == nullptr) return false;
+    for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
+      const std::string name(key.str());
+      const std::string path = "events." + name;
+      if (name == "roots") {
+        const auto* port = value.as_string();
+        if (port == nullptr) return wrong_type(value, path, messages::kinds::kString);
+        if (!split(port->get(), plan.events.roots)) {
+          return fail(line_of(value), path, messages::kNotPortName);
+        }
+        plan.events.has_roots = true;
+        plan.events.roots_line = line_of(key);
+      } else if (name == "terminal") {
+        const auto* flag = value.as_boolean();
+        if (flag == nullptr) return wrong_type(value, path, messages::kinds::kBoolean);
+        plan.events.terminal = flag->get();
+      } else {
+        return unknown(key, path);
+      }
+    }
+    return true;
+  }
+
   bool root(const toml::table& root) {
     for (const auto& [key_ptr, value_ptr] : in_file_order(root)) {
       const toml::key& key = *key_ptr;
@@ -459,6 +486,8 @@ class Checker {
         ok = output(value);
       else if (name == "ensemble")
         ok = ensemble(value);
+      else if (name == "events")
+        ok = events(value);
       else
         return unknown(key, name);
       if (!ok) return false;

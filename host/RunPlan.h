@@ -57,6 +57,14 @@ struct NumberList {
   int line = 0;
 };
 
+// [events]: root functions to stop at.
+struct EventsPlan {
+  bool has_roots = false;
+  PortName roots;  // events.roots: the provides port of the problem's root functions
+  int roots_line = 0;
+  bool terminal = false;  // events.terminal: the run ends at the first root
+};
+
 struct RunPlan {
   std::string file;       // as named on the command line
   std::string directory;  // of the run file: the base of relative library paths
@@ -92,6 +100,7 @@ struct RunPlan {
   // each cell's number in turn (0: no ensemble).
   long ensemble_cells = 0;
   int ensemble_line = 0;
+  EventsPlan events;
 };
 
 // Reads and checks the run file. False, with a one-line message naming the

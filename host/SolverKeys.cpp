@@ -12,14 +12,30 @@ struct KeyRow {
 };
 
 constexpr KeyRow kKeys[] = {
-    {"N", KeyType::Integer},          {"maxl", KeyType::Integer}, {"mupper", KeyType::Integer},
-    {"mlower", KeyType::Integer},     {"optIn", KeyType::Flag},   {"PrintStats", KeyType::Flag},
-    {"UseDefaultJac", KeyType::Flag}, {"t0", KeyType::Real},      {"reltol", KeyType::Real},
-    {"abstol", KeyType::Real},        {"delta", KeyType::Real},   {"LinearSolver", KeyType::Word},
-    {"lmm", KeyType::Word},           {"iter", KeyType::Word},    {"itol", KeyType::Word},
-    {"itask", KeyType::Word},         {"pretype", KeyType::Word}, {"gs_type", KeyType::Word},
-    {"errfp", KeyType::Word},         {"iopt", KeyType::Table},   {"ropt", KeyType::Table},
+    {"N", KeyType::Integer},
+    {"maxl", KeyType::Integer},
+    {"mupper", KeyType::Integer},
+    {"mlower", KeyType::Integer},
+    {"optIn", KeyType::Flag},
+    {"PrintStats", KeyType::Flag},
+    {"UseDefaultJac", KeyType::Flag},
+    {"t0", KeyType::Real},
+    {"reltol", KeyType::Real},
+    {"abstol", KeyType::Real},
+    {"delta", KeyType::Real},
+    {"LinearSolver", KeyType::Word},
+    {"lmm", KeyType::Word},
+    {"iter", KeyType::Word},
+    {"itol", KeyType::Word},
+    {"itask", KeyType::Word},
+    {"pretype", KeyType::Word},
+    {"gs_type", KeyType::Word},
+    {"errfp", KeyType::Word},
+    {"iopt", KeyType::Table},
+    {"ropt", KeyType::Table},
     {"LinearAlgebra", KeyType::Word},
+    // Read by solve with itask NORMAL_TSTOP or ONE_STEP_TSTOP.
+    {"tstop", KeyType::Real},
 };
 
 // The option words of the code keys the store converts itself; the linear
@@ -32,7 +48,7 @@ constexpr WordsRow kWords[] = {
     {"lmm", "ADAMS, BDF"},
     {"iter", "FUNCTIONAL, NEWTON"},
     {"itol", "SS, SV"},
-    {"itask", "NORMAL, ONE_STEP"},
+    {"itask", "NORMAL, ONE_STEP, NORMAL_TSTOP, ONE_STEP_TSTOP"},
     {"pretype", "NONE, LEFT, RIGHT, BOTH"},
     {"gs_type", "MODIFIED_GS, CLASSICAL_GS"},
 };

@@ -132,6 +132,9 @@ inline constexpr NamedResult kSolveResults[] = {
     {"SOLVE_FAILURE",
      "the linear solve (the preconditioner solve) failed without recovery before t = %g"},
     {"UNUSABLE", "the solver is unusable: an option word it loaded as a default was rejected"},
+    {"RTFUNC_FAILURE",
+     "a root function failed, or gave a value that is not a number, before t = %g; the "
+     "integrator's own line says which"},
 };
 // The results of D_k, by their negated value, with the order where %d stands.
 inline constexpr NamedResult kDerivativeResults[] = {

@@ -22,6 +22,9 @@ struct DenseMatRec {
 typedef DenseMatRec* DenseMat;
 // Band matrix: SUNDIALS' own, filled through SM_ELEMENT_B.
 typedef SUNMatrix BandMat;
+// Sparse matrix: SUNDIALS' own in compressed-sparse-row form, its pattern in
+// place; entry k of the pattern is SM_DATA_S(J)[k].
+typedef SUNMatrix SparseMat;
 
 // Classic callback types.
 typedef void (*RhsFn)(int N, double t, N_Vector y, N_Vector ydot, void* f_data);
@@ -38,12 +41,22 @@ typedef int (*CVSpgmrPrecondFn)(int N, double t, N_Vector y, N_Vector fy, int jo
 typedef int (*CVSpgmrPSolveFn)(int N, double t, N_Vector y, N_Vector fy, N_Vector vtemp,
                                double gamma, N_Vector ewt, double delta, long* nfePtr, N_Vector r,
                                int lr, void* P_data, N_Vector z);
+typedef void (*CVSparseJacFn)(int N, SparseMat J, double t, N_Vector y, N_Vector fy, N_Vector ewt,
+                              double h, void* jac_data);
+// Jacobian-times-vector product of the Krylov solvers: Jv = J(t, y) v, with
+// fy = f(t, y) and a scratch vector; 0 on success, positive for a recoverable
+// failure, negative for an unrecoverable one.
+typedef int (*CVSpilsJacTimesVecFn)(int N, N_Vector v, N_Vector Jv, double t, N_Vector y,
+                                    N_Vector fy, void* jac_data, N_Vector tmp);
+// Root functions: writes g_i(t, y), i = 0..nrtfn-1, into gout; 0 on success,
+// anything else stops the integration.
+typedef int (*CVRootFn)(int N, int nrtfn, double t, N_Vector y, double* gout, void* g_data);
 
 // Method, iteration, tolerance kind, task.
 enum { ADAMS = 0, BDF = 1 };
 enum { FUNCTIONAL = 0, NEWTON = 1 };
 enum { SS = 0, SV = 1 };
-enum { NORMAL = 0, ONE_STEP = 1 };
+enum { NORMAL = 0, ONE_STEP = 1, NORMAL_TSTOP = 2, ONE_STEP_TSTOP = 3 };
 // SPGMR preconditioning and Gram-Schmidt.
 enum { NONE = 0, LEFT = 1, RIGHT = 2, BOTH = 3 };
 enum { MODIFIED_GS = 0, CLASSICAL_GS = 1 };
@@ -75,6 +88,7 @@ enum { H0 = 0, HMAX = 1, HMIN = 2, HU = 3, HCUR = 4, TCUR = 5, TOLSF = 6 };
 enum { DENSE_NJE = 13, DENSE_LRW = 14, DENSE_LIW = 15 };
 enum { BAND_NJE = 13, BAND_LRW = 14, BAND_LIW = 15 };
 enum { DIAG_LRW = 13, DIAG_LIW = 14 };
+enum { KLU_NJE = 13, KLU_LRW = 14, KLU_LIW = 15 };
 enum {
   SPGMR_NPE = 13,
   SPGMR_NLI = 14,
@@ -94,8 +108,12 @@ enum {
   ERR_FAILURE = -5,
   CONV_FAILURE = -6,
   SETUP_FAILURE = -7,
-  SOLVE_FAILURE = -8
+  SOLVE_FAILURE = -8,
+  // -9 is the component's own.
+  RTFUNC_FAILURE = -10
 };
+// Positive CVode results: successes that stopped short of tout.
+enum { TSTOP_RETURN = 1, ROOT_RETURN = 2 };
 // CVodeDky results.
 enum { OKAY = 0, BAD_K = -1, BAD_T = -2, BAD_DKY = -3, DKY_NO_MEM = -4 };
 // Results of CVDense, CVBand, CVDiag and CVSpgmr.
@@ -163,9 +181,62 @@ int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_
 int CVDiag(void* cvode_mem);
 int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
             CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data);
+// The other Krylov solvers, with the preconditioner callbacks of CVSpgmr and
+// its rules for pretype, maxl and delta. SPFGMR preconditions on the right
+// whatever side pretype names, and restarts up to maxrs times (negative:
+// LIN_ILL_INPUT); PCG wants a symmetric problem and preconditioner, and
+// treats any pretype but NONE as both sides at once.
+int CVSpbcg(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
+            CVSpgmrPSolveFn psolve, void* P_data);
+int CVSptfqmr(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
+              CVSpgmrPSolveFn psolve, void* P_data);
+int CVSpfgmr(void* cvode_mem, int pretype, int gstype, int maxl, int maxrs, double delta,
+             CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data);
+int CVPcg(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
+          CVSpgmrPSolveFn psolve, void* P_data);
+// KLU, the sparse direct solver, over a compressed-sparse-row Jacobian whose
+// pattern is given here once: row_starts (N + 1 entries, from 0, never
+// falling, the last at most nnz) and columns (row_starts[N] entries, each in
+// 0..N-1, rising within a row). Before every call of sjac the pattern is put
+// back in place and the values are zero; sjac writes the values. There are
+// no difference quotients for a sparse Jacobian: a null sjac is refused.
+// LIN_SUCCESS; LMEM_FAIL for a null cvode_mem or a failed memory request;
+// LIN_ILL_INPUT for nnz outside 1..N*N, a null sjac or a bad pattern (a line on the
+// error file naming the fault).
+int CVKlu(void* cvode_mem, long nnz, const long* row_starts, const long* columns,
+          CVSparseJacFn sjac, void* jac_data);
+// The Krylov solver attached last uses jtimes for its Jacobian-vector
+// products (null: SUNDIALS' difference quotients, the default). LIN_SUCCESS;
+// LMEM_FAIL for a null cvode_mem; LIN_ILL_INPUT when no Krylov solver was
+// attached (a line on the error file).
+int CVSpilsSetJacTimesVecFn(void* cvode_mem, CVSpilsJacTimesVecFn jtimes, void* jac_data);
+
+// Root finding: from the next CVode call on, the integration stops where one
+// of the nrtfn functions g changes sign (ROOT_RETURN, *t the root). nrtfn 0
+// turns root finding off. SUCCESS; CVODE_NO_MEM for a null cvode_mem (a line
+// on standard output) or a failed memory request; ILL_INPUT for a negative
+// nrtfn or a null g with nrtfn > 0 (a line on the error file). g_data is kept
+// until CVodeFree.
+int CVodeRootInit(void* cvode_mem, int nrtfn, CVRootFn g, void* g_data);
+// After ROOT_RETURN: for each function, 1 where g rose through zero, -1 where
+// it fell, 0 where it has no root. SUCCESS; CVODE_NO_MEM for a null cvode_mem;
+// ILL_INPUT without root functions or for a null rootsfound.
+int CVodeGetRootInfo(void* cvode_mem, int* rootsfound);
+// Evaluations of the root functions so far; 0 without them.
+int CVodeGetNumGEvals(void* cvode_mem, long* ngevals);
+// The stop time of the tasks NORMAL_TSTOP and ONE_STEP_TSTOP, kept until the
+// next call. SUCCESS; CVODE_NO_MEM for a null cvode_mem; ILL_INPUT for a
+// value that is not a finite number (a line on the error file).
+int CVodeSetStopTime(void* cvode_mem, double tstop);
 
 // Integrates to tout (NORMAL) or over one step (ONE_STEP); the time reached
-// goes to *t. Results as listed above: CVODE_NO_MEM for a null cvode_mem (a
+// goes to *t. NORMAL_TSTOP and ONE_STEP_TSTOP do the same without stepping
+// past the stop time and return TSTOP_RETURN when they reach it; without a
+// stop time they are ILL_INPUT (a line on the error file), and so is a stop
+// time behind the time reached (SUNDIALS' line). With root functions a root
+// found first gives ROOT_RETURN at the root. A root function's failure, or a
+// value that is not a number (a line on the error file, in place of
+// SUNDIALS'), gives RTFUNC_FAILURE. Results as listed above: CVODE_NO_MEM for a null cvode_mem (a
 // line on standard output); SETUP_FAILURE after a negative result of the
 // preconditioner setup, SOLVE_FAILURE after a negative result of the
 // preconditioner solve; positive results of either are retried. ILL_INPUT also

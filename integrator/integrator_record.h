@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include <sundials/sundials_linearsolver.h>
 #include <sundials/sundials_nonlinearsolver.h>
@@ -14,7 +15,14 @@
 namespace cvode_classic {
 namespace detail {
 
-enum class LinearSolverKind { none, dense, band, diag, spgmr };
+enum class LinearSolverKind { none, dense, band, diag, spgmr, spbcgs, sptfqmr, spfgmr, pcg, klu };
+
+// The preconditioned Krylov solvers, which share their callbacks and statistics.
+inline bool is_krylov(LinearSolverKind kind) {
+  return kind == LinearSolverKind::spgmr || kind == LinearSolverKind::spbcgs ||
+         kind == LinearSolverKind::sptfqmr || kind == LinearSolverKind::spfgmr ||
+         kind == LinearSolverKind::pcg;
+}
 
 // What a classic attach call asked for: the solver and the classic callbacks
 // with their arguments.
@@ -26,6 +34,7 @@ struct LinearSolverRequest {
   int mlower = 0;
   CVSpgmrPrecondFn precond = nullptr;
   CVSpgmrPSolveFn psolve = nullptr;
+  CVSparseJacFn sparse_jac = nullptr;
   void* jac_data = nullptr;  // also P_data
 };
 
@@ -70,6 +79,10 @@ struct IntegratorRecord {
   // The kernels of the dense and band solvers attached from now on.
   int direct_kernels = BUILTIN_KERNELS;
 
+  // KLU's pattern, put back into the matrix before every Jacobian call.
+  std::vector<sunindextype> sparse_row_starts;
+  std::vector<sunindextype> sparse_columns;
+
   // The dense Jacobian as classic callbacks see it; filled per call.
   DenseMatRec dense{};
   // The step count at which ewt was last copied out of SUNDIALS: the weights
@@ -77,6 +90,23 @@ struct IntegratorRecord {
   long ewt_step = -1;
   // Evaluations of f that classic callbacks add through nfePtr.
   long nfe_by_callbacks = 0;
+  // The Jacobian-times-vector product of the Krylov solvers; null for
+  // SUNDIALS' difference quotients. Reset by each attach call.
+  CVSpilsJacTimesVecFn jtimes = nullptr;
+  void* jtimes_data = nullptr;
+
+  // Root functions (CVodeRootInit) and the stop time (CVodeSetStopTime).
+  CVRootFn g = nullptr;
+  void* g_data = nullptr;
+  int nrtfn = 0;
+  bool stop_time_given = false;
+  double stop_time = 0.0;
+  // Whether SUNDIALS holds a stop time it has not yet reached and cleared.
+  bool sundials_stop_time_set = false;
+  // Set when the layer wrote its own line about a failure that SUNDIALS would
+  // report again: SUNDIALS' message is then dropped. Cleared by each CVode.
+  bool failure_reported = false;
+
   // An exception a classic callback threw, kept until the layer's call that
   // started the integration can rethrow it outside SUNDIALS.
   std::exception_ptr pending;

@@ -32,6 +32,16 @@ inline constexpr char kBandNullMem[] = "CVBand: cvode_mem = NULL illegal.";
 inline constexpr char kDiagNullMem[] = "CVDiag: cvode_mem = NULL illegal.";
 inline constexpr char kSpgmrNullMem[] = "CVSpgmr: cvode_mem = NULL illegal.";
 inline constexpr char kKernelsNullMem[] = "CVSetDirectKernels: cvode_mem = NULL illegal.";
+inline constexpr char kSpbcgNullMem[] = "CVSpbcg: cvode_mem = NULL illegal.";
+inline constexpr char kSptfqmrNullMem[] = "CVSptfqmr: cvode_mem = NULL illegal.";
+inline constexpr char kSpfgmrNullMem[] = "CVSpfgmr: cvode_mem = NULL illegal.";
+inline constexpr char kPcgNullMem[] = "CVPcg: cvode_mem = NULL illegal.";
+inline constexpr char kJacTimesNullMem[] = "CVSpilsSetJacTimesVecFn: cvode_mem = NULL illegal.";
+inline constexpr char kKluNullMem[] = "CVKlu: cvode_mem = NULL illegal.";
+inline constexpr char kRootInitNullMem[] = "CVodeRootInit: cvode_mem = NULL illegal.";
+inline constexpr char kRootInfoNullMem[] = "CVodeGetRootInfo: cvode_mem = NULL illegal.";
+inline constexpr char kNumGEvalsNullMem[] = "CVodeGetNumGEvals: cvode_mem = NULL illegal.";
+inline constexpr char kStopTimeNullMem[] = "CVodeSetStopTime: cvode_mem = NULL illegal.";
 
 // Argument checks of the other calls (on the integrator's error file).
 inline constexpr char kCVodeYoutLength[] = "CVode: the length of yout differs from N.";
@@ -46,6 +56,36 @@ inline constexpr char kKernelsBadChoice[] =
     "CVSetDirectKernels: kernels must be BUILTIN_KERNELS or LAPACK_KERNELS.";
 // The library's name follows.
 inline constexpr char kKernelsNoLapack[] = "CVSetDirectKernels: LAPACK cannot be loaded from ";
+// The other Krylov solvers: "<call>: " then the same text as CVSpgmr's.
+inline constexpr char kKrylovBadPretype[] = "%s: pretype must be NONE, LEFT, RIGHT or BOTH.";
+inline constexpr char kKrylovBadGstype[] = "%s: gstype must be MODIFIED_GS or CLASSICAL_GS.";
+inline constexpr char kKrylovBadDelta[] = "%s: delta < 0 illegal.";
+inline constexpr char kKrylovBadMaxrs[] = "%s: maxrs < 0 illegal.";
+inline constexpr char kKrylovNoMemory[] = "%s: a memory request failed.";
+inline constexpr char kJacTimesNoKrylov[] =
+    "CVSpilsSetJacTimesVecFn: no Krylov linear solver is attached.";
+inline constexpr char kKluBadNnz[] = "CVKlu: nnz must lie in 1..N*N.";
+inline constexpr char kKluNullJac[] =
+    "CVKlu: sjac = NULL illegal (there are no difference quotients for a sparse Jacobian).";
+inline constexpr char kKluNullPattern[] = "CVKlu: row_starts = NULL or columns = NULL illegal.";
+// The row, then what is wrong.
+inline constexpr char kKluBadRowStart[] =
+    "CVKlu: row_starts[%ld] = %ld: the row starts must begin at 0 and never fall.";
+inline constexpr char kKluTooManyEntries[] =
+    "CVKlu: the pattern has %ld entries, more than nnz = %ld.";
+inline constexpr char kKluBadColumn[] =
+    "CVKlu: row %ld has column %ld, outside 0..N-1 or not above the one before.";
+inline constexpr char kKluNoMemory[] = "CVKlu: a memory request failed.";
+inline constexpr char kRootInitBadNrtfn[] = "CVodeRootInit: nrtfn < 0 illegal.";
+inline constexpr char kRootInitNullG[] = "CVodeRootInit: g = NULL illegal.";
+inline constexpr char kRootInitNoMemory[] = "CVodeRootInit: a memory request failed.";
+inline constexpr char kRootInfoNoRoots[] = "CVodeGetRootInfo: no root functions were given.";
+inline constexpr char kRootInfoNull[] = "CVodeGetRootInfo: rootsfound = NULL illegal.";
+inline constexpr char kStopTimeNotFinite[] = "CVodeSetStopTime: tstop is not a finite number.";
+inline constexpr char kCVodeNoStopTime[] =
+    "CVode: itask NORMAL_TSTOP or ONE_STEP_TSTOP needs a stop time.";
+// Function index, then the time.
+inline constexpr char kRootNotANumber[] = "CVode: root function %d is not a number at t = %g.";
 inline constexpr char kDenseNoMemory[] = "CVDense: a memory request failed.";
 inline constexpr char kBandNoMemory[] = "CVBand: a memory request failed.";
 inline constexpr char kDiagNoMemory[] = "CVDiag: a memory request failed.";

@@ -65,7 +65,8 @@ void write_linear_solver_statistics(const IntegratorRecord& record) {
   switch (record.request.kind) {
     case LinearSolverKind::dense:
     case LinearSolverKind::band:
-      // The dense and band blocks share their positions.
+    case LinearSolverKind::klu:
+      // The dense, band and KLU blocks share their positions.
       iopt[DENSE_NJE] = value_of(CVodeGetNumJacEvals, mem);
       compat::linear_solver_work_space(mem, &lrw, &liw);
       iopt[DENSE_LRW] = lrw;
@@ -77,6 +78,11 @@ void write_linear_solver_statistics(const IntegratorRecord& record) {
       iopt[DIAG_LIW] = liw;
       break;
     case LinearSolverKind::spgmr:
+    case LinearSolverKind::spbcgs:
+    case LinearSolverKind::sptfqmr:
+    case LinearSolverKind::spfgmr:
+    case LinearSolverKind::pcg:
+      // Every Krylov solver fills the SPGMR block.
       iopt[SPGMR_NPE] = value_of(CVodeGetNumPrecEvals, mem);
       iopt[SPGMR_NLI] = value_of(CVodeGetNumLinIters, mem);
       iopt[SPGMR_NPS] = value_of(CVodeGetNumPrecSolves, mem);

@@ -21,10 +21,14 @@ using detail::IntegratorRecord;
 int classic_result(int flag) {
   switch (flag) {
     case CV_SUCCESS:
-    case CV_TSTOP_RETURN:
-    case CV_ROOT_RETURN:
     case CV_WARNING:
       return SUCCESS;
+    case CV_TSTOP_RETURN:
+      return TSTOP_RETURN;
+    case CV_ROOT_RETURN:
+      return ROOT_RETURN;
+    case CV_RTFUNC_FAIL:
+      return RTFUNC_FAILURE;
     case CV_TOO_MUCH_WORK:
       return TOO_MUCH_WORK;
     case CV_TOO_MUCH_ACC:
@@ -58,12 +62,33 @@ int classic_result(int flag) {
 int classic_task(int itask) {
   switch (itask) {
     case NORMAL:
+    case NORMAL_TSTOP:
       return CV_NORMAL;
     case ONE_STEP:
+    case ONE_STEP_TSTOP:
       return CV_ONE_STEP;
     default:
       return -1;  // SUNDIALS refuses it with its own message
   }
+}
+
+bool with_stop_time(int itask) { return itask == NORMAL_TSTOP || itask == ONE_STEP_TSTOP; }
+
+// SUNDIALS keeps a stop time until it reaches it, and has no call to clear it.
+// Tasks without a stop time get one that lies at infinity in the direction of
+// tout, where it never takes effect. False when SUNDIALS refused the stop time.
+bool set_sundials_stop_time(IntegratorRecord& r, double tout, int itask) {
+  if (with_stop_time(itask)) {
+    if (::CVodeSetStopTime(r.cvode, r.stop_time) != CV_SUCCESS) return false;
+    r.sundials_stop_time_set = true;
+  } else if (r.sundials_stop_time_set) {
+    sunrealtype now = 0.0;
+    CVodeGetCurrentTime(r.cvode, &now);
+    const double far = tout >= now ? HUGE_VAL : -HUGE_VAL;
+    ::CVodeSetStopTime(r.cvode, far);
+    r.sundials_stop_time_set = false;
+  }
+  return true;
 }
 
 int classic_dky_result(int flag) {
@@ -88,6 +113,7 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
   if (!record) return CVODE_NO_MEM;
   IntegratorRecord& r = *record;
   detail::MessageScope scope(&r);
+  r.failure_reported = false;
   int result;
   // SUNDIALS would write past a shorter output vector.
   if (yout && N_VLength(yout) != r.N) {
@@ -97,10 +123,17 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
     // SUNDIALS would step towards it without end.
     detail::write_line(detail::message_file(r), messages::kCVodeToutNotFinite);
     result = ILL_INPUT;
+  } else if (with_stop_time(itask) && !r.stop_time_given) {
+    detail::write_line(detail::message_file(r), messages::kCVodeNoStopTime);
+    result = ILL_INPUT;
+  } else if (!set_sundials_stop_time(r, tout, itask)) {
+    result = ILL_INPUT;  // behind the time reached: SUNDIALS has said so
   } else {
     sunrealtype reached = t ? *t : 0.0;
-    result =
-        classic_result(::CVode(r.cvode, tout, yout, t ? &reached : nullptr, classic_task(itask)));
+    const int flag = ::CVode(r.cvode, tout, yout, t ? &reached : nullptr, classic_task(itask));
+    // Reaching the stop time clears it in SUNDIALS.
+    if (flag == CV_TSTOP_RETURN) r.sundials_stop_time_set = false;
+    result = classic_result(flag);
     if (t) *t = reached;
   }
   detail::write_general_statistics(r);

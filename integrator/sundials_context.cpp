@@ -51,7 +51,7 @@ MessageScope::~MessageScope() { active_record = previous_; }
 
 void write_sundials_message(const IntegratorRecord* record, bool warning, const char* module,
                             const char* function, const char* text) {
-  if (record && record->pending) return;
+  if (record && (record->pending || record->failure_reported)) return;
   // SUNDIALS' texts are short; a line break inside one would split the line.
   char line[512];
   std::snprintf(line, sizeof line, "%s", text ? text : "");

@@ -31,7 +31,7 @@ class MessageScope {
 
 // Writes one SUNDIALS message for the record (standard output without one).
 // Messages caused by a callback's exception are dropped: the exception itself
-// reaches the caller.
+// reaches the caller. So are those about a failure the layer reported itself.
 void write_sundials_message(const IntegratorRecord* record, bool warning, const char* module,
                             const char* function, const char* text);
 

@@ -2,12 +2,17 @@
 // none allocates, and the error weights are copied at most once per step.
 #include "integrator/trampolines.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <exception>
 
 #include <cvode/cvode.h>
 #include <sunmatrix/sunmatrix_dense.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 #include "integrator/integrator_record.h"
+#include "integrator/messages.h"
 #include "integrator/parallel_vectors.h"
 
 namespace cvode_classic {
@@ -83,6 +88,19 @@ int band_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J
   });
 }
 
+int sparse_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* data,
+                               N_Vector, N_Vector, N_Vector) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record, [&] {
+    // SUNDIALS zeroes the pattern with the values: the pattern given once goes back in.
+    std::copy(record.sparse_row_starts.begin(), record.sparse_row_starts.end(), SM_INDEXPTRS_S(J));
+    std::copy(record.sparse_columns.begin(), record.sparse_columns.end(), SM_INDEXVALS_S(J));
+    record.request.sparse_jac(record.N, J, t, y, fy, current_error_weights(record),
+                              current_step(record), record.request.jac_data);
+    return 0;
+  });
+}
+
 int precond_setup_trampoline(sunrealtype t, N_Vector y, N_Vector fy, sunbooleantype jok,
                              sunbooleantype* jcurPtr, sunrealtype gamma, void* data) {
   IntegratorRecord& record = as_record(data);
@@ -104,6 +122,32 @@ int precond_solve_trampoline(sunrealtype t, N_Vector y, N_Vector fy, N_Vector r,
                                                       &record.nfe_by_callbacks, r, lr,
                                                       record.request.jac_data, z);
                        }));
+}
+
+int jac_times_trampoline(N_Vector v, N_Vector Jv, sunrealtype t, N_Vector y, N_Vector fy,
+                         void* data, N_Vector tmp) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record,
+                 [&] { return record.jtimes(record.N, v, Jv, t, y, fy, record.jtimes_data, tmp); });
+}
+
+int root_trampoline(sunrealtype t, N_Vector y, sunrealtype* gout, void* data) {
+  IntegratorRecord& record = as_record(data);
+  return guarded(record, [&] {
+    const int result = record.g(record.N, record.nrtfn, t, y, gout, record.g_data);
+    if (result != 0) return result;
+    for (int i = 0; i < record.nrtfn; ++i) {
+      // SUNDIALS would look for sign changes of a NaN and find none, or one anywhere.
+      if (std::isnan(gout[i])) {
+        char line[160];
+        std::snprintf(line, sizeof line, messages::kRootNotANumber, i, static_cast<double>(t));
+        write_line(message_file(record), line);
+        record.failure_reported = true;
+        return kUnrecoverable;
+      }
+    }
+    return 0;
+  });
 }
 
 void rethrow_pending(IntegratorRecord& record) {

@@ -18,10 +18,16 @@ int dense_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix 
                               N_Vector tmp1, N_Vector tmp2, N_Vector tmp3);
 int band_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* record,
                              N_Vector tmp1, N_Vector tmp2, N_Vector tmp3);
+int sparse_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* record,
+                               N_Vector tmp1, N_Vector tmp2, N_Vector tmp3);
 int precond_setup_trampoline(sunrealtype t, N_Vector y, N_Vector fy, sunbooleantype jok,
                              sunbooleantype* jcurPtr, sunrealtype gamma, void* record);
 int precond_solve_trampoline(sunrealtype t, N_Vector y, N_Vector fy, N_Vector r, N_Vector z,
                              sunrealtype gamma, sunrealtype delta, int lr, void* record);
+int jac_times_trampoline(N_Vector v, N_Vector Jv, sunrealtype t, N_Vector y, N_Vector fy,
+                         void* record, N_Vector tmp);
+// Also checks that every value is a number.
+int root_trampoline(sunrealtype t, N_Vector y, sunrealtype* gout, void* record);
 
 // Rethrows the exception a callback stored, clearing it; nothing when there is none.
 void rethrow_pending(IntegratorRecord& record);

@@ -1,14 +1,20 @@
 // Key functions of the port interfaces, compiled into the shared interface library.
 #include "ports/BandPort.h"
+#include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
+#include "ports/CvodeRootPort.h"
+#include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
 #include "ports/DistributedProblemPort.h"
+#include "ports/JacTimesPort.h"
 #include "ports/MpiServicePort.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/ProblemShape.h"
 #include "ports/PropObj.h"
+#include "ports/RootPort.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 #include "ports/cca_mat.h"
 #include "ports/cca_vec.h"
@@ -26,3 +32,9 @@ CvodeMpiPort::~CvodeMpiPort() = default;
 MpiServicePort::~MpiServicePort() = default;
 DistributedProblemPort::~DistributedProblemPort() = default;
 ProblemShape::~ProblemShape() = default;
+CvodeRootPort::~CvodeRootPort() = default;
+RootPort::~RootPort() = default;
+CvodeJacTimesPort::~CvodeJacTimesPort() = default;
+JacTimesPort::~JacTimesPort() = default;
+CvodeSparsePort::~CvodeSparsePort() = default;
+SparsePort::~SparsePort() = default;

@@ -19,7 +19,8 @@ struct WordCode {
 // The codes of itask, lmm, iter, itol, pretype, gs_type and LinearAlgebra are the integrator's
 // own classic constants and reach it unchanged; the linear-solver codes are
 // ours, one per row of the linear-solver table.
-constexpr WordCode itask_words[] = {{"NORMAL", 0}, {"ONE_STEP", 1}};
+constexpr WordCode itask_words[] = {
+    {"NORMAL", 0}, {"ONE_STEP", 1}, {"NORMAL_TSTOP", 2}, {"ONE_STEP_TSTOP", 3}};
 constexpr WordCode lmm_words[] = {{"ADAMS", 0}, {"BDF", 1}};
 constexpr WordCode iter_words[] = {{"FUNCTIONAL", 0}, {"NEWTON", 1}};
 constexpr WordCode itol_words[] = {{"SS", 0}, {"SV", 1}};

@@ -8,6 +8,7 @@ packages=(
   libsundials-dev
   mpi-default-dev mpi-default-bin libsundials-nvecparallel-mpi6
   libopenblas-dev
+  libsuitesparse-dev   # KLU, behind SUNDIALS' sparse direct solver
   googletest libgtest-dev libgmock-dev
   libcli11-dev libtomlplusplus-dev libhdf5-dev
   gnuplot-nox

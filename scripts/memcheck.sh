@@ -3,7 +3,8 @@
 # valgrind's memcheck and fails on any memory error or definite leak, or when
 # an example itself fails. Uses the normal (not sanitized) build tree, built
 # here if needed. Skips, with a message and success, only when valgrind
-# cannot be installed.
+# cannot be installed. scripts/valgrind.supp holds the reports that are not
+# the program's.
 #   HALVANE_MEMCHECK_BUILD_DIR build tree (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,7 @@ failed=0
 for run in examples/*/*.toml; do
   name=$(basename "$run" .toml)
   if valgrind -q --tool=memcheck --error-exitcode=99 --leak-check=full \
+       --suppressions=scripts/valgrind.supp \
        --show-leak-kinds=definite --errors-for-leak-kinds=definite \
        --log-file="$logs/$name.valgrind" \
        "$dir/bin/halvane-host" --lib-dir "$dir/lib" "$run" >"$logs/$name.out" 2>&1; then

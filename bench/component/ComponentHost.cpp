@@ -6,6 +6,7 @@
 #include "neo/Component.h"
 #include "neo/Services.h"
 #include "ports/CvodePort.h"
+#include "ports/CvodeSparsePort.h"
 
 namespace bench {
 
@@ -38,7 +39,7 @@ ComponentHost::ComponentHost(neo::cca::Component* problem, LinearSolver kind) {
   fw.addInstance("problem", problem, error);
   fw.addInstance("driver", driver, error);
   if (!fw.loader().load(component_library_path(), error) ||
-      !fw.createInstance("solver", "Halvane", error) ||
+      !fw.createInstance("solver", "Halvane", error) || !declare_sparse_port(kind) ||
       !fw.connect("solver", port, "problem", port, error) ||
       !fw.connect("driver", "ODESolver", "solver", "ODESolver", error)) {
     failure = error;
@@ -47,6 +48,13 @@ ComponentHost::ComponentHost(neo::cca::Component* problem, LinearSolver kind) {
   neo::cca::Port* p = fw.services("driver")->getPort("ODESolver");
   solver_port = dynamic_cast<CvodePort*>(p);
   if (!solver_port) failure = "\"ODESolver\" is not a CvodePort";
+}
+
+bool ComponentHost::declare_sparse_port(LinearSolver kind) {
+  // KLU's port exists once a driver asks for it.
+  if (kind != LinearSolver::Klu) return true;
+  auto* sparse = dynamic_cast<CvodeSparsePort*>(fw.component("solver"));
+  return sparse != nullptr && sparse->use_sparse_jacobian() == 0;
 }
 
 ComponentHost::~ComponentHost() {

@@ -32,6 +32,8 @@ class ComponentHost {
 
  private:
 #if HALVANE_BENCH_HAVE_FRAMEWORK
+  // For KLU: asks the solver for its sparse port, which it declares on request.
+  bool declare_sparse_port(LinearSolver kind);
   framework::Framework fw;
 #endif
   CvodePort* solver_port = nullptr;

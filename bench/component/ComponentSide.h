@@ -29,7 +29,7 @@ class ComponentSide : public Side {
   explicit ComponentSide(Model& model)
       : model(model),
         opts(model.options()),
-        host(make_problem_component<Model>(), Model::kLinearSolver),
+        host(make_problem_component<Model>(model), Model::kLinearSolver),
         y0(opts.N) {
     model.initial(y0.data());
     if (!host.ok()) {

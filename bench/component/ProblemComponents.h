@@ -12,6 +12,7 @@
 #include "ports/BandPort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 
 namespace bench {
@@ -23,8 +24,11 @@ struct LinearSolverNames {
   const char* port;
 };
 inline LinearSolverNames names_of(LinearSolver kind) {
-  constexpr LinearSolverNames table[] = {
-      {"DENSE", "DenseJacobian"}, {"BAND", "Band"}, {"DIAG", "Diag"}, {"SPGMR", "Spgmr"}};
+  constexpr LinearSolverNames table[] = {{"DENSE", "DenseJacobian"},
+                                         {"BAND", "Band"},
+                                         {"DIAG", "Diag"},
+                                         {"SPGMR", "Spgmr"},
+                                         {"KLU", "Sparse"}};
   return table[static_cast<int>(kind)];
 }
 
@@ -88,15 +92,42 @@ class SpgmrProblem : public virtual neo::cca::Component, public virtual SpgmrPor
 };
 
 template <class Model>
-neo::cca::Component* make_problem_component() {
+class SparseProblem : public virtual neo::cca::Component, public virtual SparsePort {
+ public:
+  explicit SparseProblem(const Model& model) : model(model) {}
+  void setServices(neo::cca::Services* s) override {
+    s->addProvidesPort(static_cast<SparsePort*>(this), "Sparse", "SparsePort");
+  }
+  void f_sparse(int, double t, cca_vec* y, cca_vec* ydot, void* f_data) override {
+    static_cast<Model*>(f_data)->rhs(t, y->get_data(), ydot->get_data());
+  }
+  // Asked once per setup: the pattern is the case's model's.
+  long Sparse_nnz(int) override { return model.nnz(); }
+  void Sparse_pattern(int, long, long* row_starts, long* columns) override {
+    model.pattern(row_starts, columns);
+  }
+  void Sparse_Jac(int, SUNMatrix J, double t, cca_vec* y, cca_vec*, cca_vec*,
+                  void* jac_data) override {
+    static_cast<Model*>(jac_data)->sparse_jacobian(t, y->get_data(), J);
+  }
+
+ private:
+  const Model& model;
+};
+
+template <class Model>
+neo::cca::Component* make_problem_component(const Model& model) {
   if constexpr (Model::kLinearSolver == LinearSolver::Dense)
     return new DenseProblem<Model>;
   else if constexpr (Model::kLinearSolver == LinearSolver::Band)
     return new BandProblem<Model>;
   else if constexpr (Model::kLinearSolver == LinearSolver::Diag)
     return new DiagProblem<Model>;
+  else if constexpr (Model::kLinearSolver == LinearSolver::Klu)
+    return new SparseProblem<Model>(model);
   else
     return new SpgmrProblem<Model>;
+  (void)model;
 }
 
 }  // namespace bench

@@ -14,9 +14,11 @@
 #include <sundials/sundials_context.h>
 #include <sunlinsol/sunlinsol_band.h>
 #include <sunlinsol/sunlinsol_dense.h>
+#include <sunlinsol/sunlinsol_klu.h>
 #include <sunlinsol/sunlinsol_spgmr.h>
 #include <sunmatrix/sunmatrix_band.h>
 #include <sunmatrix/sunmatrix_dense.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 #include "harness/AllocationCounter.h"
 #include "harness/Integration.h"
@@ -45,6 +47,19 @@ template <class Model>
 int band_jacobian(sunrealtype t, N_Vector y, N_Vector, SUNMatrix J, void* user_data, N_Vector,
                   N_Vector, N_Vector) {
   static_cast<Model*>(user_data)->band_jacobian(t, NV_DATA_S(y), J);
+  return 0;
+}
+
+// SUNDIALS zeroes the pattern with the values: it goes back in every time.
+template <class Model>
+int sparse_jacobian(sunrealtype t, N_Vector y, N_Vector, SUNMatrix J, void* user_data, N_Vector,
+                    N_Vector, N_Vector) {
+  Model* model = static_cast<Model*>(user_data);
+  std::vector<long> starts(NV_LENGTH_S(y) + 1), columns(model->nnz());
+  model->pattern(starts.data(), columns.data());
+  std::copy(starts.begin(), starts.end(), SM_INDEXPTRS_S(J));
+  std::copy(columns.begin(), columns.end(), SM_INDEXVALS_S(J));
+  model->sparse_jacobian(t, NV_DATA_S(y), J);
   return 0;
 }
 
@@ -120,6 +135,11 @@ class DirectSide : public Side {
       CVodeSetJacFn(mem, opts.own_jacobian ? direct_callbacks::band_jacobian<Model> : nullptr);
     } else if constexpr (Model::kLinearSolver == LinearSolver::Diag) {
       CVDiag(mem);
+    } else if constexpr (Model::kLinearSolver == LinearSolver::Klu) {
+      A = SUNSparseMatrix(n, n, model.nnz(), CSR_MAT, ctx);
+      LS = SUNLinSol_KLU(y, A, ctx);
+      CVodeSetLinearSolver(mem, LS, A);
+      CVodeSetJacFn(mem, direct_callbacks::sparse_jacobian<Model>);
     } else {
       LS = SUNLinSol_SPGMR(y, opts.pretype, opts.maxl > 0 ? opts.maxl : 5, ctx);
       SUNLinSol_SPGMRSetGSType(LS, opts.gs_type == 0 ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS);

@@ -9,7 +9,11 @@
 
 #include <sundials/sundials_matrix.h>
 
+#include <sunmatrix/sunmatrix_band.h>
+#include <sunmatrix/sunmatrix_sparse.h>
+
 #include "advdiff_model.h"
+#include "chain_model.h"
 #include "decay_model.h"
 #include "diurnal_model.h"
 #include "kinetics_model.h"
@@ -134,6 +138,42 @@ class DecayChain : public Problem {
 
  private:
   decay::Model model;
+};
+
+// The reaction network of n species, rtol 1e-6, atol 1e-10, outputs 0.01,
+// 0.1, ... 100, with the problem's Jacobian through the solver of K: KLU with
+// its sparse pattern, or DENSE or BAND (whose band is nearly the matrix) with
+// the same entries.
+template <LinearSolver K>
+class ReactionChain : public Problem {
+ public:
+  static constexpr LinearSolver kLinearSolver = K;
+  explicit ReactionChain(int n) {
+    model.configure("n", n);
+    take_initial_values(model, false);
+    opts.linear_solver = kLinearSolver;
+    opts.own_jacobian = true;
+    opts.mupper = opts.mlower = model.half_bandwidth();
+    opts.rtol = 1.0e-6;
+    for (double t = 0.01; t < 101.0; t *= 10.0) opts.output_times.push_back(t);
+  }
+  void rhs(double, const double* y, double* ydot) const { model.rhs(y, ydot); }
+  void dense_jacobian(double, const double* y, double** cols) const {
+    model.each_entry(y, [&](int i, int j, double v) { cols[j][i] += v; });
+  }
+  void band_jacobian(double, const double* y, SUNMatrix J) const {
+    model.each_entry(y, [&](int i, int j, double v) { SM_ELEMENT_B(J, i, j) += v; });
+  }
+  long nnz() const { return model.nnz(); }
+  void pattern(long* row_starts, long* columns) const { model.pattern(row_starts, columns); }
+  // Values only: the pattern is in place (the component puts it back; the
+  // direct side writes it itself).
+  void sparse_jacobian(double, const double* y, SUNMatrix J) const {
+    model.sparse_values(y, SM_DATA_S(J));
+  }
+
+ private:
+  chain::Model model;
 };
 
 }  // namespace bench

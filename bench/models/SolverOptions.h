@@ -6,7 +6,7 @@
 
 namespace bench {
 
-enum class LinearSolver { Dense = 0, Band = 1, Diag = 2, Spgmr = 3 };
+enum class LinearSolver { Dense = 0, Band = 1, Diag = 2, Spgmr = 3, Klu = 4 };
 
 struct SolverOptions {
   int N = 0;

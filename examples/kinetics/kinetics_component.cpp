@@ -1,6 +1,7 @@
 // The stiff-kinetics problem (kinetics_model.h) as a component: it provides
 // "DenseJacobian" (DensePort: f and its dense Jacobian) for a solver using the
-// dense linear solver, and "ProblemSetup" (ProblemSetupPort) for the driver.
+// dense linear solver, "ProblemSetup" (ProblemSetupPort) for the driver, and
+// "RootFunctions" (RootPort) for a solver asked to stop at events.
 //
 // To write a problem component of your own, copy this file: keep the
 // registration in setServices and releaseServices, the two exported functions
@@ -15,6 +16,7 @@
 #include "neo/Services.h"
 #include "ports/DensePort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/RootPort.h"
 
 namespace {
 
@@ -32,7 +34,8 @@ void check_size(int N, int expected) {
 class StiffKinetics : public neo::cca::Component,
                       public neo::cca::ComponentRelease,
                       public DensePort,
-                      public ProblemSetupPort {
+                      public ProblemSetupPort,
+                      public RootPort {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -40,12 +43,14 @@ class StiffKinetics : public neo::cca::Component,
     // One shared Port part serves both provided ports.
     services->addProvidesPort(this, "DenseJacobian", "DensePort");
     services->addProvidesPort(this, "ProblemSetup", "ProblemSetupPort");
+    services->addProvidesPort(this, "RootFunctions", "RootPort");
   }
 
   void releaseServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
     services->removeProvidesPort("DenseJacobian");
     services->removeProvidesPort("ProblemSetup");
+    services->removeProvidesPort("RootFunctions");
   }
 
   // DensePort. The views alias the solver's storage: read y, write ydot and J in place.
@@ -56,6 +61,14 @@ class StiffKinetics : public neo::cca::Component,
 
   void Dense_Jac(int, cca_mat* J, void*, double t, cca_vec* y, cca_vec*, void*) override {
     model.jacobian(t, y->get_data(), J->get_data());
+  }
+
+  // RootPort: gout has nrtfn() entries.
+  int nrtfn() override { return kinetics::Model::kRoots; }
+  int g(int N, double, cca_vec* y, cca_vec* gout, void*) override {
+    check_size(N, model.size());
+    model.roots(y->get_data(), gout->get_data());
+    return 0;
   }
 
   // ProblemSetupPort.

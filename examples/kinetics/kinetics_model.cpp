@@ -53,4 +53,9 @@ void Model::initial_values(double* y0, double* atol) const {
   atol[2] = 1.0e-6;
 }
 
+void Model::roots(const double* y, double* gout) const {
+  gout[0] = y[0] - 1.0e-4;
+  gout[1] = y[2] - 0.01;
+}
+
 }  // namespace kinetics

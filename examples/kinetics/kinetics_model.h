@@ -20,6 +20,9 @@
 // "cell" = c (a whole number, 0 or more) sets k1 = 0.04 (1 + u), k2 = 1e4
 // (1 + u / 2), k3 = 3e7 (1 + 2 u), with u = frac(c (sqrt(5) - 1) / 2), spread
 // evenly over [0, 1) however many cells there are.
+//
+// Two root functions mark events of the run: g1 = y1 - 1e-4 (the first
+// species all but used up) and g2 = y3 - 0.01 (one per cent of the product).
 #pragma once
 
 #include <string>
@@ -39,6 +42,9 @@ class Model {
   // columns[j][i] = d f_i / d y_j; every entry is written.
   void jacobian(double t, const double* y, double** columns) const;
   void initial_values(double* y0, double* atol) const;
+  static constexpr int kRoots = 2;
+  // gout[0] = y1 - 1e-4, gout[1] = y3 - 0.01.
+  void roots(const double* y, double* gout) const;
 
  private:
   double k1 = 0.04, k2 = 1.0e4, k3 = 3.0e7;

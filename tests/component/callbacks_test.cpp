@@ -84,7 +84,7 @@ TEST_F(Bridge, RightHandSideReachesTheFirstOperationOfThePortOfEachCode) {
 }
 
 TEST_F(Bridge, RightHandSideWithACodeOutsideTheTableCallsNoPortAndLeavesYdot) {
-  for (int code : {-1, 4}) {
+  for (int code : {-1, 99}) {
     SCOPED_TRACE(code);
     hold(nullptr, code);
     my_f(N, 2.0, y, ydot, &f_record);

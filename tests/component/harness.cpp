@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "component/linear_solver_table.h"
+#include "ports/CvodeSparsePort.h"
 
 namespace halvane_test {
 
@@ -33,6 +34,10 @@ struct ProblemOf<DiagPort> {
 template <>
 struct ProblemOf<SpgmrPort> {
   using type = SpgmrProblem;
+};
+template <>
+struct ProblemOf<SparsePort> {
+  using type = SparseProblem;
 };
 
 // The driver: uses the solver's "ODESolver".
@@ -86,6 +91,8 @@ RecordingProblem* Harness::connect_problem_for(const std::string& linear_solver)
   RecordingProblem* problem = nullptr;
   LinearSolverTable::with_code(LinearSolverTable::code_of(linear_solver), [&](auto row) {
     using Row = decltype(row);
+    // A port on request exists once the driver has asked for it.
+    if (OnRequest<Row>::value) dynamic_cast<CvodeSparsePort*>(port)->use_sparse_jacobian();
     problem = connect(Row::port_name, new typename ProblemOf<typename Row::Port>::type);
   });
   if (problem == nullptr) ADD_FAILURE() << "no linear solver is called " << linear_solver;
@@ -97,7 +104,10 @@ void connect_problem_ports(framework::InstanceServices& services, DensePort* den
   const std::tuple<DensePort*, BandPort*, DiagPort*, SpgmrPort*> ports{dense, band, diag, spgmr};
   LinearSolverTable::for_each_port([&](auto row) {
     using Row = decltype(row);
-    services.connect(Row::port_name, std::get<typename Row::Port*>(ports));
+    // Ports on request are connected by the tests that ask for them.
+    if constexpr (!OnRequest<Row>::value) {
+      services.connect(Row::port_name, std::get<typename Row::Port*>(ports));
+    }
   });
 }
 

@@ -1,5 +1,7 @@
 #include "problems.h"
 
+#include <sunmatrix/sunmatrix_sparse.h>
+
 #include <stdexcept>
 
 #include <sunmatrix/sunmatrix_band.h>
@@ -162,6 +164,45 @@ int SpgmrProblem::Psolve(int N, double t, cca_vec* y, cca_vec* fy, double gamma,
     out[i] = static_cast<int>(diagonal.size()) == N ? in[i] / diagonal[i] : in[i];
   }
   return psolve_result;
+}
+
+void SparseProblem::setServices(neo::cca::Services* services) {
+  provide(services, static_cast<SparsePort*>(this), "SparsePort");
+}
+
+void SparseProblem::f_sparse(int N, double t, cca_vec* y, cca_vec* ydot, void* user_data) {
+  record_rhs(N, t, y, ydot, user_data);
+  apply(N, y, ydot);
+}
+
+long SparseProblem::Sparse_nnz(int N) { return 3L * N - 2; }
+
+void SparseProblem::Sparse_pattern(int N, long, long* row_starts, long* columns) {
+  long k = 0;
+  for (int i = 0; i < N; ++i) {
+    row_starts[i] = k;
+    for (int j = i - 1; j <= i + 1; ++j) {
+      if (j >= 0 && j < N) columns[k++] = j;
+    }
+  }
+  row_starts[N] = k;
+}
+
+void SparseProblem::Sparse_Jac(int N, SUNMatrix J, double t, cca_vec* y, cca_vec* fy, cca_vec* ewt,
+                               void* jac_data) {
+  PortCall& call = record("Sparse_Jac", N, t, y, jac_data);
+  call.matrix = J;
+  call.fy = fy->get_data();
+  call.ewt = ewt->get_data();
+  const sunindextype* starts = SM_INDEXPTRS_S(J);
+  const sunindextype* columns = SM_INDEXVALS_S(J);
+  double* values = SM_DATA_S(J);
+  for (int i = 0; i < N; ++i) {
+    for (sunindextype k = starts[i]; k < starts[i + 1]; ++k) {
+      if (values[k] != 0.0) jacobian_zero_on_entry = false;
+      values[k] = coefficient(i, static_cast<int>(columns[k]));
+    }
+  }
 }
 
 }  // namespace halvane_test

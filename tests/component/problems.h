@@ -12,6 +12,7 @@
 #include "ports/BandPort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 
 namespace halvane_test {
@@ -104,6 +105,19 @@ class SpgmrProblem : public virtual neo::cca::Component,
 
  private:
   std::vector<double> diagonal;
+};
+
+// A's tridiagonal pattern in compressed-sparse-row form.
+class SparseProblem : public virtual neo::cca::Component,
+                      public virtual SparsePort,
+                      public RecordingProblem {
+ public:
+  void setServices(neo::cca::Services* services) override;
+  void f_sparse(int N, double t, cca_vec* y, cca_vec* ydot, void* user_data) override;
+  long Sparse_nnz(int N) override;
+  void Sparse_pattern(int N, long nnz, long* row_starts, long* columns) override;
+  void Sparse_Jac(int N, SUNMatrix J, double t, cca_vec* y, cca_vec* fy, cca_vec* ewt,
+                  void* jac_data) override;
 };
 
 }  // namespace halvane_test

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "component/start_time.h"
 #include "component/component_messages.h"
+#include "component/start_time.h"
 #include "harness.h"
 #include "integrator/fault_injection.h"
 #include "support/captured_output.h"
@@ -519,10 +519,14 @@ TEST(SetupRefuses, LinearSolverCodeOutsideTheTable) {
     const char* line;
   } cases[] = {
       {"rejected word", 0, "band",
-       "Linear solver code -1 is not one of 0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR: the solver was not "
+       "Linear solver code -1 is not one of "
+       "0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR, 4 SPBCGS, 5 SPTFQMR, 6 SPFGMR, 7 PCG, 8 KLU: the solver "
+       "was not "
        "set up.\n"},
-      {"code stored directly", 4, nullptr,
-       "Linear solver code 4 is not one of 0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR: the solver was not "
+      {"code stored directly", 99, nullptr,
+       "Linear solver code 99 is not one of "
+       "0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR, 4 SPBCGS, 5 SPTFQMR, 6 SPFGMR, 7 PCG, 8 KLU: the solver "
+       "was not "
        "set up.\n"},
   };
   for (const Case& c : cases) {

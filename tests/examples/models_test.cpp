@@ -11,6 +11,7 @@
 #include <sundials/sundials_context.h>
 #include <sunmatrix/sunmatrix_band.h>
 
+#include "chain_model.h"
 #include "example_problems.h"
 
 namespace {
@@ -111,6 +112,44 @@ TEST(ExampleJacobians, KineticsJacobianMatchesDifferenceQuotients) {
           << "entry (" << i << ", " << j << ")";
     }
   }
+}
+
+// The reaction network's sparse pattern and values are its whole Jacobian,
+// and its pattern is one KLU accepts: rows from 0, columns rising and in range.
+TEST(ExampleJacobians, ReactionNetworkPatternHoldsTheWholeJacobian) {
+  chain::Model model;
+  ASSERT_EQ(model.configure("n", 50.0), 0);
+  EXPECT_EQ(model.configure("n", 97.0), -2);
+  const int n = model.size();
+  std::vector<double> y(n);
+  for (int i = 0; i < n; ++i) y[i] = 0.01 + 0.001 * i;
+  std::vector<long> starts(n + 1), columns(model.nnz());
+  std::vector<double> values(model.nnz());
+  model.pattern(starts.data(), columns.data());
+  model.sparse_values(y.data(), values.data());
+  EXPECT_EQ(starts[0], 0);
+  EXPECT_EQ(starts[n], model.nnz());
+  std::vector<double> dense(static_cast<size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    for (long k = starts[i]; k < starts[i + 1]; ++k) {
+      ASSERT_TRUE(columns[k] >= 0 && columns[k] < n);
+      if (k > starts[i]) {
+        ASSERT_GT(columns[k], columns[k - 1]);
+      }
+      dense[static_cast<size_t>(i) * n + columns[k]] = values[k];
+    }
+  }
+  auto rhs = [&model](const double* state, double* out) { model.rhs(state, out); };
+  for (int j = 0; j < n; ++j) {
+    const std::vector<double> expected = difference_column(rhs, y, j);
+    for (int i = 0; i < n; ++i) {
+      // Rows mix rates from 0.5 to 1e4: the quotients carry rounding of 1e-5.
+      EXPECT_NEAR(dense[static_cast<size_t>(i) * n + j], expected[i],
+                  1e-4 * (std::fabs(expected[i]) + 1.0))
+          << "entry (" << i << ", " << j << ")";
+    }
+  }
+  EXPECT_GT(model.half_bandwidth(), n / 2);  // the numbering spreads the entries
 }
 
 TEST(ExampleJacobians, AdvectionDiffusionBandHoldsTheWholeJacobian) {

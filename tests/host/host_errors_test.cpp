@@ -131,7 +131,7 @@ std::vector<FaultCase> assembly_faults() {
        // The solver's own line, then the host's.
        "Not a valid linear solver.  Marking the component unusable.\n"
        "halvane-host: bad.toml:10: solver.LinearSolver: the solver rejected \"dense\"; the words "
-       "are DENSE, BAND, DIAG, SPGMR\n"},
+       "are DENSE, BAND, DIAG, SPGMR, SPBCGS, SPTFQMR, SPFGMR, PCG, KLU\n"},
       {"OptionWordRejectedForTolerances", changed({{"PrintStats = false", "itol = \"ss\""}}),
        "Not a valid type of tolerance.  Marking the component unusable.\n"
        "halvane-host: bad.toml:12: solver.itol: the solver rejected \"ss\"; the words are SS, "

@@ -162,4 +162,33 @@ TEST(HostHdf5, AFailedRunLeavesNoFile) {
   EXPECT_EQ(directory.names(), std::vector<std::string>{"run.toml"});
 }
 
+// A stop time ends the run before the last output times: the file keeps its
+// planned rows, and those the run never reached hold NaN.
+TEST(HostHdf5, RowsAfterAStopTimeHoldNaN) {
+  ScratchDirectory directory;
+  std::string text = kRunFile;
+  text.replace(text.find("[output]"), 0, "itask = \"NORMAL_TSTOP\"\ntstop = 0.4\n");
+  directory.write("run.toml", text);
+  const HostRun run = host_test::run_host({"run.toml", "--h5", "out.h5"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const hid_t file = H5Fopen(directory.file("out.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  const Dataset t = read_dataset(file, "t");
+  const Dataset y = read_dataset(file, "y");
+  H5Fclose(file);
+  // The initial time, 0.25, the stop time 0.4, then two outputs not reached.
+  ASSERT_EQ(t.values.size(), 5u);
+  EXPECT_EQ(t.values[0], 0.0);
+  EXPECT_EQ(t.values[1], 0.25);
+  EXPECT_EQ(t.values[2], 0.4);
+  EXPECT_TRUE(std::isnan(t.values[3]));
+  EXPECT_TRUE(std::isnan(t.values[4]));
+  ASSERT_EQ(y.dims.size(), 2u);
+  const size_t width = y.dims[1];
+  for (size_t i = 0; i < width; ++i) {
+    EXPECT_FALSE(std::isnan(y.values[2 * width + i]));
+    EXPECT_TRUE(std::isnan(y.values[4 * width + i]));
+  }
+}
+
 }  // namespace

@@ -55,7 +55,7 @@ TEST_P(DistributedAgreement, EachRanksSliceIsTheWholeRunsSlice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDistributedSolver, DistributedAgreement,
-                         testing::Values("DIAG", "SPGMR"));
+                         testing::Values("DIAG", "SPGMR", "SPBCGS", "SPTFQMR", "SPFGMR"));
 
 TEST(Distributed, TheCommunicatorIsHeldFromSetupToFree) {
   const Split split;
@@ -122,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                             "spread over MPI ranks: the solver was not set up."},
                     Refusal{"BAND",
                             "BAND works on the whole matrix on one rank and cannot take a state "
+                            "spread over MPI ranks: the solver was not set up."},
+                    Refusal{"KLU",
+                            "KLU works on the whole matrix on one rank and cannot take a state "
                             "spread over MPI ranks: the solver was not set up."}));
 
 TEST(Distributed, RanksThatDisagreeOnTheConfigurationAllRefuse) {

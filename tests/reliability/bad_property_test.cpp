@@ -38,7 +38,8 @@ std::string vectors_refused(int N) {
 }
 std::string solver_refused(int code) {
   return line("Linear solver code " + std::to_string(code) +
-              " is not one of 0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR: the solver was not set up.");
+              " is not one of 0 DENSE, 1 BAND, 2 DIAG, 3 SPGMR, 4 SPBCGS, 5 SPTFQMR, 6 SPFGMR, "
+              "7 PCG, 8 KLU: the solver was not set up.");
 }
 // What SUNDIALS says at the first solve when Newton iteration has no linear solver.
 const std::string no_linear_solver =
@@ -143,8 +144,8 @@ const BadValue bad_values[] = {
   {"NNegative", [](PropObj* p) { p->setProp("N", -3); }, "", -1, vectors_refused(-3), 0, ""},
   {"LinearSolverWordUnknown", [](PropObj* p) { set(p, "LinearSolver", "dense"); },
    rejection(sm::kBadLinearSolver), -1, solver_refused(-1), 0, ""},
-  {"LinearSolverCodeOutOfRange", [](PropObj* p) { p->setProp("LinearSolver", 7); }, "", -1,
-   solver_refused(7), 0, ""},
+  {"LinearSolverCodeOutOfRange", [](PropObj* p) { p->setProp("LinearSolver", 99); }, "", -1,
+   solver_refused(99), 0, ""},
   // The integrator refuses to be created.
   {"LmmWordUnknown", [](PropObj* p) { set(p, "lmm", "GEAR"); }, rejection(sm::kBadLmm), -1, "", 0,
    line(im::kMallocBadLmm)},

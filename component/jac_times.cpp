@@ -1,0 +1,48 @@
+// The problem's own Jacobian-times-vector product: declaring its optional
+// uses port and holding it from setup to free.
+#include <cstdio>
+
+#include "bridge/callbacks.h"
+#include "component/Halvane.h"
+#include "component/component_messages.h"
+
+int Halvane::use_jac_times() {
+  // A driver that never asks for it sees only the ports it always saw.
+  if (!jac_times.declared && services != nullptr) {
+    services->registerUsesPort(JacTimes::port_name, JacTimes::port_type);
+  }
+  jac_times.declared = true;
+  prop->setProp("UseJacTimes", 1);
+  return 0;
+}
+
+bool Halvane::acquire_jac_times_port() {
+  release_problem_port(JacTimes::port_name, jac_times.port);
+  jac_times.jt_data.port = nullptr;
+  // Until a driver asks for it, setup reads what it always read.
+  if (!jac_times.declared || prop->getProp("UseJacTimes") == 0) return true;
+  neo::cca::Port* port = services != nullptr ? services->getPort(JacTimes::port_name) : nullptr;
+  jac_times.port = port != nullptr ? dynamic_cast<JacTimesPort*>(port) : nullptr;
+  if (jac_times.port == nullptr) {
+    if (port != nullptr) services->releasePort(JacTimes::port_name);
+    std::fprintf(stderr, "%s\n", component::messages::kJacTimesPortMissing);
+    std::fflush(stderr);
+    return false;
+  }
+  return true;
+}
+
+bool Halvane::attach_jac_times(const CallbackData& jac_record) {
+  if (jac_times.port == nullptr) return true;
+  jac_times.jt_data = jac_record;
+  jac_times.jt_data.port = jac_times.port;
+  // A linear solver that is not a Krylov solver is refused with a line on the
+  // integrator's error file.
+  return cvode_classic::CVSpilsSetJacTimesVecFn(cvode_mem, my_Jtimes, &jac_times.jt_data) ==
+         cvode_classic::LIN_SUCCESS;
+}
+
+void Halvane::release_jac_times_port() {
+  jac_times.jt_data.port = nullptr;
+  release_problem_port(JacTimes::port_name, jac_times.port);
+}

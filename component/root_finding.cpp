@@ -1,0 +1,63 @@
+// Root finding: declaring its optional uses port, holding the problem's root
+// functions from setup to free, and the roots found by the last solve.
+#include <algorithm>
+#include <cstdio>
+
+#include "bridge/callbacks.h"
+#include "component/Halvane.h"
+#include "component/component_messages.h"
+
+int Halvane::use_root_functions() {
+  // A driver that never asks for roots sees only the ports it always saw.
+  if (!roots.declared && services != nullptr) {
+    services->registerUsesPort(RootFinding::port_name, RootFinding::port_type);
+  }
+  roots.declared = true;
+  prop->setProp("RootFinding", 1);
+  return 0;
+}
+
+void Halvane::get_root_info(int*& values, int& length) {
+  values = roots.found.empty() ? nullptr : roots.found.data();
+  length = static_cast<int>(roots.found.size());
+}
+
+bool Halvane::acquire_root_port() {
+  release_root_port();
+  // Until a driver asks for roots, setup reads what it always read.
+  if (!roots.declared || prop->getProp("RootFinding") == 0) return true;
+  neo::cca::Port* port = services != nullptr ? services->getPort(RootFinding::port_name) : nullptr;
+  roots.port = port != nullptr ? dynamic_cast<RootPort*>(port) : nullptr;
+  if (roots.port == nullptr) {
+    // A port of another type is taken, so it goes back.
+    if (port != nullptr) services->releasePort(RootFinding::port_name);
+    std::fprintf(stderr, "%s\n", component::messages::kRootPortMissing);
+    std::fflush(stderr);
+    return false;
+  }
+  return true;
+}
+
+bool Halvane::attach_root_functions(const CallbackData& f_record) {
+  if (roots.port == nullptr) return true;
+  roots.g_data = f_record;
+  roots.g_data.port = roots.port;
+  const int nrtfn = roots.port->nrtfn();
+  // The integrator refuses a negative count with a line on its error file.
+  if (cvode_classic::CVodeRootInit(cvode_mem, nrtfn, my_g, &roots.g_data) != 0) return false;
+  roots.found.assign(static_cast<size_t>(nrtfn), 0);
+  return true;
+}
+
+void Halvane::note_roots(int result) {
+  std::fill(roots.found.begin(), roots.found.end(), 0);
+  if (result == cvode_classic::ROOT_RETURN && !roots.found.empty()) {
+    cvode_classic::CVodeGetRootInfo(cvode_mem, roots.found.data());
+  }
+}
+
+void Halvane::release_root_port() {
+  roots.found.clear();
+  roots.g_data.port = nullptr;
+  release_problem_port(RootFinding::port_name, roots.port);
+}
