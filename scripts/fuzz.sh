@@ -4,12 +4,12 @@
 # runs each on its seed corpus for a bounded time, all targets at once.
 # Fails on any crash, leak, sanitizer report or broken invariant; prints each
 # target's execution count.
-#   HALVANE_FUZZ_SECONDS   time per target in seconds (default 60)
+#   HALVANE_FUZZ_SECONDS   time per target in seconds (default 120)
 #   HALVANE_FUZZ_BUILD_DIR build tree (default build/fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${HALVANE_FUZZ_SECONDS:-60}
+seconds=${HALVANE_FUZZ_SECONDS:-120}
 dir=${HALVANE_FUZZ_BUILD_DIR:-build/fuzz}
 cc=${HALVANE_FUZZ_CC:-clang-14}
 cxx=${HALVANE_FUZZ_CXX:-clang++-14}
