@@ -32,6 +32,10 @@ if(HALVANE_INSTALL)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(TARGET halvane_mpi)
+    # Found beside libhalvane.so at the first distributed setup.
+    install(TARGETS halvane_mpi LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
   foreach(folder neo ports)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
       DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/halvane/${folder}

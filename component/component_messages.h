@@ -35,6 +35,8 @@ inline constexpr char kSparsePortNotDeclared[] =
 // Distributed runs (distribution.cpp), on standard error, from rank 0 only.
 inline constexpr char kBuiltWithoutMpi[] =
     "This solver was built without MPI: it cannot spread its state over MPI ranks.";
+inline constexpr char kNoMpiLibrary[] =
+    "Cannot load libhalvane_mpi.so, the solver's MPI library: the solver was not set up.";
 inline constexpr char kNoMpiService[] =
     "No MpiServicePort is connected to \"MPIService\": the solver was not set up.";
 // %s: the key; %g, %g: the lowest and the highest value among the ranks.

@@ -1,14 +1,13 @@
 // A state spread over MPI ranks: the optional uses port "MPIService", the
 // communicator it hands out, the checks every rank makes together before a
 // distributed setup, and the parallel environment of the vectors.
-#include <mpi.h>
-
 #include <cstdio>
 #include <string>
 
 #include "component/Halvane.h"
 #include "component/component_messages.h"
 #include "component/linear_solver_table.h"
+#include "integrator/mpi_plugin_loader.h"
 #include "integrator/parallel_environment.h"
 
 namespace {
@@ -54,6 +53,14 @@ bool Halvane::distribute_state() {
   discard_vectors();
   leave_distribution();
 
+  // MPI comes with libhalvane_mpi.so, opened at the first distributed setup.
+  const HalvaneMpiTable* mpi = cvode_classic::detail::mpi_table();
+  if (mpi == nullptr) {
+    std::fprintf(stderr, "%s\n", component::messages::kNoMpiLibrary);
+    std::fflush(stderr);
+    return false;
+  }
+
   neo::cca::Port* port = services != nullptr ? services->getPort(Distribution::port_name) : nullptr;
   distribution.port = port != nullptr ? dynamic_cast<MpiServicePort*>(port) : nullptr;
   if (distribution.port == nullptr) {
@@ -64,9 +71,9 @@ bool Halvane::distribute_state() {
     return false;
   }
   distribution.comm = distribution.port->getComm();
-  MPI_Comm comm = MPI_Comm_f2c(static_cast<MPI_Fint>(distribution.comm));
-  MPI_Comm_rank(comm, &distribution.rank);
-  MPI_Comm_size(comm, &distribution.size);
+  const long comm = distribution.comm;
+  distribution.rank = mpi->comm_rank(comm);
+  distribution.size = mpi->comm_size(comm);
 
   // One reduction gives, for every shared setting, its lowest value and the
   // negation of its highest, and the lowest rank without equations.
@@ -84,7 +91,7 @@ bool Halvane::distribute_state() {
     local[2 * i + 1] = -value;
   }
   local[2 * kSharedCount] = N < 1 ? distribution.rank : distribution.size;
-  MPI_Allreduce(local, lowest, 2 * kSharedCount + 1, MPI_DOUBLE, MPI_MIN, comm);
+  mpi->min_doubles(comm, local, lowest, 2 * kSharedCount + 1);
   const int itol = prop->getProp("itol");
   for (int i = 0; i < kSharedCount; ++i) {
     // A scalar tolerance is each rank's own business under per-equation tolerances.
@@ -115,11 +122,11 @@ bool Halvane::distribute_state() {
 
   long local_length = N;
   long global_length = 0;
-  MPI_Allreduce(&local_length, &global_length, 1, MPI_LONG, MPI_SUM, comm);
+  mpi->sum_longs(comm, &local_length, &global_length, 1);
   machEnv = cvode_classic::M_EnvInit_Parallel(comm, local_length, global_length);
   int made = machEnv != nullptr ? 1 : 0;
   int everywhere = 0;
-  MPI_Allreduce(&made, &everywhere, 1, MPI_INT, MPI_MIN, comm);
+  mpi->min_ints(comm, &made, &everywhere, 1);
   if (!everywhere) {
     refuse_once(distribution, component::messages::kNoParallelEnvironment);
     discard_parallel_environment();
