@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ pkg-config
+  cmake make g++ binutils pkg-config
   libsundials-dev
   mpi-default-dev mpi-default-bin libsundials-nvecparallel-mpi6
   libopenblas-dev
