@@ -8,6 +8,8 @@
 // Everything that depends on the linear solver is a row of linear_solver_table.h.
 #pragma once
 
+#include <cstdio>
+
 #include "component/distribution.h"
 #include "component/optional_ports.h"
 #include "integrator/cvode_classic.h"
@@ -193,6 +195,20 @@ class Halvane : public virtual neo::cca::Component,
   bool acquire_jac_times_port();
   bool attach_jac_times(const CallbackData& jac_record);
   void release_jac_times_port();
+  // An optional port (one a driver asked for) into `held`: true when it is
+  // there and of its type; otherwise what getPort gave goes back, the line
+  // `missing` is written on standard error and the result is false.
+  template <class Port>
+  bool acquire_optional_port(const char* port_name, Port*& held, const char* missing) {
+    neo::cca::Port* port = services != nullptr ? services->getPort(port_name) : nullptr;
+    held = port != nullptr ? dynamic_cast<Port*>(port) : nullptr;
+    if (held != nullptr) return true;
+    // A port of another type is taken, so it goes back.
+    if (port != nullptr) services->releasePort(port_name);
+    std::fprintf(stderr, "%s\n", missing);
+    std::fflush(stderr);
+    return false;
+  }
   // The port in `held`, if any, goes back to the framework and is forgotten.
   template <class Port>
   void release_problem_port(const char* port_name, Port*& held) {

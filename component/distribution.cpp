@@ -61,13 +61,8 @@ bool Halvane::distribute_state() {
     return false;
   }
 
-  neo::cca::Port* port = services != nullptr ? services->getPort(Distribution::port_name) : nullptr;
-  distribution.port = port != nullptr ? dynamic_cast<MpiServicePort*>(port) : nullptr;
-  if (distribution.port == nullptr) {
-    // A port of another type is taken, so it goes back.
-    if (port != nullptr) services->releasePort(Distribution::port_name);
-    std::fprintf(stderr, "%s\n", component::messages::kNoMpiService);
-    std::fflush(stderr);
+  if (!acquire_optional_port(Distribution::port_name, distribution.port,
+                             component::messages::kNoMpiService)) {
     return false;
   }
   distribution.comm = distribution.port->getComm();

@@ -21,15 +21,8 @@ bool Halvane::acquire_jac_times_port() {
   jac_times.jt_data.port = nullptr;
   // Until a driver asks for it, setup reads what it always read.
   if (!jac_times.declared || prop->getProp("UseJacTimes") == 0) return true;
-  neo::cca::Port* port = services != nullptr ? services->getPort(JacTimes::port_name) : nullptr;
-  jac_times.port = port != nullptr ? dynamic_cast<JacTimesPort*>(port) : nullptr;
-  if (jac_times.port == nullptr) {
-    if (port != nullptr) services->releasePort(JacTimes::port_name);
-    std::fprintf(stderr, "%s\n", component::messages::kJacTimesPortMissing);
-    std::fflush(stderr);
-    return false;
-  }
-  return true;
+  return acquire_optional_port(JacTimes::port_name, jac_times.port,
+                               component::messages::kJacTimesPortMissing);
 }
 
 bool Halvane::attach_jac_times(const CallbackData& jac_record) {

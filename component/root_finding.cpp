@@ -26,16 +26,8 @@ bool Halvane::acquire_root_port() {
   release_root_port();
   // Until a driver asks for roots, setup reads what it always read.
   if (!roots.declared || prop->getProp("RootFinding") == 0) return true;
-  neo::cca::Port* port = services != nullptr ? services->getPort(RootFinding::port_name) : nullptr;
-  roots.port = port != nullptr ? dynamic_cast<RootPort*>(port) : nullptr;
-  if (roots.port == nullptr) {
-    // A port of another type is taken, so it goes back.
-    if (port != nullptr) services->releasePort(RootFinding::port_name);
-    std::fprintf(stderr, "%s\n", component::messages::kRootPortMissing);
-    std::fflush(stderr);
-    return false;
-  }
-  return true;
+  return acquire_optional_port(RootFinding::port_name, roots.port,
+                               component::messages::kRootPortMissing);
 }
 
 bool Halvane::attach_root_functions(const CallbackData& f_record) {

@@ -82,6 +82,8 @@ class Session {
   // The problem's entries, the solver's settings, the initial state, and a
   // check of the problem port the chosen linear solver needs, in that order.
   bool configure(std::string& error);
+  // setup, with the reason the solver wrote when it refuses.
+  bool set_up_solver(std::string& error);
   bool integrate(std::string& error);
   void teardown();
 
@@ -363,11 +365,7 @@ bool Session::check_problem_port(std::string& error) {
   return true;
 }
 
-bool Session::integrate(std::string& error) {
-  if (plan.ensemble_cells > 0) {
-    return run_ensemble({plan, solver, problem, prop, parallel, csv, y0, atol}, set_up, error);
-  }
-  if (parallel != nullptr) return integrate_on_ranks(error);
+bool Session::set_up_solver(std::string& error) {
   const SolverSetting* error_file = setting_of(plan, "errfp");
   SetupReason reason;
   reason.begin(error_file != nullptr ? error_file->word : std::string());
@@ -381,6 +379,15 @@ bool Session::integrate(std::string& error) {
     return false;
   }
   set_up = true;
+  return true;
+}
+
+bool Session::integrate(std::string& error) {
+  if (plan.ensemble_cells > 0) {
+    return run_ensemble({plan, solver, problem, prop, parallel, csv, y0, atol}, set_up, error);
+  }
+  if (parallel != nullptr) return integrate_on_ranks(error);
+  if (!set_up_solver(error)) return false;
 
   if (!find_grid(error)) return false;
   rows_table = std::make_unique<Table>(n, plan.derivative);
@@ -500,19 +507,7 @@ bool Session::integrate_on_ranks(std::string& error) {
   // goes to its output time (results 1 and 2 do not arise).
   // The shares are checked once every rank has configured its problem.
   if (distributed && !check_shares(*parallel, problem, n, global_n, error)) return false;
-  const SolverSetting* error_file = setting_of(plan, "errfp");
-  SetupReason reason;
-  reason.begin(error_file != nullptr ? error_file->word : std::string());
-  const int result = solver->setup(y0.data(), atol.data(), nullptr, nullptr);
-  const std::string why = reason.end();
-  if (result != 0) {
-    // No free: releaseServices at teardown releases the port that setup took,
-    // and the statistics of an integrator that never existed say nothing.
-    error = why.empty() ? format(messages::kSetupFailedSilently, result)
-                        : format(messages::kSetupFailed, result, why.c_str());
-    return false;
-  }
-  set_up = true;
+  if (!set_up_solver(error)) return false;
 
   // Rank 0 writes from the whole state, gathered in the whole problem's order;
   // the others take part in each solve and gathering, and write nothing. No
