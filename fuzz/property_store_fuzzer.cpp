@@ -77,12 +77,12 @@ const char* const known_words[] = {
     "ONE_STEP",     "ADAMS",   "BDF",    "FUNCTIONAL", "NEWTON",       "SS",
     "SV",           "NONE",    "LEFT",   "RIGHT",      "BOTH",         "MODIFIED_GS",
     "CLASSICAL_GS", "",        "band",   " DENSE",     "BDF ",         "newton",
-    "SV\n",
+    "SV\n",         "BUILTIN", "LAPACK",
 };
 const char* const known_indices[] = {"MAXORD", "MXSTEP", "MXHNIL", "H0",  "HMAX",
                                      "HMIN",   "",       "maxord", "NST", "H0 "};
 
-// The option words of the seven code keys and their codes; `empty_accepted`
+// The option words of the eight code keys and their codes; `empty_accepted`
 // keys take the empty word without a rejection (its code is the store's choice,
 // but never -1).
 struct CodeKey {
@@ -111,6 +111,7 @@ const std::vector<CodeKey>& code_keys() {
       {"itol", {{"SS", 0}, {"SV", 1}}, false},
       {"pretype", {{"NONE", 0}, {"LEFT", 1}, {"RIGHT", 2}, {"BOTH", 3}}, true},
       {"gs_type", {{"MODIFIED_GS", 0}, {"CLASSICAL_GS", 1}}, true},
+      {"LinearAlgebra", {{"BUILTIN", 0}, {"LAPACK", 1}}, false},
   };
   return table;
 }
