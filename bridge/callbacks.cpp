@@ -6,8 +6,7 @@
 
 #include "bridge/my_cca_mat.h"
 #include "bridge/my_cca_vec.h"
-#include "component/linear_solver_table.h"
-#include "component/start_time.h"
+#include "bridge/start_time.h"
 #include "neo/BadCastMessage.h"
 #include "ports/BandPort.h"
 #include "ports/CallbackData.h"
@@ -17,6 +16,7 @@
 #include "ports/RootPort.h"
 #include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
+#include "ports/linear_solver_names.h"
 
 namespace {
 
@@ -67,9 +67,9 @@ void my_f(int N, double t, N_Vector y, N_Vector ydot, void* f_data) {
   cca_vec* y_vec = show(y_view, y);
   cca_vec* ydot_vec = show(ydot_view, ydot);
   const double port_t = t + start_time;
-  // The record's port was stored narrowed to the interface of its code's row.
+  // The record's port was stored narrowed to the interface of its code's solver.
   // A code no row has means no port was acquired; ydot keeps what it held.
-  LinearSolverTable::with_code(data->linear_solver, [&](auto row) {
+  linear_solvers::Rows::with_code(data->linear_solver, [&](auto row) {
     using Row = decltype(row);
     typename Row::Port* port = static_cast<typename Row::Port*>(data->port);
     (port->*Row::rhs)(N, port_t, y_vec, ydot_vec, data->user_data);

@@ -4,10 +4,35 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bridge/start_time.h"
 #include "component/component_messages.h"
 #include "component/linear_solver_table.h"
-#include "component/start_time.h"
 #include "properties/my_PropObj.h"
+#include "properties/property_schema.h"
+
+namespace {
+
+// Parameter records as the property schema describes them.
+IntParameter* int_record(const char* key) {
+  const properties::PropertyKey& row = properties::schema_row(key);
+  return new IntParameter(row.key, row.record_description, row.record_label, row.integer,
+                          static_cast<int>(row.lower), static_cast<int>(row.upper));
+}
+DoubleParameter* double_record(const char* key) {
+  const properties::PropertyKey& row = properties::schema_row(key);
+  return new DoubleParameter(row.key, row.record_description, row.record_label, row.real, row.lower,
+                             row.upper);
+}
+BoolParameter* bool_record(const char* key) {
+  const properties::PropertyKey& row = properties::schema_row(key);
+  return new BoolParameter(row.key, row.record_description, row.record_label, row.integer != 0);
+}
+StringParameter* string_record(const char* key) {
+  const properties::PropertyKey& row = properties::schema_row(key);
+  return new StringParameter(row.key, row.record_description, row.record_label, row.text);
+}
+
+}  // namespace
 
 Halvane::Halvane()
     : parameters(),
@@ -39,28 +64,25 @@ Halvane::Halvane()
   prop = new my_PropObj();
 
   // The defaults, in the order the records are made. Only each value is read.
-  parameters.LinearSolver =
-      new StringParameter("LinearSolver", "Linear Solver Type", "type", "DENSE");
-  parameters.N = new IntParameter("N", "No. Eq", "NEQ", 9, 1, 300000000);
-  parameters.mupper = new IntParameter("mupper", "BANDED mupper", "upper", 1, 1, 300000000);
-  parameters.mlower = new IntParameter("mlower", "BANDED mlower", "lower", 1, 1, 300000000);
-  parameters.lmm = new StringParameter("lmm", "Linear Multistep Method", "LMM", "BDF");
-  parameters.iter = new StringParameter("iter", "Type of Iteration", "ITER", "NEWTON");
-  parameters.itol = new StringParameter("itol", "Type of Tolerances", "ITOL", "SV");
-  parameters.itask = new StringParameter("itask", "Job of the Solver", "ITASK", "NORMAL");
-  parameters.t0 = new DoubleParameter("t0", "Initial t value", "T0", 0.0, 0.0, 1073741000.0);
-  parameters.reltol = new DoubleParameter("reltol", "Relative Tol.", "RTOL", 1e-8, 0.0, 1e25);
-  parameters.abstol = new DoubleParameter("abstol", "Absolute Tol.", "ATOL", 1e-20, 0.0, 1e25);
-  parameters.optIn = new BoolParameter("optIn", "Flag for optional inputs", "OPTIN", true);
-  parameters.errfp = new StringParameter("errfp", "Error File", "Errfp", "");
-  parameters.delta = new DoubleParameter("delta", "Tol. factor", "dt", 0.0, 0.0, 1.0);
-  parameters.pretype = new StringParameter("pretype", "Type of Preconditioning", "PRETYPE", "NONE");
-  parameters.gs_type = new StringParameter("gs_type", "GS Type", "GS_TYPE", "CLASSICAL_GS");
-  parameters.maxl = new IntParameter("maxl", "Max Krylov dim.", "MAXL", 0, 0,
-                                     LinearSolverTable::Spgmr::max_krylov_dimension);
-  parameters.PrintStats = new BoolParameter("PrintStats", "Print Final Stats", "print", true);
-  parameters.UseDefaultJac =
-      new BoolParameter("UseDefaultJac", "Do you want to use the default Jac?", "useDJ", true);
+  parameters.LinearSolver = string_record("LinearSolver");
+  parameters.N = int_record("N");
+  parameters.mupper = int_record("mupper");
+  parameters.mlower = int_record("mlower");
+  parameters.lmm = string_record("lmm");
+  parameters.iter = string_record("iter");
+  parameters.itol = string_record("itol");
+  parameters.itask = string_record("itask");
+  parameters.t0 = double_record("t0");
+  parameters.reltol = double_record("reltol");
+  parameters.abstol = double_record("abstol");
+  parameters.optIn = bool_record("optIn");
+  parameters.errfp = string_record("errfp");
+  parameters.delta = double_record("delta");
+  parameters.pretype = string_record("pretype");
+  parameters.gs_type = string_record("gs_type");
+  parameters.maxl = int_record("maxl");
+  parameters.PrintStats = bool_record("PrintStats");
+  parameters.UseDefaultJac = bool_record("UseDefaultJac");
 
   start_time = 0.0;
 }

@@ -9,6 +9,7 @@
 #include "component/linear_solver_table.h"
 #include "integrator/mpi_plugin_loader.h"
 #include "integrator/parallel_environment.h"
+#include "properties/property_schema.h"
 
 namespace {
 
@@ -22,17 +23,25 @@ void refuse_once(const Distribution& d, const char* format, Args... args) {
   std::fflush(stderr);
 }
 
-// The settings every rank must share, by key, as the store holds them.
-struct Shared {
-  const char* key;
-  bool real;
+// The settings every rank must share, in the schema's order.
+constexpr int shared_count() {
+  int count = 0;
+  for (const properties::PropertyKey& row : properties::kPropertySchema)
+    count += row.ranks_agree ? 1 : 0;
+  return count;
+}
+constexpr int kSharedCount = shared_count();
+struct SharedKeys {
+  const properties::PropertyKey* rows[kSharedCount];
 };
-constexpr Shared kShared[] = {{"LinearSolver", false},  {"lmm", false},        {"iter", false},
-                              {"itol", false},          {"itask", false},      {"optIn", false},
-                              {"pretype", false},       {"gs_type", false},    {"maxl", false},
-                              {"UseDefaultJac", false}, {"PrintStats", false}, {"t0", true},
-                              {"reltol", true},         {"abstol", true},      {"delta", true}};
-constexpr int kSharedCount = sizeof kShared / sizeof kShared[0];
+constexpr SharedKeys shared_keys() {
+  SharedKeys keys{};
+  int i = 0;
+  for (const properties::PropertyKey& row : properties::kPropertySchema)
+    if (row.ranks_agree) keys.rows[i++] = &row;
+  return keys;
+}
+constexpr SharedKeys kShared = shared_keys();
 
 }  // namespace
 
@@ -76,11 +85,12 @@ bool Halvane::distribute_state() {
   double local[2 * kSharedCount + 1];
   double lowest[2 * kSharedCount + 1];
   for (int i = 0; i < kSharedCount; ++i) {
+    const properties::PropertyKey& row = *kShared.rows[i];
     double value = 0.0;
-    if (kShared[i].real) {
-      prop->getProp(kShared[i].key, value);
+    if (row.type == properties::ValueType::Real) {
+      prop->getProp(row.key, value);
     } else {
-      value = prop->getProp(kShared[i].key);
+      value = prop->getProp(row.key);
     }
     local[2 * i] = value;
     local[2 * i + 1] = -value;
@@ -90,10 +100,10 @@ bool Halvane::distribute_state() {
   const int itol = prop->getProp("itol");
   for (int i = 0; i < kSharedCount; ++i) {
     // A scalar tolerance is each rank's own business under per-equation tolerances.
-    if (itol != 0 && kShared[i].key == std::string("abstol")) continue;
+    if (itol != 0 && kShared.rows[i]->key == std::string("abstol")) continue;
     if (lowest[2 * i] != -lowest[2 * i + 1]) {
-      refuse_once(distribution, component::messages::kRanksDisagree, kShared[i].key, lowest[2 * i],
-                  -lowest[2 * i + 1]);
+      refuse_once(distribution, component::messages::kRanksDisagree, kShared.rows[i]->key,
+                  lowest[2 * i], -lowest[2 * i + 1]);
       return false;
     }
   }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "component/export.h"
-#include "component/start_time.h"
+#include "bridge/start_time.h"
 
 namespace neo {
 namespace cca {

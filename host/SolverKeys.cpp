@@ -1,90 +1,62 @@
 #include "host/SolverKeys.h"
 
-#include "component/linear_solver_table.h"
+#include "ports/linear_solver_names.h"
+#include "properties/property_schema.h"
 
 namespace host {
 
 namespace {
 
-struct KeyRow {
-  const char* key;
-  KeyType type;
-};
-
-constexpr KeyRow kKeys[] = {
-    {"N", KeyType::Integer},
-    {"maxl", KeyType::Integer},
-    {"mupper", KeyType::Integer},
-    {"mlower", KeyType::Integer},
-    {"optIn", KeyType::Flag},
-    {"PrintStats", KeyType::Flag},
-    {"UseDefaultJac", KeyType::Flag},
-    {"t0", KeyType::Real},
-    {"reltol", KeyType::Real},
-    {"abstol", KeyType::Real},
-    {"delta", KeyType::Real},
-    {"LinearSolver", KeyType::Word},
-    {"lmm", KeyType::Word},
-    {"iter", KeyType::Word},
-    {"itol", KeyType::Word},
-    {"itask", KeyType::Word},
-    {"pretype", KeyType::Word},
-    {"gs_type", KeyType::Word},
-    {"errfp", KeyType::Word},
-    {"iopt", KeyType::Table},
-    {"ropt", KeyType::Table},
-    {"LinearAlgebra", KeyType::Word},
-    // Read by solve with itask NORMAL_TSTOP or ONE_STEP_TSTOP.
-    {"tstop", KeyType::Real},
-};
-
-// The option words of the code keys the store converts itself; the linear
-// solvers' come from their table.
-struct WordsRow {
-  const char* key;
-  const char* words;
-};
-constexpr WordsRow kWords[] = {
-    {"lmm", "ADAMS, BDF"},
-    {"iter", "FUNCTIONAL, NEWTON"},
-    {"itol", "SS, SV"},
-    {"itask", "NORMAL, ONE_STEP, NORMAL_TSTOP, ONE_STEP_TSTOP"},
-    {"pretype", "NONE, LEFT, RIGHT, BOTH"},
-    {"gs_type", "MODIFIED_GS, CLASSICAL_GS"},
-};
+// The keys a run file may set, as the property schema gives them.
+const properties::PropertyKey* run_file_key(const std::string& key) {
+  const properties::PropertyKey* row = properties::property_key(key);
+  return row != nullptr && row->run_file ? row : nullptr;
+}
 
 }  // namespace
 
 std::string option_words(const std::string& key) {
-  if (key == "LinearSolver") {
-    std::string words;
-    LinearSolverTable::for_each([&](auto row) {
-      if (!words.empty()) words += ", ";
-      words += decltype(row)::word;
-    });
-    return words;
+  const properties::PropertyKey* row = properties::property_key(key);
+  std::string words;
+  if (row == nullptr) return words;
+  for (int i = 0; i < row->word_count; ++i) {
+    if (!words.empty()) words += ", ";
+    words += row->words[i].word;
   }
-  for (const WordsRow& row : kWords) {
-    if (key == row.key) return row.words;
-  }
-  return std::string();
+  return words;
 }
 
 KeyType solver_key_type(const std::string& key) {
-  for (const KeyRow& row : kKeys) {
-    if (key == row.key) return row.type;
+  const properties::PropertyKey* row = run_file_key(key);
+  if (row == nullptr) return KeyType::Unknown;
+  switch (row->type) {
+    case properties::ValueType::Integer:
+      return KeyType::Integer;
+    case properties::ValueType::Flag:
+      return KeyType::Flag;
+    case properties::ValueType::Real:
+      return KeyType::Real;
+    case properties::ValueType::Word:
+    case properties::ValueType::FileName:
+      return KeyType::Word;
+    case properties::ValueType::IndexedIntegers:
+    case properties::ValueType::IndexedReals:
+      return KeyType::Table;
   }
   return KeyType::Unknown;
 }
 
 bool known_index(const std::string& key, const std::string& index) {
-  if (key == "iopt") return index == "MAXORD" || index == "MXSTEP" || index == "MXHNIL";
-  if (key == "ropt") return index == "H0" || index == "HMAX" || index == "HMIN";
+  const properties::PropertyKey* row = run_file_key(key);
+  if (row == nullptr) return false;
+  for (int i = 0; i < row->index_count; ++i) {
+    if (index == row->indices[i].name) return true;
+  }
   return false;
 }
 
-const char* linear_solver_port(int code) { return LinearSolverTable::port_name_of(code); }
+const char* linear_solver_port(int code) { return linear_solvers::Rows::port_name_of(code); }
 
-const char* linear_solver_word(int code) { return LinearSolverTable::word_of(code); }
+const char* linear_solver_word(int code) { return linear_solvers::Rows::word_of(code); }
 
 }  // namespace host

@@ -23,11 +23,11 @@ KeyType solver_key_type(const std::string& key);
 bool known_index(const std::string& key, const std::string& index);
 
 // The option words a word key takes, as a list for a message ("DENSE, BAND,
-// DIAG, SPGMR"); empty for a key that takes no option word.
+// DIAG, ..."); empty for a key that takes no option word.
 std::string option_words(const std::string& key);
 
-// The uses port and the option word of a linear-solver code, from the
-// component's linear-solver table; null for a code no row has.
+// The uses port and the option word of a linear-solver code; null for a code
+// no solver has.
 const char* linear_solver_port(int code);
 const char* linear_solver_word(int code);
 

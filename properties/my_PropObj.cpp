@@ -6,45 +6,43 @@
 #include <cstdio>
 #include <utility>
 
-#include "component/linear_solver_table.h"
+#include "properties/property_schema.h"
 #include "properties/store_messages.h"
 
 namespace {
 
-struct WordCode {
-  const char* word;
-  int code;
-};
+using properties::EmptyWord;
+using properties::PropertyKey;
+using properties::schema_row;
 
-// The codes of itask, lmm, iter, itol, pretype, gs_type and LinearAlgebra are the integrator's
-// own classic constants and reach it unchanged; the linear-solver codes are
-// ours, one per row of the linear-solver table.
-constexpr WordCode itask_words[] = {
-    {"NORMAL", 0}, {"ONE_STEP", 1}, {"NORMAL_TSTOP", 2}, {"ONE_STEP_TSTOP", 3}};
-constexpr WordCode lmm_words[] = {{"ADAMS", 0}, {"BDF", 1}};
-constexpr WordCode iter_words[] = {{"FUNCTIONAL", 0}, {"NEWTON", 1}};
-constexpr WordCode itol_words[] = {{"SS", 0}, {"SV", 1}};
-constexpr WordCode pretype_words[] = {{"NONE", 0}, {"LEFT", 1}, {"RIGHT", 2}, {"BOTH", 3}};
-constexpr WordCode gs_type_words[] = {{"MODIFIED_GS", 0}, {"CLASSICAL_GS", 1}};
-// The dense and band solvers' kernels: the built-in ones, which give SUNDIALS'
-// results to the last bit (also when the key is absent), or LAPACK's.
-constexpr WordCode linear_algebra_words[] = {{"BUILTIN", 0}, {"LAPACK", 1}};
-
-// Index names of the three optional inputs at the head of each array.
-constexpr WordCode iopt_indices[] = {{"MAXORD", 0}, {"MXSTEP", 1}, {"MXHNIL", 2}};
-constexpr WordCode ropt_indices[] = {{"H0", 0}, {"HMAX", 1}, {"HMIN", 2}};
+// The codes of itask, lmm, iter, itol, pretype, gs_type and LinearAlgebra are
+// the integrator's own classic constants and reach it unchanged; the
+// linear-solver codes are ours, one per linear solver.
+constexpr const PropertyKey& kIopt = schema_row("iopt");
+constexpr const PropertyKey& kRopt = schema_row("ropt");
 
 // The keys whose string values are option words, with their converters.
 struct CodeKey {
-  const char* key;
+  const PropertyKey& row;
   int (my_PropObj::*convert)(std::string);
 };
-constexpr CodeKey code_keys[] = {
-    {"LinearSolver", &my_PropObj::set_type}, {"itask", &my_PropObj::set_itask},
-    {"lmm", &my_PropObj::set_lmm},           {"iter", &my_PropObj::set_iter},
-    {"itol", &my_PropObj::set_itol},         {"pretype", &my_PropObj::set_pretype},
-    {"gs_type", &my_PropObj::set_gs_type},   {"LinearAlgebra", &my_PropObj::set_linear_algebra},
+const CodeKey code_keys[] = {
+    {schema_row("LinearSolver"), &my_PropObj::set_type},
+    {schema_row("itask"), &my_PropObj::set_itask},
+    {schema_row("lmm"), &my_PropObj::set_lmm},
+    {schema_row("iter"), &my_PropObj::set_iter},
+    {schema_row("itol"), &my_PropObj::set_itol},
+    {schema_row("pretype"), &my_PropObj::set_pretype},
+    {schema_row("gs_type"), &my_PropObj::set_gs_type},
+    {schema_row("LinearAlgebra"), &my_PropObj::set_linear_algebra},
 };
+constexpr int word_key_count() {
+  int count = 0;
+  for (const PropertyKey& row : properties::kPropertySchema) count += row.takes_words() ? 1 : 0;
+  return count;
+}
+static_assert(word_key_count() == sizeof code_keys / sizeof code_keys[0],
+              "every option-word key of the schema needs its converter here");
 
 // One diagnostic: the texts back to back, a newline, a flush.
 void write_line(const char* first, const char* second = "") {
@@ -54,24 +52,26 @@ void write_line(const char* first, const char* second = "") {
   std::fflush(stderr);
 }
 
-// The table position of a name, or -1. Comparison is exact: std::string's
-// operator== also tells "DENSE" from a word with a NUL after "DENSE".
-template <std::size_t N>
-int find(const std::string& name, const WordCode (&table)[N]) {
-  for (const WordCode& entry : table)
-    if (name == entry.word) return entry.code;
+// The code of a word in a key's table, or -1. Comparison is exact:
+// std::string's operator== also tells "DENSE" from a word with a NUL after it.
+int code_in(const std::string& word, const PropertyKey& row) {
+  for (int i = 0; i < row.word_count; ++i)
+    if (word == row.words[i].word) return row.words[i].code;
   return -1;
 }
 
-enum class EmptyWord { rejected, accepted };
-
-template <std::size_t N>
-int convert(const std::string& word, const WordCode (&table)[N], const char* rejection,
-            EmptyWord empty) {
-  if (word.empty() && empty == EmptyWord::accepted) return my_PropObj::empty_word_code;
-  const int code = find(word, table);
-  if (code == -1) write_line(rejection, properties::messages::kMarkingUnusable);
+int convert(const std::string& word, const PropertyKey& row) {
+  if (word.empty() && row.empty == EmptyWord::accepted) return my_PropObj::empty_word_code;
+  const int code = code_in(word, row);
+  if (code == -1) write_line(row.rejection, properties::messages::kMarkingUnusable);
   return code;
+}
+
+// The array position of an index name, or -1.
+int position_of(const std::string& index, const PropertyKey& array) {
+  for (int i = 0; i < array.index_count; ++i)
+    if (index == array.indices[i].name) return array.indices[i].position;
+  return -1;
 }
 
 }  // namespace
@@ -83,12 +83,10 @@ my_PropObj::my_PropObj()
     : errfp(nullptr),
       ropt(new double[option_array_length]()),
       iopt(new long[option_array_length]()) {
-  iopt[0] = 5;
-  iopt[1] = 500;
-  iopt[2] = 10;
-  ropt[0] = 0.0;
-  ropt[1] = 1.0e200;
-  ropt[2] = 0.0;
+  for (int i = 0; i < kIopt.index_count; ++i)
+    iopt[kIopt.indices[i].position] = static_cast<long>(kIopt.indices[i].value);
+  for (int i = 0; i < kRopt.index_count; ++i)
+    ropt[kRopt.indices[i].position] = kRopt.indices[i].value;
 }
 
 my_PropObj::~my_PropObj() {
@@ -106,7 +104,7 @@ int my_PropObj::setProp(std::string key, std::string value) {
     return 0;
   }
   for (const CodeKey& entry : code_keys) {
-    if (key != entry.key) continue;
+    if (key != entry.row.key) continue;
     // A rejected word is stored too: -1 replaces the earlier code.
     const int code = (this->*entry.convert)(std::move(value));
     int_props[key] = code;
@@ -126,11 +124,11 @@ int my_PropObj::setProp(std::string key, double value) {
 }
 
 int my_PropObj::setProp(std::string key, std::string index, long value) {
-  if (key != "iopt") {
+  if (key != kIopt.key) {
     write_line(properties::messages::kNoLongIndexedProperty);
     return -1;
   }
-  const int position = find(index, iopt_indices);
+  const int position = position_of(index, kIopt);
   if (position == -1) {
     write_line(properties::messages::kNoIoptIndex);
     return -1;
@@ -140,11 +138,11 @@ int my_PropObj::setProp(std::string key, std::string index, long value) {
 }
 
 int my_PropObj::setProp(std::string key, std::string index, double value) {
-  if (key != "ropt") {
+  if (key != kRopt.key) {
     write_line(properties::messages::kNoDoubleIndexedProperty);
     return -1;
   }
-  const int position = find(index, ropt_indices);
+  const int position = position_of(index, kRopt);
   if (position == -1) {
     write_line(properties::messages::kNoRoptIndex);
     return -1;
@@ -198,33 +196,15 @@ int my_PropObj::getProp(std::string key, double*& array, int* length) {
   return 0;
 }
 
-int my_PropObj::set_type(std::string word) {
-  const int code = LinearSolverTable::code_of(word);
-  if (code == -1)
-    write_line(properties::messages::kBadLinearSolver, properties::messages::kMarkingUnusable);
-  return code;
-}
-int my_PropObj::set_itask(std::string word) {
-  return convert(word, itask_words, properties::messages::kBadItask, EmptyWord::rejected);
-}
-int my_PropObj::set_lmm(std::string word) {
-  return convert(word, lmm_words, properties::messages::kBadLmm, EmptyWord::rejected);
-}
-int my_PropObj::set_iter(std::string word) {
-  return convert(word, iter_words, properties::messages::kBadIter, EmptyWord::accepted);
-}
-int my_PropObj::set_itol(std::string word) {
-  return convert(word, itol_words, properties::messages::kBadItol, EmptyWord::rejected);
-}
-int my_PropObj::set_pretype(std::string word) {
-  return convert(word, pretype_words, properties::messages::kBadPretype, EmptyWord::accepted);
-}
-int my_PropObj::set_gs_type(std::string word) {
-  return convert(word, gs_type_words, properties::messages::kBadGsType, EmptyWord::accepted);
-}
+int my_PropObj::set_type(std::string word) { return convert(word, schema_row("LinearSolver")); }
+int my_PropObj::set_itask(std::string word) { return convert(word, schema_row("itask")); }
+int my_PropObj::set_lmm(std::string word) { return convert(word, schema_row("lmm")); }
+int my_PropObj::set_iter(std::string word) { return convert(word, schema_row("iter")); }
+int my_PropObj::set_itol(std::string word) { return convert(word, schema_row("itol")); }
+int my_PropObj::set_pretype(std::string word) { return convert(word, schema_row("pretype")); }
+int my_PropObj::set_gs_type(std::string word) { return convert(word, schema_row("gs_type")); }
 int my_PropObj::set_linear_algebra(std::string word) {
-  return convert(word, linear_algebra_words, properties::messages::kBadLinearAlgebra,
-                 EmptyWord::rejected);
+  return convert(word, schema_row("LinearAlgebra"));
 }
 
 // An earlier error file is closed: the store owns what it opened, and an

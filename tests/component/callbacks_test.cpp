@@ -6,7 +6,7 @@
 #include <sunmatrix/sunmatrix_band.h>
 
 #include "bridge/callbacks.h"
-#include "component/start_time.h"
+#include "bridge/start_time.h"
 #include "harness.h"
 
 namespace halvane_test {

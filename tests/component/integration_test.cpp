@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "component/start_time.h"
+#include "bridge/start_time.h"
 #include "harness.h"
 #include "integrator/messages.h"
 #include "support/captured_output.h"

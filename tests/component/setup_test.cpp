@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "component/component_messages.h"
-#include "component/start_time.h"
+#include "bridge/start_time.h"
 #include "harness.h"
 #include "integrator/fault_injection.h"
 #include "support/captured_output.h"

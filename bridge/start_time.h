@@ -3,6 +3,5 @@
 // so components integrate one after another, never at the same time.
 #pragma once
 
-#include "component/export.h"
-
-extern "C" HALVANE_EXPORT double start_time;
+// Defined and exported by the component library, beside its entry points.
+extern "C" __attribute__((visibility("default"))) double start_time;
