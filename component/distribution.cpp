@@ -18,7 +18,11 @@ namespace {
 template <class... Args>
 void refuse_once(const Distribution& d, const char* format, Args... args) {
   if (!d.reports_here()) return;
-  std::fprintf(stderr, format, args...);
+  if constexpr (sizeof...(Args) == 0) {
+    std::fputs(format, stderr);
+  } else {
+    std::fprintf(stderr, format, args...);
+  }
   std::fputc('\n', stderr);
   std::fflush(stderr);
 }

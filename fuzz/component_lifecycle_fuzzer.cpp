@@ -52,6 +52,7 @@
 #include "ports/JacTimesPort.h"
 #include "ports/RootPort.h"
 #include "ports/SparsePort.h"
+#include "schema_tables.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -126,18 +127,13 @@ constexpr int largest_equations = 1 << 12;
 // before it fails one: more than any setup makes.
 constexpr int allocation_budget = 40;
 
-const char* const code_keys[] = {"LinearSolver", "itask",   "lmm",    "iter",
-                                 "itol",         "pretype", "gs_type"};
-const char* const words[] = {
-    "DENSE",        "BAND",           "DIAG",         "SPGMR", "SPBCGS", "SPTFQMR",    "SPFGMR",
-    "PCG",          "NORMAL",         "ONE_STEP",     "ADAMS", "BDF",    "FUNCTIONAL", "NEWTON",
-    "NORMAL_TSTOP", "ONE_STEP_TSTOP", "SS",           "SV",    "NONE",   "LEFT",       "RIGHT",
-    "BOTH",         "MODIFIED_GS",    "CLASSICAL_GS", "",      "dense",  "BDF ",       "x"};
-const char* const int_keys[] = {"N",           "maxl",          "mupper",       "mlower",  "optIn",
-                                "PrintStats",  "UseDefaultJac", "LinearSolver", "lmm",     "iter",
-                                "itol",        "itask",         "pretype",      "gs_type", "maxrs",
-                                "RootFinding", "UseJacTimes"};
-const char* const real_keys[] = {"t0", "reltol", "abstol", "delta", "tstop"};
+using properties::ValueType;
+const std::vector<std::string> code_keys = halvane_fuzz::schema_keys({ValueType::Word});
+const std::vector<std::string> words = halvane_fuzz::schema_words({"", "dense", "BDF ", "x"});
+// Codes stored directly bypass the words, as a driver may do.
+const std::vector<std::string> int_keys =
+    halvane_fuzz::schema_keys({ValueType::Integer, ValueType::Flag, ValueType::Word});
+const std::vector<std::string> real_keys = halvane_fuzz::schema_keys({ValueType::Real});
 
 class Sequence {
  public:
@@ -202,9 +198,8 @@ class Sequence {
         return small_int(-3, 70);
     }
   }
-  template <size_t n>
-  const char* pick(const char* const (&table)[n]) {
-    return table[input.ConsumeIntegralInRange<size_t>(0, n - 1)];
+  const std::string& pick(const std::vector<std::string>& table) {
+    return table[input.ConsumeIntegralInRange<size_t>(0, table.size() - 1)];
   }
 
   PropObj* store() {
@@ -220,9 +215,9 @@ class Sequence {
     switch (small_int(0, 5)) {
       case 0: {
         std::string key = pick(code_keys);
-        const char* word = pick(words);
-        trace("setProp(\"%s\", \"%s\")", key.c_str(), word);
-        int result = p->setProp(key, std::string(word));
+        const std::string& word = pick(words);
+        trace("setProp(\"%s\", \"%s\")", key.c_str(), word.c_str());
+        int result = p->setProp(key, word);
         if (result < -2 || result > 8) invariant_broken("code out of range", key);
         break;
       }
@@ -547,6 +542,8 @@ class Sequence {
     p->setProp("reltol", 1.0e-8);
     p->setProp("delta", 0.0);
     p->setProp("maxrs", 0);
+    p->setProp("LinearAlgebra", std::string("BUILTIN"));
+    p->setProp("tstop", 0.0);
     // Without roots or a stop time the solve reaches t = 1; the product is
     // exact, so it may stay on for a Krylov solver.
     p->setProp("RootFinding", 0);

@@ -27,6 +27,8 @@
 #include "invariant_failure.h"
 #include "open_descriptors.h"
 #include "properties/my_PropObj.h"
+#include "properties/property_schema.h"
+#include "schema_tables.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -38,81 +40,32 @@ constexpr int array_length = 40;
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-const char* const known_keys[] = {
-    "N",
-    "LinearSolver",
-    "lmm",
-    "iter",
-    "itol",
-    "itask",
-    "pretype",
-    "gs_type",
-    "maxl",
-    "mupper",
-    "mlower",
-    "optIn",
-    "PrintStats",
-    "UseDefaultJac",
-    "t0",
-    "reltol",
-    "abstol",
-    "delta",
-    "maxrs",
-    "tstop",
-    "RootFinding",
-    "UseJacTimes",
-    "errfp",
-    "iopt",
-    "ropt",
-    "",
-    "n",
-    "errfp ",
-    "LinearSolver\t",
-    "IOPT",
-    "ropt\n",
-};
-const char* const known_words[] = {
-    "SPBCGS",       "SPTFQMR", "SPFGMR", "PCG",        "NORMAL_TSTOP", "ONE_STEP_TSTOP",
-    "KLU",          "DENSE",   "BAND",   "DIAG",       "SPGMR",        "NORMAL",
-    "ONE_STEP",     "ADAMS",   "BDF",    "FUNCTIONAL", "NEWTON",       "SS",
-    "SV",           "NONE",    "LEFT",   "RIGHT",      "BOTH",         "MODIFIED_GS",
-    "CLASSICAL_GS", "",        "band",   " DENSE",     "BDF ",         "newton",
-    "SV\n",         "BUILTIN", "LAPACK",
-};
-const char* const known_indices[] = {"MAXORD", "MXSTEP", "MXHNIL", "H0",  "HMAX",
-                                     "HMIN",   "",       "maxord", "NST", "H0 "};
+const std::vector<std::string> known_keys = halvane_fuzz::all_schema_keys(
+    {"", "n", "errfp ", "LinearSolver\t", "IOPT", "ropt\n"});
+const std::vector<std::string> known_words =
+    halvane_fuzz::schema_words({"", "band", " DENSE", "BDF ", "newton", "SV\n"});
+const std::vector<std::string> known_indices =
+    halvane_fuzz::schema_indices({"", "maxord", "NST", "H0 "});
 
-// The option words of the eight code keys and their codes; `empty_accepted`
-// keys take the empty word without a rejection (its code is the store's choice,
-// but never -1).
+// The option words of the code keys and their codes, from the schema;
+// `empty_accepted` keys take the empty word without a rejection (its code is
+// the store's choice, but never -1).
 struct CodeKey {
-  const char* key;
+  std::string key;
   std::map<std::string, int> words;
   bool empty_accepted;
 };
 const std::vector<CodeKey>& code_keys() {
-  static const std::vector<CodeKey> table = {
-      {"LinearSolver",
-       {{"DENSE", 0},
-        {"BAND", 1},
-        {"DIAG", 2},
-        {"SPGMR", 3},
-        {"SPBCGS", 4},
-        {"SPTFQMR", 5},
-        {"SPFGMR", 6},
-        {"PCG", 7},
-        {"KLU", 8}},
-       false},
-      {"itask",
-       {{"NORMAL", 0}, {"ONE_STEP", 1}, {"NORMAL_TSTOP", 2}, {"ONE_STEP_TSTOP", 3}},
-       false},
-      {"lmm", {{"ADAMS", 0}, {"BDF", 1}}, false},
-      {"iter", {{"FUNCTIONAL", 0}, {"NEWTON", 1}}, true},
-      {"itol", {{"SS", 0}, {"SV", 1}}, false},
-      {"pretype", {{"NONE", 0}, {"LEFT", 1}, {"RIGHT", 2}, {"BOTH", 3}}, true},
-      {"gs_type", {{"MODIFIED_GS", 0}, {"CLASSICAL_GS", 1}}, true},
-      {"LinearAlgebra", {{"BUILTIN", 0}, {"LAPACK", 1}}, false},
-  };
+  static const std::vector<CodeKey> table = [] {
+    std::vector<CodeKey> keys;
+    for (const properties::PropertyKey& row : properties::kPropertySchema) {
+      if (!row.takes_words()) continue;
+      CodeKey key{row.key, {}, row.empty == properties::EmptyWord::accepted};
+      for (int i = 0; i < row.word_count; ++i) key.words[row.words[i].word] = row.words[i].code;
+      keys.push_back(key);
+    }
+    return keys;
+  }();
   return table;
 }
 const CodeKey* code_key(const std::string& key) {
@@ -121,22 +74,34 @@ const CodeKey* code_key(const std::string& key) {
   return nullptr;
 }
 
-int index_of(const std::string& index, const char* a, const char* b, const char* c) {
-  if (index == a) return 0;
-  if (index == b) return 1;
-  if (index == c) return 2;
+// The array position of an index name of `array` ("iopt" or "ropt"), or -1.
+int index_of(const std::string& index, const char* array) {
+  const properties::PropertyKey& row = properties::schema_row(array);
+  for (int i = 0; i < row.index_count; ++i)
+    if (index == row.indices[i].name) return row.indices[i].position;
   return -1;
 }
 
 // What a store must hold, as far as its contract fixes it.
 struct Model {
+  Model() {
+    // Only the optional inputs have start values; entries 3.. have none.
+    for (const properties::OptionIndex& entry : properties::kIoptIndices) {
+      iopt[entry.position] = static_cast<long>(entry.value);
+      iopt_known[entry.position] = true;
+    }
+    for (const properties::OptionIndex& entry : properties::kRoptIndices) {
+      ropt[entry.position] = entry.value;
+      ropt_known[entry.position] = true;
+    }
+  }
   std::map<std::string, int> ints;
   std::map<std::string, double> reals;
   FILE* errfp = nullptr;
-  long iopt[array_length] = {5, 500, 10};
-  double ropt[array_length] = {0.0, 1.0e200, 0.0};
-  bool iopt_known[array_length] = {true, true, true};  // entries 3.. have no fixed start value
-  bool ropt_known[array_length] = {true, true, true};
+  long iopt[array_length] = {};
+  double ropt[array_length] = {};
+  bool iopt_known[array_length] = {};
+  bool ropt_known[array_length] = {};
   long* iopt_address = nullptr;
   double* ropt_address = nullptr;
 };
@@ -162,13 +127,13 @@ class Sequence {
   }
 
  private:
-  std::string pick(const char* const* table, size_t count) {
-    if (input.ConsumeBool()) return table[input.ConsumeIntegralInRange<size_t>(0, count - 1)];
+  std::string pick(const std::vector<std::string>& table) {
+    if (input.ConsumeBool()) return table[input.ConsumeIntegralInRange<size_t>(0, table.size() - 1)];
     return input.ConsumeRandomLengthString(24);
   }
-  std::string key() { return pick(known_keys, std::size(known_keys)); }
-  std::string word() { return pick(known_words, std::size(known_words)); }
-  std::string index() { return pick(known_indices, std::size(known_indices)); }
+  std::string key() { return pick(known_keys); }
+  std::string word() { return pick(known_words); }
+  std::string index() { return pick(known_indices); }
   double real() {
     switch (input.ConsumeIntegralInRange<int>(0, 3)) {
       case 0:
@@ -259,7 +224,7 @@ class Sequence {
       case 3: {  // indexed integer setter
         std::string k = key(), i = index();
         long v = input.ConsumeIntegral<long>();
-        int at = index_of(i, "MAXORD", "MXSTEP", "MXHNIL");
+        int at = index_of(i, "iopt");
         int expected = (k == "iopt" && at >= 0) ? 0 : -1;
         if (p->setProp(k, i, v) != expected) fail("indexed integer setter result", k + "/" + i);
         if (expected == 0) m.iopt[at] = v;
@@ -268,7 +233,7 @@ class Sequence {
       case 4: {  // indexed real setter
         std::string k = key(), i = index();
         double v = real();
-        int at = index_of(i, "H0", "HMAX", "HMIN");
+        int at = index_of(i, "ropt");
         int expected = (k == "ropt" && at >= 0) ? 0 : -1;
         if (p->setProp(k, i, v) != expected) fail("indexed real setter result", k + "/" + i);
         if (expected == 0) m.ropt[at] = v;
