@@ -17,7 +17,7 @@ struct RunOptions {
   std::string h5_path;                // empty: no HDF5 file
   std::vector<std::string> lib_dirs;  // searched first for bare library names
   bool progress = false;              // progress lines also when standard error is no terminal
-  Parallel* parallel = nullptr;       // under mpirun (see Parallel.h); null for a serial run
+  Parallel* parallel = nullptr;       // under mpirun (see parallel/Parallel.h); null for a serial run
 };
 
 // Exit statuses.

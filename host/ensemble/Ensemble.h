@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/OutputFile.h"
-#include "host/Parallel.h"
-#include "host/RunPlan.h"
+#include "host/outputs/OutputFile.h"
+#include "host/parallel/Parallel.h"
+#include "host/runfile/RunPlan.h"
 #include "ports/CvodePort.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/PropObj.h"

@@ -1,4 +1,4 @@
-#include "host/Results.h"
+#include "host/integration/ResultNames.h"
 
 #include "host/messages.h"
 

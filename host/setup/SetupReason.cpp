@@ -1,4 +1,4 @@
-#include "host/SetupReason.h"
+#include "host/setup/SetupReason.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

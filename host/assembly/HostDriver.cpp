@@ -1,4 +1,4 @@
-#include "host/HostDriver.h"
+#include "host/assembly/HostDriver.h"
 
 #include "neo/Services.h"
 

@@ -1,10 +1,10 @@
-#include "host/Ensemble.h"
+#include "host/ensemble/Ensemble.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "host/Results.h"
-#include "host/ensemble_messages.h"
+#include "host/ensemble/ensemble_messages.h"
+#include "host/integration/ResultNames.h"
 #include "host/messages.h"
 
 namespace host {

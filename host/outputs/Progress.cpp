@@ -1,4 +1,4 @@
-#include "host/Progress.h"
+#include "host/outputs/Progress.h"
 
 #include <unistd.h>
 

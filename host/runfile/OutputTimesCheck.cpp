@@ -1,4 +1,4 @@
-#include "host/OutputTimes.h"
+#include "host/runfile/OutputTimesCheck.h"
 
 #include "host/messages.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/Framework.h"
-#include "host/Parallel.h"
+#include "host/parallel/Parallel.h"
 #include "ports/CvodePort.h"
 #include "ports/ProblemSetupPort.h"
 

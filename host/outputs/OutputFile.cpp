@@ -1,4 +1,4 @@
-#include "host/OutputFile.h"
+#include "host/outputs/OutputFile.h"
 
 #include <fcntl.h>
 #include <signal.h>

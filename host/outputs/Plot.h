@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/OutputFile.h"
+#include "host/outputs/OutputFile.h"
 #include "ports/ProblemShape.h"
 
 namespace host {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/RunPlan.h"
+#include "host/runfile/RunPlan.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // A host built without MPI: every run is serial.
-#include "host/Parallel.h"
+#include "host/parallel/Parallel.h"
 
 namespace host {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/OutputFile.h"
+#include "host/outputs/OutputFile.h"
 
 namespace host {
 

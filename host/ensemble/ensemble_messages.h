@@ -10,7 +10,7 @@ inline constexpr char kEnsembleNeedsSetup[] =
 inline constexpr char kEnsembleCellRejected[] = "the problem does not take entry \"cell\" = %ld";
 // cell, result
 inline constexpr char kEnsembleSetupFailed[] = "cell %ld: setup returned %d";
-// cell, time, the result named (Results.h)
+// cell, time, the result named (integration/ResultNames.h)
 inline constexpr char kEnsembleSolveFailed[] = "cell %ld: solve to t = %g: %s";
 // cell, window start, time, the result named
 inline constexpr char kEnsembleWindowSolveFailed[] = "cell %ld: solve over [%g, %g]: %s";

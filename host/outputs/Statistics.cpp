@@ -1,4 +1,4 @@
-#include "host/Statistics.h"
+#include "host/outputs/Statistics.h"
 
 #include "component/linear_solver_table.h"
 #include "ports/PropObj.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "framework/MpiService.h"
-#include "host/Parallel.h"
 #include "host/messages.h"
-#include "host/parallel_messages.h"
+#include "host/parallel/Parallel.h"
+#include "host/parallel/parallel_messages.h"
 
 namespace host {
 

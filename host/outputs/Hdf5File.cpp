@@ -1,4 +1,4 @@
-#include "host/Hdf5File.h"
+#include "host/outputs/Hdf5File.h"
 
 #include <hdf5.h>
 

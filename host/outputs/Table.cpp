@@ -1,4 +1,4 @@
-#include "host/Table.h"
+#include "host/outputs/Table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/Plot.h"
+#include "host/outputs/Plot.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -15,9 +15,9 @@
 #define TOML_HEADER_ONLY 1
 #include <toml++/toml.h>
 
-#include "host/RunPlan.h"
-#include "host/SolverKeys.h"
 #include "host/messages.h"
+#include "host/runfile/RunPlan.h"
+#include "host/runfile/SolverKeys.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/SolverKeys.h"
+#include "host/runfile/SolverKeys.h"
 
 #include "component/linear_solver_table.h"
 

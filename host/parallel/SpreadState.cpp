@@ -1,10 +1,10 @@
-#include "host/Distributed.h"
+#include "host/parallel/SpreadState.h"
 
 #include <vector>
 
 #include "framework/FrameworkMessages.h"
 #include "host/messages.h"
-#include "host/parallel_messages.h"
+#include "host/parallel/parallel_messages.h"
 #include "neo/Component.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/DistributedProblemPort.h"

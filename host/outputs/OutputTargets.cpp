@@ -1,4 +1,4 @@
-#include "host/OutputTargets.h"
+#include "host/outputs/OutputTargets.h"
 
 #include <sys/stat.h>
 
