@@ -18,6 +18,10 @@ inline constexpr char kSolverRefusedMpi[] = "the solver refused the MPI service"
 // ranks
 inline constexpr char kInitialOnRanks[] =
     "expected no values on %d ranks: the problem gives each rank its share";
+// ranks
+inline constexpr char kRootsOnRanks[] =
+    "root functions are not offered on %d ranks: each rank's functions would see only its "
+    "share of the state";
 // equations held by the ranks, the problem's equations, each rank's count
 inline constexpr char kSharesLength[] =
     "the ranks' shares hold %ld equations, the problem has %ld (per rank: %s)";

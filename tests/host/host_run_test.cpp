@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "example_problems.h"
-#include "host/Run.h"
+#include "host/assembly/LibraryPaths.h"
 #include "host/outputs/Plot.h"
 #include "host/outputs/Progress.h"
 #include "host_process.h"
