@@ -17,8 +17,6 @@ constexpr const char* kMpiInstance = "host.MPI";
 constexpr const char* kMpiPort = "MPIService";
 }  // namespace
 
-Parallel::~Parallel() = default;
-
 bool join_ranks(Parallel& parallel, framework::Framework& framework,
                 const std::string& solver_instance, CvodePort* solver, ProblemSetupPort* problem,
                 bool& distributed, std::string& error) {
