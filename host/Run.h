@@ -1,6 +1,6 @@
 // One run of the host: read the run file, assemble the components in the
-// in-process framework, configure the solver, integrate to every output time,
-// report, and tear everything down again.
+// in-process framework (assembly/), set the solver up (setup/), integrate to
+// every output time (integration/), report, and tear everything down again.
 #pragma once
 
 #include <string>
@@ -17,7 +17,7 @@ struct RunOptions {
   std::string h5_path;                // empty: no HDF5 file
   std::vector<std::string> lib_dirs;  // searched first for bare library names
   bool progress = false;              // progress lines also when standard error is no terminal
-  Parallel* parallel = nullptr;       // under mpirun (see Parallel.h); null for a serial run
+  Parallel* parallel = nullptr;  // under mpirun (see parallel/Parallel.h); null for a serial run
 };
 
 // Exit statuses.
@@ -31,17 +31,5 @@ constexpr int kUsageError = 2;  // the command line is wrong
 // 0, and a failure on any rank ends every rank with the same status after
 // one line in all.
 int run(const RunOptions& options);
-
-// Where a library named in a run file is opened from: a name with a slash
-// relative to the run file's directory (unless absolute); a bare name from the
-// first of the directories that holds it, else as given (the loader's own
-// search).
-std::string resolve_library(const std::string& name, const std::string& run_file_directory,
-                            const std::vector<std::string>& directories);
-
-// The directories for bare names: --lib-dir, then $HALVANE_LIB_DIR (a
-// colon-separated list), then lib/ beside the executable's bin/ (and the
-// install's library directory there, when it has another name: lib64, ...).
-std::vector<std::string> library_directories(const std::vector<std::string>& from_options);
 
 }  // namespace host

@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
-#include "host/Parallel.h"
 #include "host/Run.h"
 #include "host/messages.h"
+#include "host/parallel/Parallel.h"
 
 int main(int argc, char** argv) {
   // Under mpirun every rank runs the same assembly; started before anything

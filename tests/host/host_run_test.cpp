@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "example_problems.h"
-#include "host/Plot.h"
-#include "host/Progress.h"
-#include "host/Run.h"
+#include "host/assembly/LibraryPaths.h"
+#include "host/outputs/Plot.h"
+#include "host/outputs/Progress.h"
 #include "host_process.h"
 #include "support/captured_output.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/OutputFile.h"
+#include "host/outputs/OutputFile.h"
 #include "host_process.h"
 
 namespace {

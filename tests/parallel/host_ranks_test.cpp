@@ -177,6 +177,68 @@ TEST_P(HostOnRanks, InitialValuesCannotDescribeEveryRanksShare) {
                          " ranks: the problem gives each rank its share\n");
 }
 
+// A stop time is the integrator's: every rank stops there together, and rank
+// 0 writes what a serial run writes, the line that says so included.
+TEST_P(HostOnRanks, AStopTimeEndsTheRunAsInTheSerialRun) {
+  struct Case {
+    const char* tstop;
+    const char* last_line;
+  };
+  const Case cases[] = {
+      {"0.75", "stopped at the stop time t = 7.5000e-01\n"},  // between the output times
+      {"0.5", "stopped at the stop time t = 5.0000e-01\n"},   // on the first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tstop);
+    ScratchDirectory dir;
+    dir.write("run.toml", share_faults_run_file("n = 12\n", std::string("LinearSolver = \"DIAG\"\n"
+                                                                        "itask = \"NORMAL_TSTOP\"\n"
+                                                                        "tstop = ") +
+                                                                c.tstop + "\n"));
+    const HostRun serial = host_test::run_host({"run.toml"}, dir.path());
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    const std::string tail = c.last_line;
+    ASSERT_GE(serial.out.size(), tail.size());
+    EXPECT_EQ(serial.out.substr(serial.out.size() - tail.size()), tail);
+    const HostRun spread = run_on_ranks(GetParam(), {"run.toml"}, dir.path());
+    EXPECT_EQ(spread.status, 0) << spread.err;
+    EXPECT_EQ(spread.err, "");
+    EXPECT_EQ(spread.out, serial.out);
+  }
+}
+
+// The ShareFaults problem on 12 equations with its root function (its
+// first equation at 1/2) connected.
+std::string share_faults_with_roots() {
+  return share_faults_run_file("n = 12\n", "LinearSolver = \"DIAG\"\n") +
+         "[events]\nroots = \"problem.RootFunctions\"\n";
+}
+
+// Each rank's root functions would see only its share of the state.
+TEST(HostOnTwoRanks, RootFunctionsOnAStateSpreadOverRanksAreRefusedBeforeIntegration) {
+  ScratchDirectory dir;
+  dir.write("run.toml", share_faults_with_roots());
+  const HostRun run = run_on_ranks(2, {"run.toml"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "halvane-host: run.toml:19: events.roots: root functions are not offered on 2 "
+            "ranks: each rank's functions would see only its share of the state\n");
+  EXPECT_EQ(run.out, "");
+}
+
+// On one rank the share is the whole state.
+TEST(HostOnOneRank, RootFunctionsFindTheSerialRunsRoots) {
+  ScratchDirectory dir;
+  dir.write("run.toml", share_faults_with_roots());
+  const HostRun serial = host_test::run_host({"run.toml"}, dir.path());
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  EXPECT_EQ(occurrences(serial.out, "root at t = 6.9315e-01: g1 falling\n"), 1) << serial.out;
+  const HostRun spread = run_on_ranks(1, {"run.toml"}, dir.path());
+  EXPECT_EQ(spread.status, 0) << spread.err;
+  EXPECT_EQ(spread.err, "");
+  EXPECT_EQ(spread.out, serial.out);
+}
+
 // The ensemble example with fewer cells, and `solver` added to its [solver].
 std::string small_ensemble(const std::string& solver = "") {
   std::string text = file_contents(ENSEMBLE_RUN_FILE);

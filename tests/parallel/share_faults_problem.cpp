@@ -4,7 +4,8 @@
 // equations; "short_rank", a rank whose share is one equation short;
 // "refuse_rank", a rank that refuses to be spread; "fail_rank", a rank whose
 // preconditioner solve fails; "fail_cell", a cell of an ensemble whose
-// "cell" entry is refused. Provides "ProblemSetup", "Diag" and "Spgmr".
+// "cell" entry is refused. Provides "ProblemSetup", "Diag", "Spgmr" and
+// "RootFunctions": one function, the rank's first equation less 1/2.
 #include <new>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "ports/DiagPort.h"
 #include "ports/DistributedProblemPort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/RootPort.h"
 #include "ports/SpgmrPort.h"
 
 namespace {
@@ -23,7 +25,8 @@ class ShareFaults : public neo::cca::Component,
                     public DiagPort,
                     public SpgmrPort,
                     public ProblemSetupPort,
-                    public DistributedProblemPort {
+                    public DistributedProblemPort,
+                    public RootPort {
  public:
   void setServices(neo::cca::Services* services) override {
     services->registerForRelease(this);
@@ -31,11 +34,13 @@ class ShareFaults : public neo::cca::Component,
     services->addProvidesPort(static_cast<SpgmrPort*>(this), "Spgmr", "SpgmrPort");
     services->addProvidesPort(static_cast<ProblemSetupPort*>(this), "ProblemSetup",
                               "ProblemSetupPort");
+    services->addProvidesPort(static_cast<RootPort*>(this), "RootFunctions", "RootPort");
   }
   void releaseServices(neo::cca::Services* services) override {
     services->removeProvidesPort("Diag");
     services->removeProvidesPort("Spgmr");
     services->removeProvidesPort("ProblemSetup");
+    services->removeProvidesPort("RootFunctions");
   }
 
   int configure(const std::string& key, double value) override {
@@ -87,6 +92,12 @@ class ShareFaults : public neo::cca::Component,
              void*, cca_vec* z) override {
     if (rank == fail_rank) return -1;
     for (int i = 0; i < N; ++i) z->get_data()[i] = r->get_data()[i] / (1.0 + gamma * rate(i));
+    return 0;
+  }
+
+  int nrtfn() override { return 1; }
+  int g(int, double, cca_vec* y, cca_vec* gout, void*) override {
+    gout->get_data()[0] = y->get_data()[0] - 0.5;
     return 0;
   }
 

@@ -1,8 +1,0 @@
-// A host built without MPI: every run is serial.
-#include "host/Parallel.h"
-
-namespace host {
-
-std::unique_ptr<Parallel> start_parallel(int&, char**&) { return nullptr; }
-
-}  // namespace host

@@ -1,0 +1,32 @@
+// The solver's optional uses ports in a run: asking the solver for the
+// features whose ports a run file connects (a sparse Jacobian, root
+// functions, Jacobian-times-vector), and turning root finding on with the
+// problem's root functions connected.
+#pragma once
+
+#include <string>
+
+#include "framework/Framework.h"
+#include "host/runfile/RunPlan.h"
+#include "ports/CvodePort.h"
+
+namespace host {
+
+namespace messages {
+// The solver instance
+inline constexpr char kNoRootFinding[] =
+    "the solver \"%s\" does not offer root finding (its ODESolver is no CvodeRootPort)";
+}  // namespace messages
+
+// Before the connections are made: a connection to one of the solver's
+// optional uses ports ("Sparse", "RootFunctions", "JacTimes") first asks the
+// solver for the feature, which declares the port.
+void declare_optional_ports(framework::Framework& framework, const RunPlan& plan);
+
+// With events.roots: root finding on in the solver, then its "RootFunctions"
+// connected to that port. False with a message pointing into the run file.
+bool connect_root_functions(framework::Framework& framework, const RunPlan& plan,
+                            const std::string& solver_instance, CvodePort* solver,
+                            std::string& error);
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// An ensemble run: one integration per cell, the problem's entry "cell" set
+// to each cell's number in turn, the cells split over the ranks of an mpirun
+// (each rank integrates its cells serially, one after another), and every
+// cell's final state gathered on rank 0, in cell order, for the summary on
+// standard output and the CSV file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/outputs/OutputFile.h"
+#include "host/parallel/Parallel.h"
+#include "host/runfile/RunPlan.h"
+#include "ports/CvodePort.h"
+#include "ports/ProblemSetupPort.h"
+#include "ports/PropObj.h"
+
+namespace host {
+
+struct EnsembleRun {
+  const RunPlan& plan;
+  CvodePort* solver;
+  ProblemSetupPort* problem;  // null: refused
+  PropObj* prop;
+  Parallel* parallel;  // null for a serial run
+  OutputFile& csv;     // open on rank 0 only, if at all
+  // Every cell's initial values and tolerances (the problem's, or the run file's).
+  std::vector<double>& y0;
+  std::vector<double>& atol;
+};
+
+// False, with the message on the rank that is to report it, when a cell
+// fails on any rank. `set_up` becomes true once the solver holds a setup, so
+// that the caller frees it.
+bool run_ensemble(const EnsembleRun& run, bool& set_up, std::string& error);
+
+}  // namespace host

@@ -1,0 +1,27 @@
+// The host's lines about ensemble runs; printf formats, like messages.h.
+#pragma once
+
+namespace host {
+namespace messages {
+
+inline constexpr char kEnsembleNeedsSetup[] =
+    "needs \"host.ProblemSetup\" connected to the problem, which takes each cell's number";
+// cell
+inline constexpr char kEnsembleCellRejected[] = "the problem does not take entry \"cell\" = %ld";
+// cell, result
+inline constexpr char kEnsembleSetupFailed[] = "cell %ld: setup returned %d";
+// cell, time, the result named (integration/ResultNames.h)
+inline constexpr char kEnsembleSolveFailed[] = "cell %ld: solve to t = %g: %s";
+// cell, window start, time, the result named
+inline constexpr char kEnsembleWindowSolveFailed[] = "cell %ld: solve over [%g, %g]: %s";
+// cell, values handed out, N
+inline constexpr char kEnsembleResultLength[] =
+    "cell %ld: the solver handed out %d values, not N = %d";
+inline constexpr char kEnsembleNoPlot[] =
+    "--plot: an ensemble has no trajectory to draw; --csv writes every cell's final state";
+// Standard output, before the summary. cells, time
+inline constexpr char kEnsembleSummary[] =
+    "%ld cells, final states at t = %g (--csv writes every cell's):";
+
+}  // namespace messages
+}  // namespace host

@@ -1,0 +1,227 @@
+#include "host/integration/OutputLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "host/integration/ResultNames.h"
+#include "host/integration/StopLines.h"
+#include "host/messages.h"
+#include "host/outputs/Progress.h"
+#include "host/outputs/Statistics.h"
+#include "ports/ProblemShape.h"
+
+namespace host {
+
+bool OutputLoop::run(std::string& error) {
+  CvodePort* solver = assembly.solver();
+  // No rank goes on to a collective call (a solve, a norm, a gathering)
+  // while another has stopped: the ranks agree after every step that can
+  // fail on one of them.
+  const double* initial_y = setup.y0().data();
+  if (assembly.distributed()) {
+    parallel->gather(setup.y0().data(), whole_y0);
+    initial_y = whole_y0.data();
+  }
+  if (!agreed(!writes() || start_output(initial_y, error), error)) return false;
+  std::unique_ptr<Progress> progress;
+  if (writes()) {
+    progress = std::make_unique<Progress>(static_cast<int>(plan.times.size()), options.progress);
+  }
+  auto clear_progress = [&] {
+    if (progress) progress->clear();
+  };
+
+  double last_reached = 0.0;  // on the integrator's axis, of the last row
+  for (size_t k = 0; k < plan.times.size(); ++k) {
+    const double tout = plan.times[k];
+    const int solved =
+        plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
+    // 1: at the stop time, 2: at a root; both successes short of tout.
+    const bool stopped = solved == 1 || solved == 2;
+    if (solved != 0 && !stopped) {
+      const std::string named = solve_result(solved, tout);
+      error = plan.has_window
+                  ? format(messages::kWindowSolveFailed, plan.window_start, tout, named.c_str())
+                  : format(messages::kSolveFailed, tout, named.c_str());
+    }
+    if (!agreed(solved == 0 || stopped, error)) {
+      clear_progress();
+      return false;
+    }
+    if (solved == 2 && !plan.events.terminal) {
+      if (writes()) {
+        progress->clear();
+        print_root(stdout, solver, solver->get_t() + offset);
+      }
+      --k;  // on to the same output time
+      continue;
+    }
+    Output output;
+    output.reached = solver->get_t();
+    // An output time at the stop time was printed already: the next solve
+    // only says that it stays there.
+    if (solved == 1 && k > 0 && output.reached == last_reached) {
+      bool marked = true;
+      if (writes()) {
+        progress->clear();
+        print_stop_time(stdout, output.reached + offset);
+        marked = mark_unreached(k + 1, error);
+      }
+      if (!agreed(marked, error)) return false;
+      break;
+    }
+    last_reached = output.reached;
+    if (!agreed(take_output(output, error), error)) {
+      clear_progress();
+      return false;
+    }
+    gather(output);
+    bool written = true;
+    if (writes()) {
+      progress->clear();
+      written = write_row(k + 1, output, error);
+    }
+    if (!agreed(written, error)) {
+      clear_progress();
+      return false;
+    }
+    // Neither goes past where it stopped: the run ends there.
+    if (stopped) {
+      bool marked = true;
+      if (writes()) {
+        if (solved == 2) print_root(stdout, solver, output.reached + offset);
+        if (solved == 1) print_stop_time(stdout, output.reached + offset);
+        marked = mark_unreached(k + 2, error);
+      }
+      if (!agreed(marked, error)) return false;
+      break;
+    }
+    if (writes()) progress->update(static_cast<int>(k + 1), output.reached + offset);
+  }
+  bool described = true;
+  if (writes() && h5.is_open()) {
+    const Statistics statistics = solver_statistics(*setup.prop());
+    described = h5.describe(plan.file, plan.text, statistics.counters, statistics.reals, error);
+  }
+  return agreed(described, error);
+}
+
+bool OutputLoop::start_output(const double* initial_y, std::string& error) {
+  if (!find_grid(error)) return false;
+  keep_rows = !options.plot_path.empty() && !grid;
+  const int shown_n = setup.whole_n();
+  rows_table = std::make_unique<Table>(shown_n, plan.derivative);
+  rows_table->print_note(stdout);
+  rows_table->print_header(stdout);
+  if (csv.is_open()) rows_table->write_csv_header(csv.file());
+  if (h5.is_open() && !h5.create(shown_n, plan.times.size() + 1, plan.derivative, error)) {
+    return false;
+  }
+  // The first row is the state the integration starts from; no derivative
+  // is known there before the first step.
+  Output initial;
+  setup.prop()->getProp("t0", initial.reached);
+  initial.y = initial_y;
+  for (int i = 0; i < shown_n; ++i) {
+    initial.max_norm = std::max(initial.max_norm, std::fabs(initial_y[i]));
+  }
+  return write_row(0, initial, error);
+}
+
+bool OutputLoop::take_output(Output& output, std::string& error) {
+  CvodePort* solver = assembly.solver();
+  const int n = setup.n();
+  double* values = nullptr;
+  int length = 0;
+  solver->get_result(values, length);
+  if (values == nullptr || length != n) {
+    error = format(messages::kResultLength, values == nullptr ? 0 : length, n);
+    return false;
+  }
+  output.y = values;
+  output.max_norm = solver->get_max();  // over every rank's share
+  if (plan.derivative > 0) {
+    const int derived = solver->D_k(output.reached, plan.derivative);
+    if (derived != 0) {
+      error = format(messages::kDerivativeFailed, output.reached, plan.derivative,
+                     derivative_result(derived, plan.derivative).c_str());
+      return false;
+    }
+    double* derivative = nullptr;
+    solver->get_dky(derivative, length);
+    if (derivative == nullptr || length != n) {
+      error = format(messages::kResultLength, derivative == nullptr ? 0 : length, n);
+      return false;
+    }
+    output.dky = derivative;
+  }
+  return true;
+}
+
+void OutputLoop::gather(Output& output) {
+  if (!assembly.distributed()) return;
+  parallel->gather(output.y, whole_y);
+  output.y = whole_y.data();
+  if (output.dky != nullptr) {
+    parallel->gather(output.dky, whole_dky);
+    output.dky = whole_dky.data();
+  }
+}
+
+bool OutputLoop::write_row(size_t row, const Output& output, std::string& error) {
+  const Table& t_table = *rows_table;
+  const double t = output.reached + offset;
+  const std::vector<double> shown = t_table.shown(t, output.y, output.max_norm, output.dky);
+  t_table.print_row(stdout, shown);
+  std::fflush(stdout);
+  if (csv.is_open()) t_table.write_csv_row(csv.file(), t, output.y, output.max_norm, output.dky);
+  if (h5.is_open() && !h5.write_row(row, t, output.y, output.max_norm, output.dky, error)) {
+    return false;
+  }
+  if (keep_rows) rows.push_back(shown);
+  keep_field(row, t, output.y);
+  return true;
+}
+
+bool OutputLoop::find_grid(std::string& error) {
+  ProblemSetupPort* problem = assembly.problem();
+  if (options.plot_path.empty() || problem == nullptr) return true;
+  ProblemShape* shaped = dynamic_cast<ProblemShape*>(problem);
+  if (shaped == nullptr || shaped->grid_shape(shape) != 0) return true;
+  const long points = static_cast<long>(shape.nx) * shape.ny;
+  const long last = (shape.species - 1) * shape.species_stride + (shape.nx - 1) * shape.x_stride +
+                    (shape.ny - 1) * shape.y_stride;
+  const int whole = setup.whole_n();
+  if (shape.species < 1 || shape.nx < 1 || shape.ny < 1 || shape.species * points != whole ||
+      shape.species_stride < 0 || shape.x_stride < 0 || shape.y_stride < 0 || last >= whole) {
+    error = format(messages::kShapeDoesNotFit, shape.species, shape.nx, shape.ny, whole);
+    return false;
+  }
+  grid = true;
+  double t0 = 0.0;
+  setup.prop()->getProp("t0", t0);
+  std::vector<double> row_times = {t0 + offset};
+  row_times.insert(row_times.end(), plan.times.begin(), plan.times.end());
+  picked_rows = field_rows(row_times, plan.plot_times);
+  return true;
+}
+
+bool OutputLoop::mark_unreached(size_t row, std::string& error) {
+  if (!h5.is_open()) return true;
+  const double none = std::nan("");
+  const std::vector<double> nothing(static_cast<size_t>(setup.whole_n()), none);
+  for (; row <= plan.times.size(); ++row) {
+    const double* dky = plan.derivative > 0 ? nothing.data() : nullptr;
+    if (!h5.write_row(row, none, nothing.data(), none, dky, error)) return false;
+  }
+  return true;
+}
+
+void OutputLoop::keep_field(size_t row, double t, const double* y) {
+  if (!grid || !std::binary_search(picked_rows.begin(), picked_rows.end(), row)) return;
+  picked_times.push_back(t);
+  picked_states.emplace_back(y, y + setup.whole_n());
+}
+
+}  // namespace host

@@ -1,0 +1,55 @@
+// Draws the solution against t with gnuplot, as SVG, PNG or PDF by the name's
+// extension; for a problem on a grid, the fields instead, as images. gnuplot runs without a
+// shell: the script, which holds no text from the run file, goes to its
+// standard input, and every file name and the title reach it as arguments
+// (ARG1, ARG2, ARG3), so no name needs quoting. No path reaches a shell
+// through gnuplot either: each one is handed over absolute or with a leading
+// "./", so none can start with "|" or "<", which gnuplot would run as a
+// command, or be one of its special names ("-", "+").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/outputs/OutputFile.h"
+#include "ports/ProblemShape.h"
+
+namespace host {
+
+enum class PlotFormat { Svg, Png, Pdf, Unknown };
+
+// By the extension, in either case: .svg, .png, .pdf; Unknown for any other.
+PlotFormat plot_format(const std::string& path);
+
+struct PlotData {
+  PlotFormat format = PlotFormat::Svg;
+  std::string title;
+  std::vector<std::string> names;         // column names, t first
+  std::vector<std::vector<double>> rows;  // one per output time
+  int curves = 0;                         // columns 2 .. curves + 1 are drawn
+  bool log_time = false;
+};
+
+// Writes the picture into the output's temporary file. False, with one line,
+// when gnuplot cannot be run or fails.
+bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error);
+
+// A problem on a grid: the field of each species at a few output times.
+struct FieldPlotData {
+  PlotFormat format = PlotFormat::Svg;
+  std::string title;
+  GridShape shape;
+  std::vector<double> times;                // one row of panels per time
+  std::vector<std::vector<double>> states;  // the whole state at each time
+};
+
+// The outputs a grid's plot shows, as indices into row_times (ascending, no
+// repeats): the one nearest each asked-for time; without any, the first, the
+// last and two evenly between.
+std::vector<size_t> field_rows(const std::vector<double>& row_times,
+                               const std::vector<double>& asked);
+
+// One panel per species and time, each the field as an image (x across, y up).
+bool draw_fields(const FieldPlotData& data, OutputFile& picture, std::string& error);
+
+}  // namespace host

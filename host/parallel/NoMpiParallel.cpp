@@ -1,0 +1,8 @@
+// A host built without MPI: every run is serial.
+#include "host/parallel/Parallel.h"
+
+namespace host {
+
+std::unique_ptr<Parallel> start_parallel(int&, char**&) { return nullptr; }
+
+}  // namespace host

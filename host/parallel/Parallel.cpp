@@ -1,0 +1,7 @@
+#include "host/parallel/Parallel.h"
+
+namespace host {
+
+Parallel::~Parallel() = default;
+
+}  // namespace host

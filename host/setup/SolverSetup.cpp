@@ -1,0 +1,206 @@
+#include "host/setup/SolverSetup.h"
+
+#include "framework/InstanceServices.h"
+#include "host/messages.h"
+#include "host/parallel/SpreadState.h"
+#include "host/parallel/parallel_messages.h"
+#include "host/runfile/OutputTimesCheck.h"
+#include "host/runfile/SolverKeys.h"
+#include "host/setup/SetupReason.h"
+
+namespace host {
+
+namespace {
+
+// The code of itol = "SS".
+constexpr int kScalarTolerance = 0;
+
+const SolverSetting* setting_of(const RunPlan& plan, const char* key) {
+  const SolverSetting* last = nullptr;
+  for (const SolverSetting& s : plan.solver) {
+    if (s.key == key && s.index.empty()) last = &s;
+  }
+  return last;
+}
+
+}  // namespace
+
+bool SolverSetup::configure(std::string& error) {
+  prop_ = assembly.solver()->get_PropObj();
+  if (prop_ == nullptr) {
+    error = messages::kNoPropertyStore;
+    return false;
+  }
+  int problem_n = 0;
+  return configure_problem(problem_n, error) && apply_settings(problem_n, error) &&
+         take_initial_state(error) && check_problem_port(error);
+}
+
+bool SolverSetup::configure_problem(int& problem_n, std::string& error) {
+  ProblemSetupPort* problem = assembly.problem();
+  if (problem == nullptr) return true;
+  for (const ProblemEntry& entry : plan.problem) {
+    const int result = problem->configure(entry.key, entry.value);
+    if (result != 0) {
+      error = at(plan, entry.line, "problem." + entry.key,
+                 result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
+      return false;
+    }
+  }
+  if (assembly.distributed() && !spread_problem(*assembly.parallel(), problem, error)) return false;
+  // The problem's sizes first, so that the run file can still override the bandwidths.
+  problem_n = problem->N();
+  prop_->setProp("N", problem_n);
+  int mupper = 0, mlower = 0;
+  if (problem->half_bandwidths(mupper, mlower) == 0) {
+    prop_->setProp("mupper", mupper);
+    prop_->setProp("mlower", mlower);
+  }
+  return true;
+}
+
+bool SolverSetup::apply_settings(int problem_n, std::string& error) {
+  for (const SolverSetting& s : plan.solver) {
+    int result = 0;
+    switch (s.kind) {
+      case SettingKind::Word:
+        result = prop_->setProp(s.key, s.word);
+        if (result == -1 && s.key != "errfp") {
+          error = at(plan, s.line, s.path,
+                     format(messages::kWordRejected, s.word.c_str(), option_words(s.key).c_str()));
+          return false;
+        }
+        continue;
+      case SettingKind::Integer:
+        if (s.key == "N") {
+          if (s.integer < 1) {
+            error = at(plan, s.line, s.path, messages::kNotPositive);
+            return false;
+          }
+          if (assembly.problem() != nullptr && s.integer != problem_n) {
+            error = at(plan, s.line, s.path,
+                       format(messages::kNDisagrees, static_cast<int>(s.integer), problem_n));
+            return false;
+          }
+        }
+        prop_->setProp(s.key, static_cast<int>(s.integer));
+        continue;
+      case SettingKind::Real:
+        prop_->setProp(s.key, s.real);
+        continue;
+      case SettingKind::IndexedInteger:
+        result = prop_->setProp(s.key, s.index, s.integer);
+        break;
+      case SettingKind::IndexedReal:
+        result = prop_->setProp(s.key, s.index, s.real);
+        break;
+    }
+    if (result != 0) {
+      error = at(plan, s.line, s.path, messages::kStoreRefused);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SolverSetup::take_initial_state(std::string& error) {
+  if (assembly.problem() == nullptr && setting_of(plan, "N") == nullptr) {
+    error = at(plan, plan.solver_line, "solver.N", messages::kNeedN);
+    return false;
+  }
+  n_ = prop_->getProp("N");
+  // Each rank's values are its share, which only the problem knows.
+  if (assembly.distributed() && (plan.y0.given || plan.atol.given)) {
+    error = at(plan, plan.y0.given ? plan.y0.line : plan.atol.line,
+               plan.y0.given ? "initial.y" : "initial.atol",
+               format(messages::kInitialOnRanks, assembly.parallel()->size()));
+    return false;
+  }
+  // The run file's lists are checked against N before N values are allocated,
+  // so that a mistyped N is reported instead of exhausting memory first.
+  if (plan.y0.given) {
+    if (static_cast<int>(plan.y0.values.size()) != n_) {
+      error = at(plan, plan.y0.line, "initial.y",
+                 format(messages::kWrongLength, n_, static_cast<int>(plan.y0.values.size())));
+      return false;
+    }
+  } else if (assembly.problem() == nullptr) {
+    error = at(plan, plan.initial_line, "initial.y", messages::kMissingValue);
+    return false;
+  }
+  if (plan.atol.given) {
+    if (!plan.atol.scalar && static_cast<int>(plan.atol.values.size()) != n_) {
+      error = at(plan, plan.atol.line, "initial.atol",
+                 format(messages::kWrongLength, n_, static_cast<int>(plan.atol.values.size())));
+      return false;
+    }
+  } else if (assembly.problem() == nullptr) {
+    error = at(plan, plan.initial_line, "initial.atol", messages::kMissingValue);
+    return false;
+  }
+  double t0 = 0.0;
+  prop_->getProp("t0", t0);
+  if (!check_output_times(plan, t0 + (plan.has_window ? plan.window_start : 0.0), error)) {
+    return false;
+  }
+
+  // A size the solver refuses (below 1) is its own to report, at setup.
+  const size_t length = n_ > 0 ? static_cast<size_t>(n_) : 0;
+  y0_.assign(length, 0.0);
+  atol_.assign(length, 0.0);
+  if (assembly.problem() != nullptr) assembly.problem()->initial_values(y0_.data(), atol_.data());
+  if (plan.y0.given) y0_ = plan.y0.values;
+  if (plan.atol.given) {
+    if (plan.atol.scalar) {
+      atol_.assign(length, plan.atol.values[0]);
+    } else {
+      atol_ = plan.atol.values;
+    }
+  }
+  // One scalar tolerance: the solver takes the first entry, so an abstol the
+  // run file gives must stand there, not the problem's.
+  const SolverSetting* abstol = setting_of(plan, "abstol");
+  if (abstol != nullptr && prop_->getProp("itol") == kScalarTolerance) {
+    atol_.assign(length, abstol->real);
+  }
+  return true;
+}
+
+bool SolverSetup::check_problem_port(std::string& error) {
+  // A missing problem port would end the process inside setup: say which one now.
+  const int code = prop_->getProp("LinearSolver");
+  const char* port = linear_solver_port(code);
+  framework::InstanceServices* services = assembly.framework().services(assembly.solver_instance());
+  if (port != nullptr && services != nullptr && services->hasUsesPort(port) &&
+      !services->isConnected(port)) {
+    const SolverSetting* chosen = setting_of(plan, "LinearSolver");
+    error = at(plan, chosen ? chosen->line : plan.solver_line, "solver.LinearSolver",
+               format(messages::kSolverPortNotConnected, linear_solver_word(code),
+                      assembly.solver_instance().c_str(), port));
+    return false;
+  }
+  return true;
+}
+
+bool SolverSetup::set_up(std::string& error) {
+  if (assembly.distributed() &&
+      !check_shares(*assembly.parallel(), assembly.problem(), n_, global_n, error)) {
+    return false;
+  }
+  const SolverSetting* error_file = setting_of(plan, "errfp");
+  SetupReason reason;
+  reason.begin(error_file != nullptr ? error_file->word : std::string());
+  const int result = assembly.solver()->setup(y0_.data(), atol_.data(), nullptr, nullptr);
+  const std::string why = reason.end();
+  if (result != 0) {
+    // No free: releaseServices at teardown releases the port that setup took,
+    // and the statistics of an integrator that never existed say nothing.
+    error = why.empty() ? format(messages::kSetupFailedSilently, result)
+                        : format(messages::kSetupFailed, result, why.c_str());
+    return false;
+  }
+  assembly.solver_set_up = true;
+  return true;
+}
+
+}  // namespace host
