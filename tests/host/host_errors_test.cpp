@@ -136,6 +136,11 @@ std::vector<FaultCase> assembly_faults() {
        "Not a valid type of tolerance.  Marking the component unusable.\n"
        "halvane-host: bad.toml:12: solver.itol: the solver rejected \"ss\"; the words are SS, "
        "SV\n"},
+      {"OptionWordRejectedForTheKernels",
+       changed({{"PrintStats = false", "LinearAlgebra = \"lapack\""}}),
+       "Not a valid linear algebra.  Marking the component unusable.\n"
+       "halvane-host: bad.toml:12: solver.LinearAlgebra: the solver rejected \"lapack\"; the "
+       "words are BUILTIN, LAPACK\n"},
       {"NDisagreesWithTheProblem", changed({{"PrintStats = false", "N = 5"}}),
        "halvane-host: bad.toml:12: solver.N: 5 disagrees with the problem's N = 3\n"},
       {"ProblemEntryUnknown", changed({{"[output]", "[problem]\nk4 = 1.0\n[output]"}}),

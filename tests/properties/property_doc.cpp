@@ -100,7 +100,9 @@ std::string setters() {
   const Setter rows[] = {
       {"string", "string setter", {ValueType::Word, ValueType::FileName}},
       {"integer", "integer setter", {ValueType::Integer, ValueType::Integer}},
-      {"boolean or integer", "integer setter (true 1, false 0)", {ValueType::Flag, ValueType::Flag}},
+      {"boolean or integer",
+       "integer setter (true 1, false 0)",
+       {ValueType::Flag, ValueType::Flag}},
       {"float (`1.0`, not `1`)", "real setter", {ValueType::Real, ValueType::Real}},
       {"table of entries by index name",
        "indexed setters",
