@@ -15,19 +15,12 @@
 namespace cvode_classic {
 namespace detail {
 
-enum class LinearSolverKind { none, dense, band, diag, spgmr, spbcgs, sptfqmr, spfgmr, pcg, klu };
-
-// The preconditioned Krylov solvers, which share their callbacks and statistics.
-inline bool is_krylov(LinearSolverKind kind) {
-  return kind == LinearSolverKind::spgmr || kind == LinearSolverKind::spbcgs ||
-         kind == LinearSolverKind::sptfqmr || kind == LinearSolverKind::spfgmr ||
-         kind == LinearSolverKind::pcg;
-}
+struct LinearSolverKind;  // linear_solver_kinds.h
 
 // What a classic attach call asked for: the solver and the classic callbacks
 // with their arguments.
 struct LinearSolverRequest {
-  LinearSolverKind kind = LinearSolverKind::none;
+  const LinearSolverKind* kind = nullptr;  // null until a solver is asked for
   CVDenseJacFn dense_jac = nullptr;
   CVBandJacFn band_jac = nullptr;
   int mupper = 0;
