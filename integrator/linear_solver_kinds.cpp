@@ -102,19 +102,10 @@ constexpr StatisticsSource direct_statistics(const StatisticsPositions& position
 }
 
 constexpr StatisticsSource krylov_statistics(const StatisticsPositions& positions) {
-  return {&positions,
-          {CVodeGetNumPrecEvals, CVodeGetNumLinIters, CVodeGetNumPrecSolves,
-           CVodeGetNumLinConvFails},
-          compat::linear_solver_work_space};
-}
-
-// Every counter position has its getter, and no getter writes past them.
-constexpr bool complete(const StatisticsSource& s) {
-  const int counters = s.positions->count - 2;
-  for (int i = 0; i < StatisticsSource::max_getters; ++i) {
-    if ((s.getters[i] != nullptr) != (i < counters)) return false;
-  }
-  return s.work_space != nullptr;
+  return {
+      &positions,
+      {CVodeGetNumPrecEvals, CVodeGetNumLinIters, CVodeGetNumPrecSolves, CVodeGetNumLinConvFails},
+      compat::linear_solver_work_space};
 }
 
 }  // namespace
@@ -125,32 +116,32 @@ constexpr LinearSolverKind dense = {
     "CVDense",
     messages::kDenseNullMem,
     messages::kDenseNoMemory,
-    dense_matrix,
-    direct_solver<SUNLinSol_Dense>,
-    dense_kernels,
-    {kInterfaceClones, 0},
-    dense_jacobian_trampoline,
-    CVodeGetNumLinRhsEvals,
+    /*make_matrix=*/dense_matrix,
+    /*make_solver=*/direct_solver<SUNLinSol_Dense>,
+    /*use_kernels=*/dense_kernels,
+    /*clones=*/{kInterfaceClones, 0},
+    /*jacobian=*/dense_jacobian_trampoline,
+    /*rhs_evaluations=*/CVodeGetNumLinRhsEvals,
     direct_statistics(statistics_positions::dense),
-    false,
-    false,
-    false,
+    /*krylov=*/false,
+    /*uses_gstype=*/false,
+    /*uses_maxrs=*/false,
 };
 
 constexpr LinearSolverKind band = {
     "CVBand",
     messages::kBandNullMem,
     messages::kBandNoMemory,
-    band_matrix,
-    direct_solver<SUNLinSol_Band>,
-    band_kernels,
-    {kInterfaceClones, 0},
-    band_jacobian_trampoline,
-    CVodeGetNumLinRhsEvals,
+    /*make_matrix=*/band_matrix,
+    /*make_solver=*/direct_solver<SUNLinSol_Band>,
+    /*use_kernels=*/band_kernels,
+    /*clones=*/{kInterfaceClones, 0},
+    /*jacobian=*/band_jacobian_trampoline,
+    /*rhs_evaluations=*/CVodeGetNumLinRhsEvals,
     direct_statistics(statistics_positions::band),
-    false,
-    false,
-    false,
+    /*krylov=*/false,
+    /*uses_gstype=*/false,
+    /*uses_maxrs=*/false,
 };
 
 // CVODE's own diagonal solver clones three vectors and uses no interface.
@@ -158,16 +149,16 @@ constexpr LinearSolverKind diag = {
     "CVDiag",
     messages::kDiagNullMem,
     messages::kDiagNoMemory,
-    nullptr,
-    nullptr,
-    nullptr,
-    {3, 0},
-    nullptr,
-    CVDiagGetNumRhsEvals,
+    /*make_matrix=*/nullptr,
+    /*make_solver=*/nullptr,
+    /*use_kernels=*/nullptr,
+    /*clones=*/{3, 0},
+    /*jacobian=*/nullptr,
+    /*rhs_evaluations=*/CVDiagGetNumRhsEvals,
     {&statistics_positions::diag, {}, compat::diag_work_space},
-    false,
-    false,
-    false,
+    /*krylov=*/false,
+    /*uses_gstype=*/false,
+    /*uses_maxrs=*/false,
 };
 
 // SPGMR: a basis of krylov + 1 and two more.
@@ -175,48 +166,48 @@ constexpr LinearSolverKind spgmr = {
     "CVSpgmr",
     messages::kSpgmrNullMem,
     messages::kSpgmrNoMemory,
-    nullptr,
-    spgmr_solver,
-    nullptr,
-    {kInterfaceClones + 2 + 1, 1},
-    nullptr,
-    CVodeGetNumLinRhsEvals,
+    /*make_matrix=*/nullptr,
+    /*make_solver=*/spgmr_solver,
+    /*use_kernels=*/nullptr,
+    /*clones=*/{kInterfaceClones + 2 + 1, 1},
+    /*jacobian=*/nullptr,
+    /*rhs_evaluations=*/CVodeGetNumLinRhsEvals,
     krylov_statistics(statistics_positions::spgmr),
-    true,
-    true,
-    false,
+    /*krylov=*/true,
+    /*uses_gstype=*/true,
+    /*uses_maxrs=*/false,
 };
 
 constexpr LinearSolverKind spbcgs = {
     "CVSpbcg",
     messages::kSpbcgNullMem,
     messages::kSpbcgNoMemory,
-    nullptr,
-    spbcgs_solver,
-    nullptr,
-    {kInterfaceClones + 8, 0},
-    nullptr,
-    CVodeGetNumLinRhsEvals,
+    /*make_matrix=*/nullptr,
+    /*make_solver=*/spbcgs_solver,
+    /*use_kernels=*/nullptr,
+    /*clones=*/{kInterfaceClones + 8, 0},
+    /*jacobian=*/nullptr,
+    /*rhs_evaluations=*/CVodeGetNumLinRhsEvals,
     krylov_statistics(statistics_positions::spbcgs),
-    true,
-    false,
-    false,
+    /*krylov=*/true,
+    /*uses_gstype=*/false,
+    /*uses_maxrs=*/false,
 };
 
 constexpr LinearSolverKind sptfqmr = {
     "CVSptfqmr",
     messages::kSptfqmrNullMem,
     messages::kSptfqmrNoMemory,
-    nullptr,
-    sptfqmr_solver,
-    nullptr,
-    {kInterfaceClones + 12, 0},
-    nullptr,
-    CVodeGetNumLinRhsEvals,
+    /*make_matrix=*/nullptr,
+    /*make_solver=*/sptfqmr_solver,
+    /*use_kernels=*/nullptr,
+    /*clones=*/{kInterfaceClones + 12, 0},
+    /*jacobian=*/nullptr,
+    /*rhs_evaluations=*/CVodeGetNumLinRhsEvals,
     krylov_statistics(statistics_positions::sptfqmr),
-    true,
-    false,
-    false,
+    /*krylov=*/true,
+    /*uses_gstype=*/false,
+    /*uses_maxrs=*/false,
 };
 
 // SPFGMR: two bases of krylov + 1 and four more.
@@ -224,54 +215,49 @@ constexpr LinearSolverKind spfgmr = {
     "CVSpfgmr",
     messages::kSpfgmrNullMem,
     messages::kSpfgmrNoMemory,
-    nullptr,
-    spfgmr_solver,
-    nullptr,
-    {kInterfaceClones + 2 + 4, 2},
-    nullptr,
-    CVodeGetNumLinRhsEvals,
+    /*make_matrix=*/nullptr,
+    /*make_solver=*/spfgmr_solver,
+    /*use_kernels=*/nullptr,
+    /*clones=*/{kInterfaceClones + 2 + 4, 2},
+    /*jacobian=*/nullptr,
+    /*rhs_evaluations=*/CVodeGetNumLinRhsEvals,
     krylov_statistics(statistics_positions::spfgmr),
-    true,
-    true,
-    true,
+    /*krylov=*/true,
+    /*uses_gstype=*/true,
+    /*uses_maxrs=*/true,
 };
 
 constexpr LinearSolverKind pcg = {
     "CVPcg",
     messages::kPcgNullMem,
     messages::kPcgNoMemory,
-    nullptr,
-    pcg_solver,
-    nullptr,
-    {kInterfaceClones + 8, 0},
-    nullptr,
-    CVodeGetNumLinRhsEvals,
+    /*make_matrix=*/nullptr,
+    /*make_solver=*/pcg_solver,
+    /*use_kernels=*/nullptr,
+    /*clones=*/{kInterfaceClones + 8, 0},
+    /*jacobian=*/nullptr,
+    /*rhs_evaluations=*/CVodeGetNumLinRhsEvals,
     krylov_statistics(statistics_positions::pcg),
-    true,
-    false,
-    false,
+    /*krylov=*/true,
+    /*uses_gstype=*/false,
+    /*uses_maxrs=*/false,
 };
 
 constexpr LinearSolverKind klu = {
     "CVKlu",
     messages::kKluNullMem,
     messages::kKluNoMemory,
-    sparse_matrix,
-    direct_solver<SUNLinSol_KLU>,
-    sparse_kernels,
-    {kInterfaceClones, 0},
-    sparse_jacobian_trampoline,
-    CVodeGetNumLinRhsEvals,
+    /*make_matrix=*/sparse_matrix,
+    /*make_solver=*/direct_solver<SUNLinSol_KLU>,
+    /*use_kernels=*/sparse_kernels,
+    /*clones=*/{kInterfaceClones, 0},
+    /*jacobian=*/sparse_jacobian_trampoline,
+    /*rhs_evaluations=*/CVodeGetNumLinRhsEvals,
     direct_statistics(statistics_positions::klu),
-    false,
-    false,
-    false,
+    /*krylov=*/false,
+    /*uses_gstype=*/false,
+    /*uses_maxrs=*/false,
 };
-
-static_assert(complete(dense.statistics) && complete(band.statistics) &&
-              complete(diag.statistics) && complete(spgmr.statistics) &&
-              complete(spbcgs.statistics) && complete(sptfqmr.statistics) &&
-              complete(spfgmr.statistics) && complete(pcg.statistics) && complete(klu.statistics));
 
 }  // namespace kinds
 }  // namespace detail

@@ -56,8 +56,7 @@ struct LinearSolverKind {
   // solver over it, with y as its template. Both null for the diagonal
   // solver, which is CVODE's own (CVDiag).
   SUNMatrix (*make_matrix)(const SolverArguments& a, SUNContext ctx);
-  SUNLinearSolver (*make_solver)(N_Vector y, SUNMatrix A, const SolverArguments& a,
-                                 SUNContext ctx);
+  SUNLinearSolver (*make_solver)(N_Vector y, SUNMatrix A, const SolverArguments& a, SUNContext ctx);
   // Puts the layer's kernels (or LAPACK's) into the new solver and matrix;
   // null where SUNDIALS' own stay.
   void (*use_kernels)(SUNLinearSolver ls, SUNMatrix A, bool lapack);

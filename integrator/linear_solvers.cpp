@@ -273,9 +273,9 @@ int attach_krylov(void* cvode_mem, const KrylovCall& c, CVSpgmrPrecondFn precond
       // Without preconditioning the classic solver never calls the setup; SUNDIALS
       // would, whenever one is installed.
       const bool setup_used = precond != nullptr && c.pretype != NONE;
-      flag = CVodeSetPreconditioner(r->cvode,
-                                    setup_used ? detail::precond_setup_trampoline : nullptr,
-                                    psolve ? detail::precond_solve_trampoline : nullptr);
+      flag =
+          CVodeSetPreconditioner(r->cvode, setup_used ? detail::precond_setup_trampoline : nullptr,
+                                 psolve ? detail::precond_solve_trampoline : nullptr);
     }
     if (flag != CVLS_SUCCESS) return from_cvls(flag);
     // SPGMR and SPFGMR make their Krylov bases when first initialised, which
