@@ -44,8 +44,9 @@ struct IntegratorRecord {
   SUNLinearSolver linear_solver = nullptr;
   SUNMatrix matrix = nullptr;
   // The layer's own work vectors: the copy of the error weights that classic
-  // callbacks receive (made by CVDense, CVBand and CVSpgmr), and three scratch
-  // vectors for the preconditioner (made by CVSpgmr). Null until then.
+  // callbacks receive (made by every attach call but CVDiag's), and three
+  // scratch vectors for the preconditioner (made by the Krylov solvers' calls).
+  // Null until then.
   N_Vector ewt = nullptr;
   N_Vector vtemp1 = nullptr;
   N_Vector vtemp2 = nullptr;
