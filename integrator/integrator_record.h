@@ -15,19 +15,12 @@
 namespace cvode_classic {
 namespace detail {
 
-enum class LinearSolverKind { none, dense, band, diag, spgmr, spbcgs, sptfqmr, spfgmr, pcg, klu };
-
-// The preconditioned Krylov solvers, which share their callbacks and statistics.
-inline bool is_krylov(LinearSolverKind kind) {
-  return kind == LinearSolverKind::spgmr || kind == LinearSolverKind::spbcgs ||
-         kind == LinearSolverKind::sptfqmr || kind == LinearSolverKind::spfgmr ||
-         kind == LinearSolverKind::pcg;
-}
+struct LinearSolverKind;  // linear_solver_kinds.h
 
 // What a classic attach call asked for: the solver and the classic callbacks
 // with their arguments.
 struct LinearSolverRequest {
-  LinearSolverKind kind = LinearSolverKind::none;
+  const LinearSolverKind* kind = nullptr;  // null until a solver is asked for
   CVDenseJacFn dense_jac = nullptr;
   CVBandJacFn band_jac = nullptr;
   int mupper = 0;
@@ -51,8 +44,9 @@ struct IntegratorRecord {
   SUNLinearSolver linear_solver = nullptr;
   SUNMatrix matrix = nullptr;
   // The layer's own work vectors: the copy of the error weights that classic
-  // callbacks receive (made by CVDense, CVBand and CVSpgmr), and three scratch
-  // vectors for the preconditioner (made by CVSpgmr). Null until then.
+  // callbacks receive (made by every attach call but CVDiag's), and three
+  // scratch vectors for the preconditioner (made by the Krylov solvers' calls).
+  // Null until then.
   N_Vector ewt = nullptr;
   N_Vector vtemp1 = nullptr;
   N_Vector vtemp2 = nullptr;

@@ -1,5 +1,6 @@
 // CVDense, CVBand, CVDiag, CVSpgmr and the other Krylov solvers: the classic attach calls, carried
-// out with SUNDIALS' matrices, linear solvers and the CVLS interface.
+// out with SUNDIALS' matrices, linear solvers and the CVLS interface. What differs between the
+// solvers on SUNDIALS' side is in their descriptors (linear_solver_kinds.cpp).
 #include <cstdio>
 #include <initializer_list>
 #include <new>
@@ -7,24 +8,13 @@
 #include <cvode/cvode.h>
 #include <cvode/cvode_diag.h>
 #include <cvode/cvode_ls.h>
-#include <sunlinsol/sunlinsol_band.h>
-#include <sunlinsol/sunlinsol_dense.h>
-#include <sunlinsol/sunlinsol_klu.h>
-#include <sunlinsol/sunlinsol_pcg.h>
-#include <sunlinsol/sunlinsol_spbcgs.h>
-#include <sunlinsol/sunlinsol_spfgmr.h>
-#include <sunlinsol/sunlinsol_spgmr.h>
-#include <sunlinsol/sunlinsol_sptfqmr.h>
-#include <sunmatrix/sunmatrix_band.h>
-#include <sunmatrix/sunmatrix_dense.h>
-#include <sunmatrix/sunmatrix_sparse.h>
 
 #include "integrator/allocation_gate.h"
 #include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"
 #include "integrator/lapack_kernels.h"
-#include "integrator/matrix_kernels.h"
+#include "integrator/linear_solver_kinds.h"
 #include "integrator/messages.h"
 #include "integrator/sundials_context.h"
 #include "integrator/trampolines.h"
@@ -35,15 +25,11 @@ namespace {
 using detail::IntegratorRecord;
 using detail::LinearSolverKind;
 using detail::LinearSolverRequest;
+using detail::SolverArguments;
+namespace kinds = detail::kinds;
 
 // The classic Krylov dimension for a non-positive maxl.
 constexpr int kDefaultMaxl = 5;
-// The vectors SUNDIALS clones when a linear solver is attached: the two of
-// its linear-solver interface, with the two of SPGMR's own and its Krylov
-// basis of maxl + 1; the three of its diagonal solver.
-constexpr long kInterfaceClones = 2;
-constexpr long kSpgmrClones = 2;
-constexpr long kDiagClones = 3;
 
 // A Krylov space cannot grow beyond N, so a larger maxl buys nothing but
 // memory; the default stays as it is for the smallest systems.
@@ -53,6 +39,12 @@ int krylov_dimension(int maxl, int N) {
 }
 
 int from_cvls(int flag) { return flag == CVLS_MEM_FAIL ? LMEM_FAIL : LIN_ILL_INPUT; }
+
+LinearSolverRequest request_for(const LinearSolverKind& kind) {
+  LinearSolverRequest q;
+  q.kind = &kind;
+  return q;
+}
 
 // Once SUNDIALS holds other solver objects (or none, after its CVDiag): the
 // earlier ones are no longer used.
@@ -78,15 +70,12 @@ int attach(IntegratorRecord& r, const LinearSolverRequest& q, SUNLinearSolver ls
   r.matrix = A;
   r.linear_solver_attached = true;
   r.request = q;
-  if (q.kind != LinearSolverKind::dense && q.kind != LinearSolverKind::band &&
-      q.kind != LinearSolverKind::klu)
-    return LIN_SUCCESS;
+  if (!q.kind->jacobian) return LIN_SUCCESS;
   // A null classic Jacobian leaves SUNDIALS' difference quotients in place.
-  CVLsJacFn jac = nullptr;
-  if (q.kind == LinearSolverKind::dense && q.dense_jac) jac = detail::dense_jacobian_trampoline;
-  if (q.kind == LinearSolverKind::band && q.band_jac) jac = detail::band_jacobian_trampoline;
-  if (q.kind == LinearSolverKind::klu) jac = detail::sparse_jacobian_trampoline;
-  return CVodeSetJacFn(r.cvode, jac) == CVLS_SUCCESS ? LIN_SUCCESS : LIN_ILL_INPUT;
+  const bool classic_jacobian = q.dense_jac || q.band_jac || q.sparse_jac;
+  return CVodeSetJacFn(r.cvode, classic_jacobian ? q.kind->jacobian : nullptr) == CVLS_SUCCESS
+             ? LIN_SUCCESS
+             : LIN_ILL_INPUT;
 }
 
 // Under functional iteration the classic integrator used no linear solver, and
@@ -97,40 +86,17 @@ bool functional(IntegratorRecord& r, const LinearSolverRequest& q) {
   return true;
 }
 
-int no_memory(IntegratorRecord& r, const char* message) {
-  detail::write_line(detail::message_file(r), message);
+int no_memory(IntegratorRecord& r, const LinearSolverKind& kind) {
+  detail::write_line(detail::message_file(r), kind.no_memory_line);
   return LMEM_FAIL;
-}
-
-// A new matrix (null when it could not be had) and the direct solver over it,
-// both with the layer's kernels, attached; the matrix is freed when the solver
-// cannot be had.
-int attach_direct(IntegratorRecord& r, const LinearSolverRequest& q, SUNMatrix A,
-                  SUNLinearSolver (*make_solver)(N_Vector, SUNMatrix, SUNContext),
-                  void (*use_kernels)(SUNLinearSolver), const char* no_memory_message) {
-  if (!A) return no_memory(r, no_memory_message);
-  detail::CloneReserve clones(kInterfaceClones, r.N);
-  if (!clones.had()) {
-    SUNMatDestroy(A);
-    return no_memory(r, no_memory_message);
-  }
-  SUNLinearSolver ls =
-      detail::allocation_permitted() ? make_solver(r.ewt, A, detail::context()) : nullptr;
-  if (!ls) {
-    SUNMatDestroy(A);
-    return no_memory(r, no_memory_message);
-  }
-  detail::use_layer_matrix_kernels(A);
-  use_kernels(ls);
-  return attach(r, q, ls, A);
 }
 
 bool lapack(const IntegratorRecord& r) { return r.direct_kernels == LAPACK_KERNELS; }
 
 // The error-weight copy that Jacobian and preconditioner callbacks receive
-// (also the template of the linear solver), and for SPGMR the three scratch
-// vectors of the preconditioner setup: made on first need, kept until
-// CVodeFree. False when memory cannot be had.
+// (also the template of the linear solver), and for the Krylov solvers the
+// three scratch vectors of the preconditioner setup: made on first need, kept
+// until CVodeFree. False when memory cannot be had.
 bool make_work_vectors(IntegratorRecord& r, bool scratch) {
   if (!r.ewt) r.ewt = N_VNew(r.N, r.machEnv);
   if (!r.ewt) return false;
@@ -142,51 +108,75 @@ bool make_work_vectors(IntegratorRecord& r, bool scratch) {
   return true;
 }
 
+// The work vectors, the kind's matrix (when it has one) and solver with its
+// kernels, made inside a reserve of the clones SUNDIALS will make and
+// attached; then finish(ls), still inside the reserve. Whatever cannot be had
+// fails the call with the kind's line, and what was made for it is freed.
+template <typename Finish>
+int make_and_attach(IntegratorRecord& r, const LinearSolverRequest& q, const SolverArguments& a,
+                    Finish finish) {
+  const LinearSolverKind& kind = *q.kind;
+  if (!make_work_vectors(r, kind.krylov)) return no_memory(r, kind);
+  SUNContext ctx = detail::context();
+  SUNMatrix A = nullptr;
+  if (kind.make_matrix) {
+    A = detail::allocation_permitted() ? kind.make_matrix(a, ctx) : nullptr;
+    if (!A) return no_memory(r, kind);
+  }
+  detail::CloneReserve clones(kind.clones.of(a.krylov), r.N);
+  SUNLinearSolver ls = nullptr;
+  if (clones.had() && detail::allocation_permitted()) ls = kind.make_solver(r.ewt, A, a, ctx);
+  if (!ls) {
+    if (A) SUNMatDestroy(A);
+    return no_memory(r, kind);
+  }
+  if (kind.use_kernels) kind.use_kernels(ls, A, a.lapack);
+  const int result = attach(r, q, ls, A);
+  return result == LIN_SUCCESS ? finish(ls) : result;
+}
+
+int attached(SUNLinearSolver) { return LIN_SUCCESS; }
+
+SolverArguments arguments_for(const IntegratorRecord& r) {
+  SolverArguments a;
+  a.N = r.N;
+  a.lapack = lapack(r);
+  return a;
+}
+
 }  // namespace
 
 int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data) {
-  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kDenseNullMem);
+  const LinearSolverKind& kind = kinds::dense;
+  IntegratorRecord* r = detail::record_of(cvode_mem, kind.null_memory_line);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
-  LinearSolverRequest q{LinearSolverKind::dense};
+  LinearSolverRequest q = request_for(kind);
   q.dense_jac = djac;
   q.jac_data = jac_data;
   if (functional(*r, q)) return LIN_SUCCESS;
-  if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kDenseNoMemory);
-  SUNContext ctx = detail::context();
-  SUNMatrix A = detail::allocation_permitted() ? SUNDenseMatrix(r->N, r->N, ctx) : nullptr;
-  return attach_direct(
-      *r, q, A, SUNLinSol_Dense,
-      lapack(*r) ? detail::use_lapack_dense_solver_kernels : detail::use_layer_dense_solver_kernels,
-      messages::kDenseNoMemory);
+  return make_and_attach(*r, q, arguments_for(*r), attached);
 }
 
 int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_data) {
-  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kBandNullMem);
+  const LinearSolverKind& kind = kinds::band;
+  IntegratorRecord* r = detail::record_of(cvode_mem, kind.null_memory_line);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
   if (mupper < 0 || mupper >= r->N || mlower < 0 || mlower >= r->N) {
     detail::write_line(detail::message_file(*r), messages::kBandBadWidth);
     return LIN_ILL_INPUT;
   }
-  LinearSolverRequest q{LinearSolverKind::band};
+  LinearSolverRequest q = request_for(kind);
   q.band_jac = bjac;
   q.mupper = mupper;
   q.mlower = mlower;
   q.jac_data = jac_data;
   if (functional(*r, q)) return LIN_SUCCESS;
-  if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kBandNoMemory);
-  SUNContext ctx = detail::context();
-  // SUNDIALS' own factorisation needs room for the fill-in only as far as the
-  // matrix reaches; LAPACK's needs all of it.
-  SUNMatrix A = nullptr;
-  if (detail::allocation_permitted())
-    A = lapack(*r) ? SUNBandMatrixStorage(r->N, mupper, mlower, mupper + mlower, ctx)
-                   : SUNBandMatrix(r->N, mupper, mlower, ctx);
-  return attach_direct(
-      *r, q, A, SUNLinSol_Band,
-      lapack(*r) ? detail::use_lapack_band_solver_kernels : detail::use_layer_band_solver_kernels,
-      messages::kBandNoMemory);
+  SolverArguments a = arguments_for(*r);
+  a.mupper = mupper;
+  a.mlower = mlower;
+  return make_and_attach(*r, q, a, attached);
 }
 
 int CVSetDirectKernels(void* cvode_mem, int kernels) {
@@ -206,15 +196,17 @@ int CVSetDirectKernels(void* cvode_mem, int kernels) {
   return LIN_SUCCESS;
 }
 
+// CVODE's own diagonal solver: no matrix or solver object of the layer's.
 int CVDiag(void* cvode_mem) {
-  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kDiagNullMem);
+  const LinearSolverKind& kind = kinds::diag;
+  IntegratorRecord* r = detail::record_of(cvode_mem, kind.null_memory_line);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
-  LinearSolverRequest q{LinearSolverKind::diag};
+  LinearSolverRequest q = request_for(kind);
   if (functional(*r, q)) return LIN_SUCCESS;
-  if (!detail::allocation_permitted()) return no_memory(*r, messages::kDiagNoMemory);
-  detail::CloneReserve clones(kDiagClones, r->N);
-  if (!clones.had()) return no_memory(*r, messages::kDiagNoMemory);
+  if (!detail::allocation_permitted()) return no_memory(*r, kind);
+  detail::CloneReserve clones(kind.clones.of(0), r->N);
+  if (!clones.had()) return no_memory(*r, kind);
   const int flag = ::CVDiag(r->cvode);
   if (flag != CVDIAG_SUCCESS) {
     r->linear_solver_attached = false;
@@ -230,12 +222,11 @@ namespace {
 
 // What a Krylov attach call asked for, beyond the preconditioner callbacks.
 struct KrylovCall {
-  const char* name;  // the classic call, for its lines
-  LinearSolverKind kind;
+  const LinearSolverKind& kind;
   int pretype;
-  int gstype;  // SPGMR and SPFGMR only
+  int gstype;  // read where the kind uses it
   int maxl;
-  int maxrs;  // SPFGMR only
+  int maxrs;  // likewise
   double delta;
 };
 
@@ -245,183 +236,97 @@ void write_krylov_line(IntegratorRecord& r, const char* format, const char* name
   detail::write_line(detail::message_file(r), line);
 }
 
-// The vectors each Krylov solver clones when made and first initialised,
-// beyond the linear-solver interface's: SPGMR and SPFGMR a basis (SPFGMR two)
-// of krylov + 1 and a few more, the others a fixed few. A reserve too large
-// is given back unused.
-long krylov_clones(LinearSolverKind kind, int krylov) {
-  switch (kind) {
-    case LinearSolverKind::spgmr:
-      return kSpgmrClones + krylov + 1L;
-    case LinearSolverKind::spfgmr:
-      return 2L * (krylov + 1L) + 4;
-    case LinearSolverKind::sptfqmr:
-      return 12;
-    default:  // SPBCGS, PCG
-      return 8;
-  }
-}
-
-SUNLinearSolver make_krylov(const KrylovCall& c, int maxl, N_Vector y, SUNContext ctx) {
-  // The classic preconditioning codes equal SUNDIALS' SUN_PREC_NONE..SUN_PREC_BOTH.
-  const int gstype = c.gstype == cvode_classic::MODIFIED_GS ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS;
-  SUNLinearSolver ls = nullptr;
-  switch (c.kind) {
-    case LinearSolverKind::spgmr:
-      ls = SUNLinSol_SPGMR(y, c.pretype, maxl, ctx);
-      if (ls) SUNLinSol_SPGMRSetGSType(ls, gstype);
-      break;
-    case LinearSolverKind::spbcgs:
-      ls = SUNLinSol_SPBCGS(y, c.pretype, maxl, ctx);
-      break;
-    case LinearSolverKind::sptfqmr:
-      ls = SUNLinSol_SPTFQMR(y, c.pretype, maxl, ctx);
-      break;
-    case LinearSolverKind::spfgmr:
-      ls = SUNLinSol_SPFGMR(y, c.pretype, maxl, ctx);
-      if (ls) {
-        SUNLinSol_SPFGMRSetGSType(ls, gstype);
-        SUNLinSol_SPFGMRSetMaxRestarts(ls, c.maxrs);
-      }
-      break;
-    case LinearSolverKind::pcg:
-      ls = SUNLinSol_PCG(y, c.pretype, maxl, ctx);
-      break;
-    default:
-      break;
-  }
-  return ls;
-}
-
 // The checks, the request and the attachment shared by every Krylov solver.
-int attach_krylov(void* cvode_mem, const KrylovCall& c, const char* null_message,
-                  const char* const* refusals, CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve,
-                  void* P_data) {
-  IntegratorRecord* r = detail::record_of(cvode_mem, null_message);
+int attach_krylov(void* cvode_mem, const KrylovCall& c, CVSpgmrPrecondFn precond,
+                  CVSpgmrPSolveFn psolve, void* P_data) {
+  const LinearSolverKind& kind = c.kind;
+  IntegratorRecord* r = detail::record_of(cvode_mem, kind.null_memory_line);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
-  // refusals: pretype, gstype, delta, maxrs, memory; each a line of its own
-  // (CVSpgmr's) or a format taking the call's name.
-  const bool own_lines = c.kind == LinearSolverKind::spgmr;
-  auto refuse = [&](int which) {
-    if (own_lines) {
-      detail::write_line(detail::message_file(*r), refusals[which]);
-    } else {
-      write_krylov_line(*r, refusals[which], c.name);
-    }
+  auto refuse = [&](const char* format) {
+    write_krylov_line(*r, format, kind.name);
+    return LIN_ILL_INPUT;
   };
-  const bool uses_gstype = c.kind == LinearSolverKind::spgmr || c.kind == LinearSolverKind::spfgmr;
-  if (c.pretype < NONE || c.pretype > BOTH) {
-    refuse(0);
-    return LIN_ILL_INPUT;
-  }
-  if (uses_gstype && c.gstype != cvode_classic::MODIFIED_GS &&
-      c.gstype != cvode_classic::CLASSICAL_GS) {
-    refuse(1);
-    return LIN_ILL_INPUT;
-  }
-  if (c.delta < 0.0) {
-    refuse(2);
-    return LIN_ILL_INPUT;
-  }
-  if (c.maxrs < 0) {
-    refuse(3);
-    return LIN_ILL_INPUT;
-  }
-  LinearSolverRequest q{c.kind};
+  if (c.pretype < NONE || c.pretype > BOTH) return refuse(messages::kKrylovBadPretype);
+  if (kind.uses_gstype && c.gstype != cvode_classic::MODIFIED_GS &&
+      c.gstype != cvode_classic::CLASSICAL_GS)
+    return refuse(messages::kKrylovBadGstype);
+  if (c.delta < 0.0) return refuse(messages::kKrylovBadDelta);
+  if (kind.uses_maxrs && c.maxrs < 0) return refuse(messages::kKrylovBadMaxrs);
+  LinearSolverRequest q = request_for(kind);
   q.precond = precond;
   q.psolve = psolve;
   q.jac_data = P_data;
   r->jtimes = nullptr;
   r->jtimes_data = nullptr;
   if (functional(*r, q)) return LIN_SUCCESS;
-  if (!make_work_vectors(*r, true)) {
-    refuse(4);
-    return LMEM_FAIL;
-  }
-  const int krylov = krylov_dimension(c.maxl, r->N);
-  detail::CloneReserve clones(kInterfaceClones + krylov_clones(c.kind, krylov), r->N);
-  if (!clones.had()) {
-    refuse(4);
-    return LMEM_FAIL;
-  }
-  SUNLinearSolver ls =
-      detail::allocation_permitted() ? make_krylov(c, krylov, r->ewt, detail::context()) : nullptr;
-  if (!ls) {
-    refuse(4);
-    return LMEM_FAIL;
-  }
-  const int result = attach(*r, q, ls, nullptr);
-  if (result != LIN_SUCCESS) return result;
-  // delta 0 selects SUNDIALS' default factor, 0.05, the classic default too.
-  int flag = CVodeSetEpsLin(r->cvode, c.delta);
-  if (flag == CVLS_SUCCESS) {
-    // Without preconditioning the classic solver never calls the setup; SUNDIALS
-    // would, whenever one is installed.
-    const bool setup_used = precond != nullptr && c.pretype != NONE;
-    flag = CVodeSetPreconditioner(r->cvode, setup_used ? detail::precond_setup_trampoline : nullptr,
-                                  psolve ? detail::precond_solve_trampoline : nullptr);
-  }
-  if (flag != CVLS_SUCCESS) return from_cvls(flag);
-  // SPGMR and SPFGMR make their Krylov bases when first initialised, which
-  // SUNDIALS leaves to the first solve: made here, inside the reserve, a basis
-  // that cannot be had fails the attachment instead. Their other refusals (a
-  // preconditioning side without a solve) come before they make anything, and
-  // stay the first solve's to report.
-  if (SUNLinSolInitialize(ls) == SUNLS_MEM_FAIL) {
-    r->linear_solver_attached = false;
-    refuse(4);
-    return LMEM_FAIL;
-  }
-  return LIN_SUCCESS;
+  SolverArguments a = arguments_for(*r);
+  // The classic preconditioning codes equal SUNDIALS' SUN_PREC_NONE..SUN_PREC_BOTH.
+  a.pretype = c.pretype;
+  a.gstype = c.gstype == cvode_classic::MODIFIED_GS ? SUN_MODIFIED_GS : SUN_CLASSICAL_GS;
+  a.krylov = krylov_dimension(c.maxl, r->N);
+  a.maxrs = c.maxrs;
+  return make_and_attach(*r, q, a, [&](SUNLinearSolver ls) -> int {
+    // delta 0 selects SUNDIALS' default factor, 0.05, the classic default too.
+    int flag = CVodeSetEpsLin(r->cvode, c.delta);
+    if (flag == CVLS_SUCCESS) {
+      // Without preconditioning the classic solver never calls the setup; SUNDIALS
+      // would, whenever one is installed.
+      const bool setup_used = precond != nullptr && c.pretype != NONE;
+      flag =
+          CVodeSetPreconditioner(r->cvode, setup_used ? detail::precond_setup_trampoline : nullptr,
+                                 psolve ? detail::precond_solve_trampoline : nullptr);
+    }
+    if (flag != CVLS_SUCCESS) return from_cvls(flag);
+    // SPGMR and SPFGMR make their Krylov bases when first initialised, which
+    // SUNDIALS leaves to the first solve: made here, inside the reserve, a basis
+    // that cannot be had fails the attachment instead. Their other refusals (a
+    // preconditioning side without a solve) come before they make anything, and
+    // stay the first solve's to report.
+    if (SUNLinSolInitialize(ls) == SUNLS_MEM_FAIL) {
+      r->linear_solver_attached = false;
+      return no_memory(*r, kind);
+    }
+    return LIN_SUCCESS;
+  });
 }
-
-constexpr const char* kSpgmrRefusals[] = {messages::kSpgmrBadPretype, messages::kSpgmrBadGstype,
-                                          messages::kSpgmrBadDelta, "", messages::kSpgmrNoMemory};
-constexpr const char* kKrylovRefusals[] = {messages::kKrylovBadPretype, messages::kKrylovBadGstype,
-                                           messages::kKrylovBadDelta, messages::kKrylovBadMaxrs,
-                                           messages::kKrylovNoMemory};
 
 }  // namespace
 
 int CVSpgmr(void* cvode_mem, int pretype, int gstype, int maxl, double delta,
             CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data) {
-  return attach_krylov(cvode_mem,
-                       {"CVSpgmr", LinearSolverKind::spgmr, pretype, gstype, maxl, 0, delta},
-                       messages::kSpgmrNullMem, kSpgmrRefusals, precond, psolve, P_data);
+  return attach_krylov(cvode_mem, {kinds::spgmr, pretype, gstype, maxl, 0, delta}, precond, psolve,
+                       P_data);
 }
 
 int CVSpbcg(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
             CVSpgmrPSolveFn psolve, void* P_data) {
-  return attach_krylov(cvode_mem,
-                       {"CVSpbcg", LinearSolverKind::spbcgs, pretype, MODIFIED_GS, maxl, 0, delta},
-                       messages::kSpbcgNullMem, kKrylovRefusals, precond, psolve, P_data);
+  return attach_krylov(cvode_mem, {kinds::spbcgs, pretype, MODIFIED_GS, maxl, 0, delta}, precond,
+                       psolve, P_data);
 }
 
 int CVSptfqmr(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
               CVSpgmrPSolveFn psolve, void* P_data) {
-  return attach_krylov(
-      cvode_mem, {"CVSptfqmr", LinearSolverKind::sptfqmr, pretype, MODIFIED_GS, maxl, 0, delta},
-      messages::kSptfqmrNullMem, kKrylovRefusals, precond, psolve, P_data);
+  return attach_krylov(cvode_mem, {kinds::sptfqmr, pretype, MODIFIED_GS, maxl, 0, delta}, precond,
+                       psolve, P_data);
 }
 
 int CVSpfgmr(void* cvode_mem, int pretype, int gstype, int maxl, int maxrs, double delta,
              CVSpgmrPrecondFn precond, CVSpgmrPSolveFn psolve, void* P_data) {
-  return attach_krylov(cvode_mem,
-                       {"CVSpfgmr", LinearSolverKind::spfgmr, pretype, gstype, maxl, maxrs, delta},
-                       messages::kSpfgmrNullMem, kKrylovRefusals, precond, psolve, P_data);
+  return attach_krylov(cvode_mem, {kinds::spfgmr, pretype, gstype, maxl, maxrs, delta}, precond,
+                       psolve, P_data);
 }
 
 int CVPcg(void* cvode_mem, int pretype, int maxl, double delta, CVSpgmrPrecondFn precond,
           CVSpgmrPSolveFn psolve, void* P_data) {
-  return attach_krylov(cvode_mem,
-                       {"CVPcg", LinearSolverKind::pcg, pretype, MODIFIED_GS, maxl, 0, delta},
-                       messages::kPcgNullMem, kKrylovRefusals, precond, psolve, P_data);
+  return attach_krylov(cvode_mem, {kinds::pcg, pretype, MODIFIED_GS, maxl, 0, delta}, precond,
+                       psolve, P_data);
 }
 
 int CVKlu(void* cvode_mem, long nnz, const long* row_starts, const long* columns,
           CVSparseJacFn sjac, void* jac_data) {
-  IntegratorRecord* r = detail::record_of(cvode_mem, messages::kKluNullMem);
+  const LinearSolverKind& kind = kinds::klu;
+  IntegratorRecord* r = detail::record_of(cvode_mem, kind.null_memory_line);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
   FILE* to = detail::message_file(*r);
@@ -462,30 +367,26 @@ int CVKlu(void* cvode_mem, long nnz, const long* row_starts, const long* columns
       }
     }
   }
-  LinearSolverRequest q{LinearSolverKind::klu};
+  LinearSolverRequest q = request_for(kind);
   q.sparse_jac = sjac;
   q.jac_data = jac_data;
   try {
     r->sparse_row_starts.assign(row_starts, row_starts + n + 1);
     r->sparse_columns.assign(columns, columns + row_starts[n]);
   } catch (const std::bad_alloc&) {
-    return no_memory(*r, messages::kKluNoMemory);
+    return no_memory(*r, kind);
   }
   if (functional(*r, q)) return LIN_SUCCESS;
-  if (!make_work_vectors(*r, false)) return no_memory(*r, messages::kKluNoMemory);
-  SUNMatrix A = detail::allocation_permitted()
-                    ? SUNSparseMatrix(r->N, r->N, nnz, CSR_MAT, detail::context())
-                    : nullptr;
-  // KLU brings its own factorisation: no kernels of the layer's to put in.
-  return attach_direct(
-      *r, q, A, SUNLinSol_KLU, [](SUNLinearSolver) {}, messages::kKluNoMemory);
+  SolverArguments a = arguments_for(*r);
+  a.nnz = nnz;
+  return make_and_attach(*r, q, a, attached);
 }
 
 int CVSpilsSetJacTimesVecFn(void* cvode_mem, CVSpilsJacTimesVecFn jtimes, void* jac_data) {
   IntegratorRecord* r = detail::record_of(cvode_mem, messages::kJacTimesNullMem);
   if (!r) return LMEM_FAIL;
   detail::MessageScope scope(r);
-  if (!detail::is_krylov(r->request.kind)) {
+  if (!r->request.kind || !r->request.kind->krylov) {
     detail::write_line(detail::message_file(*r), messages::kJacTimesNoKrylov);
     return LIN_ILL_INPUT;
   }

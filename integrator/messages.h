@@ -49,19 +49,19 @@ inline constexpr char kDkyLength[] = "CVodeDky: the length of dky differs from N
 inline constexpr char kCVodeToutNotFinite[] = "CVode: tout is not a finite number.";
 inline constexpr char kDkyTNotFinite[] = "CVodeDky: t is not a finite number.";
 inline constexpr char kBandBadWidth[] = "CVBand: mupper and mlower must lie in 0..N-1.";
-inline constexpr char kSpgmrBadPretype[] = "CVSpgmr: pretype must be NONE, LEFT, RIGHT or BOTH.";
-inline constexpr char kSpgmrBadGstype[] = "CVSpgmr: gstype must be MODIFIED_GS or CLASSICAL_GS.";
-inline constexpr char kSpgmrBadDelta[] = "CVSpgmr: delta < 0 illegal.";
 inline constexpr char kKernelsBadChoice[] =
     "CVSetDirectKernels: kernels must be BUILTIN_KERNELS or LAPACK_KERNELS.";
 // The library's name follows.
 inline constexpr char kKernelsNoLapack[] = "CVSetDirectKernels: LAPACK cannot be loaded from ";
-// The other Krylov solvers: "<call>: " then the same text as CVSpgmr's.
+// The Krylov solvers' argument checks: the call's name, then the text.
 inline constexpr char kKrylovBadPretype[] = "%s: pretype must be NONE, LEFT, RIGHT or BOTH.";
 inline constexpr char kKrylovBadGstype[] = "%s: gstype must be MODIFIED_GS or CLASSICAL_GS.";
 inline constexpr char kKrylovBadDelta[] = "%s: delta < 0 illegal.";
 inline constexpr char kKrylovBadMaxrs[] = "%s: maxrs < 0 illegal.";
-inline constexpr char kKrylovNoMemory[] = "%s: a memory request failed.";
+// CVSpgmr's lines as the formats above write them, for those who compare.
+inline constexpr char kSpgmrBadPretype[] = "CVSpgmr: pretype must be NONE, LEFT, RIGHT or BOTH.";
+inline constexpr char kSpgmrBadGstype[] = "CVSpgmr: gstype must be MODIFIED_GS or CLASSICAL_GS.";
+inline constexpr char kSpgmrBadDelta[] = "CVSpgmr: delta < 0 illegal.";
 inline constexpr char kJacTimesNoKrylov[] =
     "CVSpilsSetJacTimesVecFn: no Krylov linear solver is attached.";
 inline constexpr char kKluBadNnz[] = "CVKlu: nnz must lie in 1..N*N.";
@@ -90,6 +90,10 @@ inline constexpr char kDenseNoMemory[] = "CVDense: a memory request failed.";
 inline constexpr char kBandNoMemory[] = "CVBand: a memory request failed.";
 inline constexpr char kDiagNoMemory[] = "CVDiag: a memory request failed.";
 inline constexpr char kSpgmrNoMemory[] = "CVSpgmr: a memory request failed.";
+inline constexpr char kSpbcgNoMemory[] = "CVSpbcg: a memory request failed.";
+inline constexpr char kSptfqmrNoMemory[] = "CVSptfqmr: a memory request failed.";
+inline constexpr char kSpfgmrNoMemory[] = "CVSpfgmr: a memory request failed.";
+inline constexpr char kPcgNoMemory[] = "CVPcg: a memory request failed.";
 
 // One SUNDIALS message: "[<module> ERROR] <function>: <text>" ("WARNING" for warnings).
 inline constexpr char kSundialsLineFormat[] = "[%s %s] %s: %s\n";

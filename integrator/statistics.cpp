@@ -2,10 +2,9 @@
 #include "integrator/statistics.h"
 
 #include <cvode/cvode.h>
-#include <cvode/cvode_diag.h>
-#include <cvode/cvode_ls.h>
 
 #include "integrator/integrator_record.h"
+#include "integrator/linear_solver_kinds.h"
 #include "integrator/sundials_compat.h"
 
 namespace cvode_classic {
@@ -24,9 +23,7 @@ T value_of(int (*get)(void*, T*), void* mem) {
 // Jacobian-vector products, the diagonal approximation.
 long linear_solver_rhs_evaluations(const IntegratorRecord& record) {
   if (!record.linear_solver_attached) return 0;
-  if (record.request.kind == LinearSolverKind::diag)
-    return value_of(CVDiagGetNumRhsEvals, record.cvode);
-  return value_of(CVodeGetNumLinRhsEvals, record.cvode);
+  return value_of(record.request.kind->rhs_evaluations, record.cvode);
 }
 
 }  // namespace
@@ -61,39 +58,14 @@ void write_linear_solver_statistics(const IntegratorRecord& record) {
   if (!record.iopt || !record.linear_solver_attached) return;
   void* mem = record.cvode;
   long* iopt = record.iopt;
+  const StatisticsSource& block = record.request.kind->statistics;
+  const StatisticsPositions& at = *block.positions;
+  const int counters = at.count - 2;
+  for (int i = 0; i < counters; ++i) iopt[at.position[i]] = value_of(block.getters[i], mem);
   long lrw = 0, liw = 0;
-  switch (record.request.kind) {
-    case LinearSolverKind::dense:
-    case LinearSolverKind::band:
-    case LinearSolverKind::klu:
-      // The dense, band and KLU blocks share their positions.
-      iopt[DENSE_NJE] = value_of(CVodeGetNumJacEvals, mem);
-      compat::linear_solver_work_space(mem, &lrw, &liw);
-      iopt[DENSE_LRW] = lrw;
-      iopt[DENSE_LIW] = liw;
-      break;
-    case LinearSolverKind::diag:
-      compat::diag_work_space(mem, &lrw, &liw);
-      iopt[DIAG_LRW] = lrw;
-      iopt[DIAG_LIW] = liw;
-      break;
-    case LinearSolverKind::spgmr:
-    case LinearSolverKind::spbcgs:
-    case LinearSolverKind::sptfqmr:
-    case LinearSolverKind::spfgmr:
-    case LinearSolverKind::pcg:
-      // Every Krylov solver fills the SPGMR block.
-      iopt[SPGMR_NPE] = value_of(CVodeGetNumPrecEvals, mem);
-      iopt[SPGMR_NLI] = value_of(CVodeGetNumLinIters, mem);
-      iopt[SPGMR_NPS] = value_of(CVodeGetNumPrecSolves, mem);
-      iopt[SPGMR_NCFL] = value_of(CVodeGetNumLinConvFails, mem);
-      compat::linear_solver_work_space(mem, &lrw, &liw);
-      iopt[SPGMR_LRW] = lrw;
-      iopt[SPGMR_LIW] = liw;
-      break;
-    case LinearSolverKind::none:
-      break;
-  }
+  block.work_space(mem, &lrw, &liw);
+  iopt[at.position[counters]] = lrw;
+  iopt[at.position[counters + 1]] = liw;
 }
 
 }  // namespace detail
