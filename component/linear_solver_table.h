@@ -1,8 +1,8 @@
 // What the component does with each linear solver: the field that holds its
-// problem port, the attach call with the properties it reads, and where its
-// block of the statistics reports takes its numbers from. The names (word,
-// code, port, right-hand side, labels) are the solver's row in
-// ports/linear_solver_names.h, which each row here extends.
+// problem port and the attach call with the properties it reads. The names
+// (word, code, port, right-hand side, labels) are the solver's row in
+// ports/linear_solver_names.h, which each row here extends; its statistics
+// block is in component/linear_solver_statistics.h.
 #pragma once
 
 #include <algorithm>
@@ -12,40 +12,12 @@
 
 #include "bridge/callbacks.h"
 #include "component/Halvane.h"
+#include "component/linear_solver_statistics.h"
 #include "integrator/cvode_classic.h"
 #include "ports/CallbackData.h"
 #include "ports/PropObj.h"
 #include "ports/linear_solver_names.h"
 #include "properties/property_schema.h"
-
-// A solver's block of the statistics reports: its labels and the iopt
-// positions they print.
-struct StatisticsBlock {
-  // One value line of the error statistics: label, then iopt[index].
-  struct Line {
-    const char* label;
-    int index;
-  };
-  static constexpr int max_lines = linear_solvers::StatisticsNames::max_lines;
-
-  const char* header;  // heads the block in the error statistics
-  Line lines[max_lines];
-  int line_count;
-  // Final statistics: the iopt index of "nje", which ends the first line, or -1;
-  // and whether a line of Krylov counts follows.
-  int final_nje_index;
-  bool final_krylov_line;
-};
-
-// The block of a solver's names with the positions its lines print.
-template <class Names, std::size_t K>
-constexpr StatisticsBlock statistics_block(const int (&positions)[K], int final_nje_index,
-                                           bool final_krylov_line) {
-  StatisticsBlock block{
-      Names::statistics.header, {}, static_cast<int>(K), final_nje_index, final_krylov_line};
-  for (std::size_t i = 0; i < K; ++i) block.lines[i] = {Names::statistics.labels[i], positions[i]};
-  return block;
-}
 
 // A row whose problem port is declared only when a driver asks for it (not
 // by setServices, which declares what it always declared), and whose bad
@@ -62,23 +34,13 @@ struct LinearSolverTable {
   static constexpr SpgmrPort* Halvane::*field_for(SpgmrPort*) { return &Halvane::spgmr_port; }
   static constexpr SparsePort* Halvane::*field_for(SparsePort*) { return &Halvane::sparse_port; }
 
-  // The statistics positions of the direct solvers, of the diagonal one and
-  // of every Krylov method.
-  static constexpr int direct_positions[] = {cvode_classic::DENSE_NJE, cvode_classic::DENSE_LRW,
-                                             cvode_classic::DENSE_LIW};
-  static constexpr int diag_positions[] = {cvode_classic::DIAG_LRW, cvode_classic::DIAG_LIW};
-  static constexpr int krylov_positions[] = {cvode_classic::SPGMR_NPE, cvode_classic::SPGMR_NLI,
-                                             cvode_classic::SPGMR_NPS, cvode_classic::SPGMR_NCFL,
-                                             cvode_classic::SPGMR_LRW, cvode_classic::SPGMR_LIW};
-
   // The row of a solver: its names, the field of its port, and its attach call
   // (the integrator call with the properties it reads) in `Attach`.
-  template <class Names, class Attach, const StatisticsBlock& Block>
+  template <class Names, class Attach>
   struct Row : Names {
     static constexpr typename Names::Port* Halvane::*field =
         field_for(static_cast<typename Names::Port*>(nullptr));
     static constexpr auto attach = &Attach::attach;
-    static constexpr const StatisticsBlock& statistics = Block;
   };
 
   struct AttachDense {
@@ -183,34 +145,15 @@ struct LinearSolverTable {
     }
   };
 
-  static constexpr StatisticsBlock dense_statistics =
-      statistics_block<linear_solvers::Dense>(direct_positions, cvode_classic::DENSE_NJE, false);
-  static constexpr StatisticsBlock band_statistics =
-      statistics_block<linear_solvers::Band>(direct_positions, cvode_classic::BAND_NJE, false);
-  static constexpr StatisticsBlock diag_statistics =
-      statistics_block<linear_solvers::Diag>(diag_positions, -1, false);
-  static constexpr StatisticsBlock spgmr_statistics =
-      statistics_block<linear_solvers::Spgmr>(krylov_positions, -1, true);
-  static constexpr StatisticsBlock spbcgs_statistics =
-      statistics_block<linear_solvers::Spbcgs>(krylov_positions, -1, true);
-  static constexpr StatisticsBlock sptfqmr_statistics =
-      statistics_block<linear_solvers::Sptfqmr>(krylov_positions, -1, true);
-  static constexpr StatisticsBlock spfgmr_statistics =
-      statistics_block<linear_solvers::Spfgmr>(krylov_positions, -1, true);
-  static constexpr StatisticsBlock pcg_statistics =
-      statistics_block<linear_solvers::Pcg>(krylov_positions, -1, true);
-  static constexpr StatisticsBlock klu_statistics =
-      statistics_block<linear_solvers::Klu>(direct_positions, cvode_classic::KLU_NJE, false);
-
-  using Dense = Row<linear_solvers::Dense, AttachDense, dense_statistics>;
-  using Band = Row<linear_solvers::Band, AttachBand, band_statistics>;
-  using Diag = Row<linear_solvers::Diag, AttachDiag, diag_statistics>;
-  using Spgmr = Row<linear_solvers::Spgmr, AttachSpgmr, spgmr_statistics>;
-  using Spbcgs = Row<linear_solvers::Spbcgs, AttachSpbcgs, spbcgs_statistics>;
-  using Sptfqmr = Row<linear_solvers::Sptfqmr, AttachSptfqmr, sptfqmr_statistics>;
-  using Spfgmr = Row<linear_solvers::Spfgmr, AttachSpfgmr, spfgmr_statistics>;
-  using Pcg = Row<linear_solvers::Pcg, AttachPcg, pcg_statistics>;
-  using Klu = Row<linear_solvers::Klu, AttachKlu, klu_statistics>;
+  using Dense = Row<linear_solvers::Dense, AttachDense>;
+  using Band = Row<linear_solvers::Band, AttachBand>;
+  using Diag = Row<linear_solvers::Diag, AttachDiag>;
+  using Spgmr = Row<linear_solvers::Spgmr, AttachSpgmr>;
+  using Spbcgs = Row<linear_solvers::Spbcgs, AttachSpbcgs>;
+  using Sptfqmr = Row<linear_solvers::Sptfqmr, AttachSptfqmr>;
+  using Spfgmr = Row<linear_solvers::Spfgmr, AttachSpfgmr>;
+  using Pcg = Row<linear_solvers::Pcg, AttachPcg>;
+  using Klu = Row<linear_solvers::Klu, AttachKlu>;
 
   // The rows in table order: the order of the uses ports that setServices
   // declares and of their release.
@@ -233,8 +176,6 @@ struct LinearSolverTable {
   static const char* port_name_of(int code) { return Rows::port_name_of(code); }
   static std::string codes_and_words() { return Rows::codes_and_words(); }
   static const StatisticsBlock* statistics_of(int code) {
-    const StatisticsBlock* block = nullptr;
-    with_code(code, [&](auto row) { block = &decltype(row)::statistics; });
-    return block;
+    return linear_solver_statistics::of(code);
   }
 };

@@ -4,7 +4,7 @@
 // that takes its positions from here cannot drift from what is written.
 #pragma once
 
-#include "integrator/cvode_classic.h"
+#include "integrator/classic_codes.h"
 
 namespace cvode_classic {
 

@@ -1,6 +1,7 @@
 #include "host/outputs/Statistics.h"
 
-#include "component/linear_solver_table.h"
+#include "component/linear_solver_statistics.h"
+#include "integrator/classic_codes.h"
 #include "ports/PropObj.h"
 
 namespace host {
@@ -38,14 +39,13 @@ Statistics solver_statistics(PropObj& prop) {
     statistics.counters.emplace_back(entry.name, iopt[entry.index]);
   for (const Entry& entry : kReals) statistics.reals.emplace_back(entry.name, ropt[entry.index]);
   if (prop.getProp("iter") != kNewton) return statistics;
-  LinearSolverTable::with_code(prop.getProp("LinearSolver"), [&](auto row) {
-    const StatisticsBlock& block = decltype(row)::statistics;
-    for (int i = 0; i < block.line_count; ++i) {
-      std::string name = block.lines[i].label;  // "DENSE_NJE = "
-      name = name.substr(0, name.find(' '));
-      statistics.counters.emplace_back(name, iopt[block.lines[i].index]);
-    }
-  });
+  const StatisticsBlock* block = linear_solver_statistics::of(prop.getProp("LinearSolver"));
+  if (block == nullptr) return statistics;
+  for (int i = 0; i < block->line_count; ++i) {
+    std::string name = block->lines[i].label;  // "DENSE_NJE = "
+    name = name.substr(0, name.find(' '));
+    statistics.counters.emplace_back(name, iopt[block->lines[i].index]);
+  }
   return statistics;
 }
 

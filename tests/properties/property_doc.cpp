@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "component/linear_solver_table.h"
+#include "component/linear_solver_statistics.h"
 #include "properties/property_schema.h"
 
 namespace property_doc {
@@ -163,8 +163,8 @@ std::string solver_statistics() {
     rule += "---|";
   }
   text += "\n" + rule + "\n";
-  LinearSolverTable::for_each([&](auto row) {
-    const StatisticsBlock& block = decltype(row)::statistics;
+  linear_solvers::Rows::for_each([&](auto row) {
+    const StatisticsBlock& block = linear_solver_statistics::block_of<decltype(row)>;
     std::vector<std::string> cells(last - first + 1);
     for (int i = 0; i < block.line_count; ++i) {
       std::string label = block.lines[i].label;  // "DENSE_NJE = "
