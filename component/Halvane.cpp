@@ -125,7 +125,7 @@ void Halvane::setServices(neo::cca::Services* new_services) noexcept {
   services->registerForRelease(static_cast<neo::cca::ComponentRelease*>(this));
   LinearSolverTable::for_each_port([&](auto row) {
     using Row = decltype(row);
-    if (!OnRequest<Row>::value) services->registerUsesPort(Row::port_name, Row::port_type);
+    if (!Row::on_request) services->registerUsesPort(Row::port_name, Row::port_type);
   });
   // The one port part shared by CvodePort and DiagPort; drivers narrow it to CvodePort.
   services->addProvidesPort(static_cast<neo::cca::Port*>(this), "ODESolver", "CvodePort");
@@ -143,10 +143,6 @@ void Halvane::f_diag(int, double, cca_vec*, cca_vec*, void*) {}
 
 int Halvane::use_sparse_jacobian() {
   // A driver that never asks for it sees only the ports it always saw.
-  if (!sparse_port_declared && services != nullptr) {
-    services->registerUsesPort(LinearSolverTable::Klu::port_name,
-                               LinearSolverTable::Klu::port_type);
-    sparse_port_declared = true;
-  }
+  sparse_port.declare(services);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "component/distribution.h"
+#include "component/optional_port.h"
 #include "component/optional_ports.h"
 #include "integrator/cvode_classic.h"
 #include "neo/Component.h"
@@ -29,6 +30,7 @@
 #include "ports/PropObj.h"
 #include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
+#include "ports/linear_solver_names.h"
 
 struct LinearSolverTable;
 
@@ -129,8 +131,8 @@ class Halvane : public virtual neo::cca::Component,
   BandPort* band_port;
   DiagPort* diag_port;
   SpgmrPort* spgmr_port;
-  SparsePort* sparse_port = nullptr;  // KLU's, declared only on request
-  bool sparse_port_declared = false;
+  OptionalPort<SparsePort> sparse_port{linear_solvers::Klu::port_name,
+                                       linear_solvers::Klu::port_type};  // KLU's
   void* cvode_mem;
   void* machEnv;  // null, or the parallel environment of a distributed setup
   PropObj* prop;
@@ -195,20 +197,6 @@ class Halvane : public virtual neo::cca::Component,
   bool acquire_jac_times_port();
   bool attach_jac_times(const CallbackData& jac_record);
   void release_jac_times_port();
-  // An optional port (one a driver asked for) into `held`: true when it is
-  // there and of its type; otherwise what getPort gave goes back, the line
-  // `missing` is written on standard error and the result is false.
-  template <class Port>
-  bool acquire_optional_port(const char* port_name, Port*& held, const char* missing) {
-    neo::cca::Port* port = services != nullptr ? services->getPort(port_name) : nullptr;
-    held = port != nullptr ? dynamic_cast<Port*>(port) : nullptr;
-    if (held != nullptr) return true;
-    // A port of another type is taken, so it goes back.
-    if (port != nullptr) services->releasePort(port_name);
-    std::fprintf(stderr, "%s\n", missing);
-    std::fflush(stderr);
-    return false;
-  }
   // The port in `held`, if any, goes back to the framework and is forgotten.
   template <class Port>
   void release_problem_port(const char* port_name, Port*& held) {

@@ -51,15 +51,12 @@ constexpr SharedKeys kShared = shared_keys();
 
 int Halvane::use_mpi_service() {
   // A driver that never asks for MPI sees only the ports it always saw.
-  if (!distribution.declared && services != nullptr) {
-    services->registerUsesPort(Distribution::port_name, Distribution::port_type);
-  }
-  distribution.declared = true;
+  distribution.port.declare(services);
   return 0;
 }
 
 bool Halvane::distribute_state() {
-  if (!distribution.declared) return true;
+  if (!distribution.port.declared()) return true;
   // A new communicator, and new vectors over it: nothing of an earlier setup
   // may outlive the environment it was made in.
   discard_integrator();
@@ -74,11 +71,8 @@ bool Halvane::distribute_state() {
     return false;
   }
 
-  if (!acquire_optional_port(Distribution::port_name, distribution.port,
-                             component::messages::kNoMpiService)) {
-    return false;
-  }
-  distribution.comm = distribution.port->getComm();
+  if (!distribution.port.acquire(services, component::messages::kNoMpiService)) return false;
+  distribution.comm = distribution.port.held()->getComm();
   const long comm = distribution.comm;
   distribution.rank = mpi->comm_rank(comm);
   distribution.size = mpi->comm_size(comm);
@@ -146,11 +140,8 @@ bool Halvane::distribute_state() {
 
 void Halvane::leave_distribution() {
   discard_parallel_environment();
-  if (distribution.port != nullptr) {
-    distribution.port->releaseComm(distribution.comm);
-    if (services != nullptr) services->releasePort(Distribution::port_name);
-  }
-  distribution.port = nullptr;
+  if (distribution.port.held() != nullptr) distribution.port.held()->releaseComm(distribution.comm);
+  distribution.port.release(services);
   distribution.comm = 0;
   distribution.rank = 0;
   distribution.size = 1;

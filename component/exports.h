@@ -1,8 +1,8 @@
 // The entry points the framework's loader looks up in libhalvane.so.
 #pragma once
 
-#include "component/export.h"
 #include "bridge/start_time.h"
+#include "component/export.h"
 
 namespace neo {
 namespace cca {

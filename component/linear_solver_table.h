@@ -19,27 +19,28 @@
 #include "ports/linear_solver_names.h"
 #include "properties/property_schema.h"
 
-// A row whose problem port is declared only when a driver asks for it (not
-// by setServices, which declares what it always declared), and whose bad
-// input makes setup refuse rather than leave an integrator without a linear
-// solver.
-template <class Row>
-struct OnRequest : std::integral_constant<bool, Row::on_request> {};
-
 struct LinearSolverTable {
   // The component field that holds each kind of problem port, by its type.
-  static constexpr DensePort* Halvane::*field_for(DensePort*) { return &Halvane::dense_port; }
-  static constexpr BandPort* Halvane::*field_for(BandPort*) { return &Halvane::band_port; }
-  static constexpr DiagPort* Halvane::*field_for(DiagPort*) { return &Halvane::diag_port; }
-  static constexpr SpgmrPort* Halvane::*field_for(SpgmrPort*) { return &Halvane::spgmr_port; }
-  static constexpr SparsePort* Halvane::*field_for(SparsePort*) { return &Halvane::sparse_port; }
+  static DensePort*& held_port(Halvane& c, DensePort*) { return c.dense_port; }
+  static BandPort*& held_port(Halvane& c, BandPort*) { return c.band_port; }
+  static DiagPort*& held_port(Halvane& c, DiagPort*) { return c.diag_port; }
+  static SpgmrPort*& held_port(Halvane& c, SpgmrPort*) { return c.spgmr_port; }
+  static SparsePort*& held_port(Halvane& c, SparsePort*) { return c.sparse_port.slot(); }
+  // Whether a port is declared: those of setServices always, those on
+  // request once a driver asked for them.
+  template <class Port>
+  static bool declared_port(Halvane&, Port*) {
+    return true;
+  }
+  static bool declared_port(Halvane& c, SparsePort*) { return c.sparse_port.declared(); }
 
   // The row of a solver: its names, the field of its port, and its attach call
   // (the integrator call with the properties it reads) in `Attach`.
   template <class Names, class Attach>
   struct Row : Names {
-    static constexpr typename Names::Port* Halvane::*field =
-        field_for(static_cast<typename Names::Port*>(nullptr));
+    using Port = typename Names::Port;
+    static Port*& held(Halvane& c) { return held_port(c, static_cast<Port*>(nullptr)); }
+    static bool declared(Halvane& c) { return declared_port(c, static_cast<Port*>(nullptr)); }
     static constexpr auto attach = &Attach::attach;
   };
 

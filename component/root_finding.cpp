@@ -9,10 +9,7 @@
 
 int Halvane::use_root_functions() {
   // A driver that never asks for roots sees only the ports it always saw.
-  if (!roots.declared && services != nullptr) {
-    services->registerUsesPort(RootFinding::port_name, RootFinding::port_type);
-  }
-  roots.declared = true;
+  roots.port.declare(services);
   prop->setProp("RootFinding", 1);
   return 0;
 }
@@ -25,16 +22,15 @@ void Halvane::get_root_info(int*& values, int& length) {
 bool Halvane::acquire_root_port() {
   release_root_port();
   // Until a driver asks for roots, setup reads what it always read.
-  if (!roots.declared || prop->getProp("RootFinding") == 0) return true;
-  return acquire_optional_port(RootFinding::port_name, roots.port,
-                               component::messages::kRootPortMissing);
+  if (!roots.port.declared() || prop->getProp("RootFinding") == 0) return true;
+  return roots.port.acquire(services, component::messages::kRootPortMissing);
 }
 
 bool Halvane::attach_root_functions(const CallbackData& f_record) {
-  if (roots.port == nullptr) return true;
+  if (roots.port.held() == nullptr) return true;
   roots.g_data = f_record;
-  roots.g_data.port = roots.port;
-  const int nrtfn = roots.port->nrtfn();
+  roots.g_data.port = roots.port.held();
+  const int nrtfn = roots.port.held()->nrtfn();
   // The integrator refuses a negative count with a line on its error file.
   if (cvode_classic::CVodeRootInit(cvode_mem, nrtfn, my_g, &roots.g_data) != 0) return false;
   roots.found.assign(static_cast<size_t>(nrtfn), 0);
@@ -51,5 +47,5 @@ void Halvane::note_roots(int result) {
 void Halvane::release_root_port() {
   roots.found.clear();
   roots.g_data.port = nullptr;
-  release_problem_port(RootFinding::port_name, roots.port);
+  roots.port.release(services);
 }

@@ -93,7 +93,7 @@ Halvane::SetupSettings Halvane::read_settings() {
 
 template <class Row>
 int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* jac_user_data) {
-  if (OnRequest<Row>::value && !sparse_port_declared) {
+  if (!Row::declared(*this)) {
     discard_integrator();
     refuse(component::messages::kSparsePortNotDeclared, Row::code, Row::word);
     return -1;
@@ -116,7 +116,7 @@ int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* 
   const int attached = Row::attach(*prop, cvode_mem, settings.own_jacobian, jac_data);
   // For a row on request, bad input refuses too: there is no old behaviour to keep.
   const bool refused = attached == cvode_classic::LMEM_FAIL ||
-                       (OnRequest<Row>::value && attached != cvode_classic::LIN_SUCCESS);
+                       (Row::on_request && attached != cvode_classic::LIN_SUCCESS);
   if (refused || !attach_root_functions(*f_data) || !attach_jac_times(*jac_data)) {
     discard_integrator();
     return -1;
@@ -128,7 +128,7 @@ template <class Row>
 void Halvane::acquire_problem_port(int N, void* f_user_data, void* jac_user_data) {
   // Every getPort is matched by one releasePort: an earlier acquisition under
   // the same name goes back first.
-  typename Row::Port*& held = this->*Row::field;
+  typename Row::Port*& held = Row::held(*this);
   release_problem_port(Row::port_name, held);
   neo::cca::Port* port = services != nullptr ? services->getPort(Row::port_name) : nullptr;
   // A port of another type narrows to null, as does a missing one; the cast

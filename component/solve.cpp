@@ -1,6 +1,6 @@
 // Integration calls and the derivative of the interpolating polynomial.
-#include "component/Halvane.h"
 #include "bridge/start_time.h"
+#include "component/Halvane.h"
 
 // A window that starts at 0: the offset is reset and tout - 0.0 is tout.
 int Halvane::solve(double tout) { return Halvane::solve(0.0, tout); }

@@ -16,7 +16,7 @@ void Halvane::free() {
 void Halvane::release_problem_ports() {
   LinearSolverTable::for_each_port([&](auto row) {
     using Row = decltype(row);
-    release_problem_port(Row::port_name, this->*Row::field);
+    release_problem_port(Row::port_name, Row::held(*this));
   });
   release_root_port();
   release_jac_times_port();

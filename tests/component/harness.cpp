@@ -92,7 +92,7 @@ RecordingProblem* Harness::connect_problem_for(const std::string& linear_solver)
   LinearSolverTable::with_code(LinearSolverTable::code_of(linear_solver), [&](auto row) {
     using Row = decltype(row);
     // A port on request exists once the driver has asked for it.
-    if (OnRequest<Row>::value) dynamic_cast<CvodeSparsePort*>(port)->use_sparse_jacobian();
+    if (Row::on_request) dynamic_cast<CvodeSparsePort*>(port)->use_sparse_jacobian();
     problem = connect(Row::port_name, new typename ProblemOf<typename Row::Port>::type);
   });
   if (problem == nullptr) ADD_FAILURE() << "no linear solver is called " << linear_solver;
@@ -105,7 +105,7 @@ void connect_problem_ports(framework::InstanceServices& services, DensePort* den
   LinearSolverTable::for_each_port([&](auto row) {
     using Row = decltype(row);
     // Ports on request are connected by the tests that ask for them.
-    if constexpr (!OnRequest<Row>::value) {
+    if constexpr (!Row::on_request) {
       services.connect(Row::port_name, std::get<typename Row::Port*>(ports));
     }
   });
