@@ -7,6 +7,7 @@ option(HALVANE_INSTALL "Generate the install rules" ${PROJECT_IS_TOP_LEVEL})
 
 set(HALVANE_CONFIG_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Halvane)
 
+set_target_properties(halvane_neo PROPERTIES EXPORT_NAME neo)
 set_target_properties(halvane_ports PROPERTIES EXPORT_NAME ports)
 set_target_properties(halvane PROPERTIES EXPORT_NAME component
   INSTALL_RPATH "$ORIGIN")  # finds libhalvane_ports beside it
@@ -24,11 +25,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/HalvaneProblem.cmake
   ${PROJECT_BINARY_DIR}/HalvaneProblem.cmake COPYONLY)
 
 # The build tree is a package too: point Halvane_DIR at it.
-export(TARGETS halvane_ports halvane NAMESPACE Halvane::
+export(TARGETS halvane_neo halvane_ports halvane NAMESPACE Halvane::
   FILE ${PROJECT_BINARY_DIR}/HalvaneTargets.cmake)
 
 if(HALVANE_INSTALL)
-  install(TARGETS halvane_ports halvane EXPORT HalvaneTargets
+  install(TARGETS halvane_neo halvane_ports halvane EXPORT HalvaneTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
