@@ -32,31 +32,20 @@ struct StatisticsBlock {
 namespace linear_solver_statistics {
 
 // Where each solver's numbers lie.
-constexpr const cvode_classic::StatisticsPositions& positions(linear_solvers::Dense) {
+constexpr const cvode_classic::StatisticsPositions& positions(const linear_solvers::Dense&) {
   return cvode_classic::statistics_positions::dense;
 }
-constexpr const cvode_classic::StatisticsPositions& positions(linear_solvers::Band) {
+constexpr const cvode_classic::StatisticsPositions& positions(const linear_solvers::Band&) {
   return cvode_classic::statistics_positions::band;
 }
-constexpr const cvode_classic::StatisticsPositions& positions(linear_solvers::Diag) {
+constexpr const cvode_classic::StatisticsPositions& positions(const linear_solvers::Diag&) {
   return cvode_classic::statistics_positions::diag;
 }
-constexpr const cvode_classic::StatisticsPositions& positions(linear_solvers::Spgmr) {
-  return cvode_classic::statistics_positions::spgmr;
+// Every Krylov method fills SPGMR's block.
+constexpr const cvode_classic::StatisticsPositions& positions(const linear_solvers::KrylovPort&) {
+  return cvode_classic::statistics_positions::krylov;
 }
-constexpr const cvode_classic::StatisticsPositions& positions(linear_solvers::Spbcgs) {
-  return cvode_classic::statistics_positions::spbcgs;
-}
-constexpr const cvode_classic::StatisticsPositions& positions(linear_solvers::Sptfqmr) {
-  return cvode_classic::statistics_positions::sptfqmr;
-}
-constexpr const cvode_classic::StatisticsPositions& positions(linear_solvers::Spfgmr) {
-  return cvode_classic::statistics_positions::spfgmr;
-}
-constexpr const cvode_classic::StatisticsPositions& positions(linear_solvers::Pcg) {
-  return cvode_classic::statistics_positions::pcg;
-}
-constexpr const cvode_classic::StatisticsPositions& positions(linear_solvers::Klu) {
+constexpr const cvode_classic::StatisticsPositions& positions(const linear_solvers::Klu&) {
   return cvode_classic::statistics_positions::klu;
 }
 

@@ -19,6 +19,119 @@
 #include "ports/linear_solver_names.h"
 #include "properties/property_schema.h"
 
+// Each solver's attach call: the integrator call that attaches it, with the
+// properties it reads. A solver without one does not compile.
+template <class Names>
+struct LinearSolverAttach;
+
+template <>
+struct LinearSolverAttach<linear_solvers::Dense> {
+  static int attach(PropObj& prop, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
+    const int kernels = cvode_classic::CVSetDirectKernels(cvode_mem, prop.getProp("LinearAlgebra"));
+    if (kernels != cvode_classic::LIN_SUCCESS) return kernels;
+    // Without a Jacobian function the integrator builds difference quotients from f.
+    return cvode_classic::CVDense(cvode_mem, own_jacobian ? my_Dense_Jac : nullptr, jac_data);
+  }
+};
+template <>
+struct LinearSolverAttach<linear_solvers::Band> {
+  static int attach(PropObj& prop, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
+    const int kernels = cvode_classic::CVSetDirectKernels(cvode_mem, prop.getProp("LinearAlgebra"));
+    if (kernels != cvode_classic::LIN_SUCCESS) return kernels;
+    const int mlower = prop.getProp("mlower");
+    const int mupper = prop.getProp("mupper");
+    return cvode_classic::CVBand(cvode_mem, mupper, mlower, own_jacobian ? my_Band_Jac : nullptr,
+                                 jac_data);
+  }
+};
+template <>
+struct LinearSolverAttach<linear_solvers::Diag> {
+  static int attach(PropObj&, void* cvode_mem, bool, CallbackData*) {
+    return cvode_classic::CVDiag(cvode_mem);
+  }
+};
+template <>
+struct LinearSolverAttach<linear_solvers::Spgmr> {
+  static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+    double delta = 0.0;
+    prop.getProp("delta", delta);
+    // Held to the record's range; below it, 0, as a negative value meant the
+    // default before. The integrator bounds it by N.
+    const int maxl =
+        std::clamp(prop.getProp("maxl"), 0, static_cast<int>(properties::schema_row("maxl").upper));
+    const int gs_type = prop.getProp("gs_type");
+    const int pretype = prop.getProp("pretype");
+    // maxl 0 and delta 0.0 are passed as they are: they leave the choice to the integrator.
+    return cvode_classic::CVSpgmr(cvode_mem, pretype, gs_type, maxl, delta, my_Precond, my_Psolve,
+                                  jac_data);
+  }
+};
+// The other Krylov methods read the keys of SPGMR's that mean the same to them.
+template <>
+struct LinearSolverAttach<linear_solvers::Spbcgs> {
+  static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+    double delta = 0.0;
+    prop.getProp("delta", delta);
+    const int maxl = prop.getProp("maxl");
+    const int pretype = prop.getProp("pretype");
+    return cvode_classic::CVSpbcg(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve, jac_data);
+  }
+};
+template <>
+struct LinearSolverAttach<linear_solvers::Sptfqmr> {
+  static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+    double delta = 0.0;
+    prop.getProp("delta", delta);
+    const int maxl = prop.getProp("maxl");
+    const int pretype = prop.getProp("pretype");
+    return cvode_classic::CVSptfqmr(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve,
+                                    jac_data);
+  }
+};
+template <>
+struct LinearSolverAttach<linear_solvers::Spfgmr> {
+  // "maxrs", the number of restarts, is read by this solver only.
+  static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+    double delta = 0.0;
+    prop.getProp("delta", delta);
+    const int maxl = prop.getProp("maxl");
+    const int maxrs = prop.getProp("maxrs");
+    const int gs_type = prop.getProp("gs_type");
+    const int pretype = prop.getProp("pretype");
+    return cvode_classic::CVSpfgmr(cvode_mem, pretype, gs_type, maxl, maxrs, delta, my_Precond,
+                                   my_Psolve, jac_data);
+  }
+};
+template <>
+struct LinearSolverAttach<linear_solvers::Pcg> {
+  static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
+    double delta = 0.0;
+    prop.getProp("delta", delta);
+    const int maxl = prop.getProp("maxl");
+    const int pretype = prop.getProp("pretype");
+    return cvode_classic::CVPcg(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve, jac_data);
+  }
+};
+// There are no difference quotients for a sparse Jacobian: "UseDefaultJac"
+// is not read, and the problem always supplies it.
+template <>
+struct LinearSolverAttach<linear_solvers::Klu> {
+  static int attach(PropObj&, void* cvode_mem, bool, CallbackData* jac_data) {
+    SparsePort* port = static_cast<SparsePort*>(jac_data->port);
+    const int N = jac_data->N;
+    const long nnz = port->Sparse_nnz(N);
+    // A count outside 1..N*N is the integrator's to refuse, before anything is made.
+    if (nnz < 1 || nnz > static_cast<long>(N) * N) {
+      return cvode_classic::CVKlu(cvode_mem, nnz, nullptr, nullptr, my_Sparse_Jac, jac_data);
+    }
+    std::vector<long> row_starts(static_cast<size_t>(N) + 1, 0);
+    std::vector<long> columns(static_cast<size_t>(nnz), 0);
+    port->Sparse_pattern(N, nnz, row_starts.data(), columns.data());
+    return cvode_classic::CVKlu(cvode_mem, nnz, row_starts.data(), columns.data(), my_Sparse_Jac,
+                                jac_data);
+  }
+};
+
 struct LinearSolverTable {
   // The component field that holds each kind of problem port, by its type.
   static DensePort*& held_port(Halvane& c, DensePort*) { return c.dense_port; }
@@ -34,131 +147,20 @@ struct LinearSolverTable {
   }
   static bool declared_port(Halvane& c, SparsePort*) { return c.sparse_port.declared(); }
 
-  // The row of a solver: its names, the field of its port, and its attach call
-  // (the integrator call with the properties it reads) in `Attach`.
-  template <class Names, class Attach>
+  // The row of a solver: its names, the field of its port, and its attach call.
+  template <class Names>
   struct Row : Names {
     using Port = typename Names::Port;
     static Port*& held(Halvane& c) { return held_port(c, static_cast<Port*>(nullptr)); }
     static bool declared(Halvane& c) { return declared_port(c, static_cast<Port*>(nullptr)); }
-    static constexpr auto attach = &Attach::attach;
-  };
-
-  struct AttachDense {
     static int attach(PropObj& prop, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
-      const int kernels =
-          cvode_classic::CVSetDirectKernels(cvode_mem, prop.getProp("LinearAlgebra"));
-      if (kernels != cvode_classic::LIN_SUCCESS) return kernels;
-      // Without a Jacobian function the integrator builds difference quotients from f.
-      return cvode_classic::CVDense(cvode_mem, own_jacobian ? my_Dense_Jac : nullptr, jac_data);
-    }
-  };
-  struct AttachBand {
-    static int attach(PropObj& prop, void* cvode_mem, bool own_jacobian, CallbackData* jac_data) {
-      const int kernels =
-          cvode_classic::CVSetDirectKernels(cvode_mem, prop.getProp("LinearAlgebra"));
-      if (kernels != cvode_classic::LIN_SUCCESS) return kernels;
-      const int mlower = prop.getProp("mlower");
-      const int mupper = prop.getProp("mupper");
-      return cvode_classic::CVBand(cvode_mem, mupper, mlower, own_jacobian ? my_Band_Jac : nullptr,
-                                   jac_data);
-    }
-  };
-  struct AttachDiag {
-    static int attach(PropObj&, void* cvode_mem, bool, CallbackData*) {
-      return cvode_classic::CVDiag(cvode_mem);
-    }
-  };
-  struct AttachSpgmr {
-    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
-      double delta = 0.0;
-      prop.getProp("delta", delta);
-      // Held to the record's range; below it, 0, as a negative value meant the
-      // default before. The integrator bounds it by N.
-      const int maxl = std::clamp(prop.getProp("maxl"), 0,
-                                  static_cast<int>(properties::schema_row("maxl").upper));
-      const int gs_type = prop.getProp("gs_type");
-      const int pretype = prop.getProp("pretype");
-      // maxl 0 and delta 0.0 are passed as they are: they leave the choice to the integrator.
-      return cvode_classic::CVSpgmr(cvode_mem, pretype, gs_type, maxl, delta, my_Precond, my_Psolve,
-                                    jac_data);
-    }
-  };
-  // The other Krylov methods read the keys of SPGMR's that mean the same to them.
-  struct AttachSpbcgs {
-    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
-      double delta = 0.0;
-      prop.getProp("delta", delta);
-      const int maxl = prop.getProp("maxl");
-      const int pretype = prop.getProp("pretype");
-      return cvode_classic::CVSpbcg(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve,
-                                    jac_data);
-    }
-  };
-  struct AttachSptfqmr {
-    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
-      double delta = 0.0;
-      prop.getProp("delta", delta);
-      const int maxl = prop.getProp("maxl");
-      const int pretype = prop.getProp("pretype");
-      return cvode_classic::CVSptfqmr(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve,
-                                      jac_data);
-    }
-  };
-  struct AttachSpfgmr {
-    // "maxrs", the number of restarts, is read by this solver only.
-    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
-      double delta = 0.0;
-      prop.getProp("delta", delta);
-      const int maxl = prop.getProp("maxl");
-      const int maxrs = prop.getProp("maxrs");
-      const int gs_type = prop.getProp("gs_type");
-      const int pretype = prop.getProp("pretype");
-      return cvode_classic::CVSpfgmr(cvode_mem, pretype, gs_type, maxl, maxrs, delta, my_Precond,
-                                     my_Psolve, jac_data);
-    }
-  };
-  struct AttachPcg {
-    static int attach(PropObj& prop, void* cvode_mem, bool, CallbackData* jac_data) {
-      double delta = 0.0;
-      prop.getProp("delta", delta);
-      const int maxl = prop.getProp("maxl");
-      const int pretype = prop.getProp("pretype");
-      return cvode_classic::CVPcg(cvode_mem, pretype, maxl, delta, my_Precond, my_Psolve, jac_data);
-    }
-  };
-  // There are no difference quotients for a sparse Jacobian: "UseDefaultJac"
-  // is not read, and the problem always supplies it.
-  struct AttachKlu {
-    static int attach(PropObj&, void* cvode_mem, bool, CallbackData* jac_data) {
-      SparsePort* port = static_cast<SparsePort*>(jac_data->port);
-      const int N = jac_data->N;
-      const long nnz = port->Sparse_nnz(N);
-      // A count outside 1..N*N is the integrator's to refuse, before anything is made.
-      if (nnz < 1 || nnz > static_cast<long>(N) * N) {
-        return cvode_classic::CVKlu(cvode_mem, nnz, nullptr, nullptr, my_Sparse_Jac, jac_data);
-      }
-      std::vector<long> row_starts(static_cast<size_t>(N) + 1, 0);
-      std::vector<long> columns(static_cast<size_t>(nnz), 0);
-      port->Sparse_pattern(N, nnz, row_starts.data(), columns.data());
-      return cvode_classic::CVKlu(cvode_mem, nnz, row_starts.data(), columns.data(), my_Sparse_Jac,
-                                  jac_data);
+      return LinearSolverAttach<Names>::attach(prop, cvode_mem, own_jacobian, jac_data);
     }
   };
 
-  using Dense = Row<linear_solvers::Dense, AttachDense>;
-  using Band = Row<linear_solvers::Band, AttachBand>;
-  using Diag = Row<linear_solvers::Diag, AttachDiag>;
-  using Spgmr = Row<linear_solvers::Spgmr, AttachSpgmr>;
-  using Spbcgs = Row<linear_solvers::Spbcgs, AttachSpbcgs>;
-  using Sptfqmr = Row<linear_solvers::Sptfqmr, AttachSptfqmr>;
-  using Spfgmr = Row<linear_solvers::Spfgmr, AttachSpfgmr>;
-  using Pcg = Row<linear_solvers::Pcg, AttachPcg>;
-  using Klu = Row<linear_solvers::Klu, AttachKlu>;
-
-  // The rows in table order: the order of the uses ports that setServices
-  // declares and of their release.
-  using Rows = linear_solvers::List<Dense, Band, Diag, Spgmr, Spbcgs, Sptfqmr, Spfgmr, Pcg, Klu>;
+  // The rows in the solvers' order: the order of the uses ports that
+  // setServices declares and of their release.
+  using Rows = linear_solvers::Rows::Map<Row>;
 
   template <class Visit>
   static void for_each(Visit&& visit) {

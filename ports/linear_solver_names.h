@@ -214,6 +214,10 @@ struct List {
     return list;
   }
 
+  // The list of F<Row> for every row, in the same order.
+  template <template <class> class F>
+  using Map = List<F<Rows>...>;
+
   // Each row's word and code, in table order, for the store's word tables.
   static constexpr OptionWord words[size] = {{Rows::word, Rows::code}...};
 };
