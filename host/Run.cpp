@@ -15,10 +15,27 @@
 #include "host/parallel/Parallel.h"
 #include "host/runfile/RunPlan.h"
 #include "host/setup/SolverSetup.h"
+#include "integrator/classic_codes.h"
+#include "properties/property_schema.h"
 
 namespace host {
 
 namespace {
+
+// Whether the run file asks for a task that stops at "tstop".
+bool stops_at_a_stop_time(const RunPlan& plan) {
+  const properties::PropertyKey& itask = properties::schema_row("itask");
+  for (const SolverSetting& setting : plan.solver) {
+    if (setting.key != itask.key) continue;
+    for (int i = 0; i < itask.word_count; ++i) {
+      const int code = itask.words[i].code;
+      if (setting.word == itask.words[i].word &&
+          (code == cvode_classic::NORMAL_TSTOP || code == cvode_classic::ONE_STEP_TSTOP))
+        return true;
+    }
+  }
+  return false;
+}
 
 // An ensemble's cells, or the set-up solver to every output time.
 bool integrate(const RunPlan& plan, Assembly& assembly, SolverSetup& setup, OutputLoop& loop,
@@ -73,6 +90,11 @@ int run_once(const RunOptions& options) {
 
   RunPlan plan;
   if (!agreed(read_run_file(options.run_file, plan, error))) return report(error);
+  // A cell that stopped short of the last output time would have no final
+  // state to gather.
+  if (plan.ensemble_cells > 0 && (plan.events.has_roots || stops_at_a_stop_time(plan))) {
+    return report(once(at(plan, plan.ensemble_line, "ensemble.cells", messages::kEnsembleNoStops)));
+  }
   if (plan.ensemble_cells > 0 && !options.plot_path.empty()) {
     return report(once(messages::kEnsembleNoPlot));
   }

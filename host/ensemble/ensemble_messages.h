@@ -17,6 +17,9 @@ inline constexpr char kEnsembleWindowSolveFailed[] = "cell %ld: solve over [%g, 
 // cell, values handed out, N
 inline constexpr char kEnsembleResultLength[] =
     "cell %ld: the solver handed out %d values, not N = %d";
+inline constexpr char kEnsembleNoStops[] =
+    "an ensemble integrates every cell to the last output time: give no stop-time itask and no "
+    "[events] with it";
 inline constexpr char kEnsembleNoPlot[] =
     "--plot: an ensemble has no trajectory to draw; --csv writes every cell's final state";
 // Standard output, before the summary. cells, time

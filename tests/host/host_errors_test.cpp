@@ -141,6 +141,11 @@ std::vector<FaultCase> assembly_faults() {
        "Not a valid linear algebra.  Marking the component unusable.\n"
        "halvane-host: bad.toml:12: solver.LinearAlgebra: the solver rejected \"lapack\"; the "
        "words are BUILTIN, LAPACK\n"},
+      {"EnsembleWithAStopTime",
+       changed({{"PrintStats = false", "itask = \"NORMAL_TSTOP\"\ntstop = 1.0"},
+                {"[output]", "[ensemble]\ncells = 4\n[output]"}}),
+       "halvane-host: bad.toml:14: ensemble.cells: an ensemble integrates every cell to the last "
+       "output time: give no stop-time itask and no [events] with it\n"},
       {"NDisagreesWithTheProblem", changed({{"PrintStats = false", "N = 5"}}),
        "halvane-host: bad.toml:12: solver.N: 5 disagrees with the problem's N = 3\n"},
       {"ProblemEntryUnknown", changed({{"[output]", "[problem]\nk4 = 1.0\n[output]"}}),
