@@ -171,8 +171,12 @@ class Halvane : public virtual neo::cca::Component,
   // service, the ranks are checked to agree on the configuration and the
   // linear solver to work on a distributed state, and machEnv spreads the
   // vectors over the ranks. False, after one line from rank 0 (every rank
-  // returns false alike), when setup must refuse. Collective.
-  bool distribute_state();
+  // returns false alike), when setup must refuse; `values_given` is whether
+  // this rank's driver gave initial values. Collective.
+  bool distribute_state(bool values_given);
+  // Once the state is spread over the ranks: the lowest rank where `ok` is
+  // false, or -1 when it holds on every rank (collective). Serially, 0 or -1.
+  int first_failing_rank(bool ok);
   // The parallel environment, the communicator and the MPI service go back.
   void leave_distribution();
   // machEnv is freed and forgotten, after the vectors made with it.

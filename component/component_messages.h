@@ -45,6 +45,9 @@ inline constexpr char kRanksDisagree[] =
 // %d: the lowest rank concerned.
 inline constexpr char kRankWithoutEquations[] =
     "Rank %d has N below 1; every rank needs at least one equation: the solver was not set up.";
+// %d: the lowest rank concerned.
+inline constexpr char kRankWithoutValues[] =
+    "Rank %d gave no initial values (a null pointer): the solver was not set up.";
 // %s: the linear solver's word.
 inline constexpr char kNotDistributed[] =
     "%s works on the whole matrix on one rank and cannot take a state spread over MPI ranks: "

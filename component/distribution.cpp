@@ -55,7 +55,7 @@ int Halvane::use_mpi_service() {
   return 0;
 }
 
-bool Halvane::distribute_state() {
+bool Halvane::distribute_state(bool values_given) {
   if (!distribution.port.declared()) return true;
   // A new communicator, and new vectors over it: nothing of an earlier setup
   // may outlive the environment it was made in.
@@ -78,10 +78,11 @@ bool Halvane::distribute_state() {
   distribution.size = mpi->comm_size(comm);
 
   // One reduction gives, for every shared setting, its lowest value and the
-  // negation of its highest, and the lowest rank without equations.
+  // negation of its highest, the lowest rank without equations and the
+  // lowest without initial values.
   const int N = prop->getProp("N");
-  double local[2 * kSharedCount + 1];
-  double lowest[2 * kSharedCount + 1];
+  double local[2 * kSharedCount + 2];
+  double lowest[2 * kSharedCount + 2];
   for (int i = 0; i < kSharedCount; ++i) {
     const properties::PropertyKey& row = *kShared.rows[i];
     double value = 0.0;
@@ -94,7 +95,8 @@ bool Halvane::distribute_state() {
     local[2 * i + 1] = -value;
   }
   local[2 * kSharedCount] = N < 1 ? distribution.rank : distribution.size;
-  mpi->min_doubles(comm, local, lowest, 2 * kSharedCount + 1);
+  local[2 * kSharedCount + 1] = values_given ? distribution.size : distribution.rank;
+  mpi->min_doubles(comm, local, lowest, 2 * kSharedCount + 2);
   const int itol = prop->getProp("itol");
   for (int i = 0; i < kSharedCount; ++i) {
     // A scalar tolerance is each rank's own business under per-equation tolerances.
@@ -108,6 +110,11 @@ bool Halvane::distribute_state() {
   const int without = static_cast<int>(lowest[2 * kSharedCount]);
   if (without < distribution.size) {
     refuse_once(distribution, component::messages::kRankWithoutEquations, without);
+    return false;
+  }
+  const int valueless = static_cast<int>(lowest[2 * kSharedCount + 1]);
+  if (valueless < distribution.size) {
+    refuse_once(distribution, component::messages::kRankWithoutValues, valueless);
     return false;
   }
 
@@ -136,6 +143,15 @@ bool Halvane::distribute_state() {
     return false;
   }
   return true;
+}
+
+int Halvane::first_failing_rank(bool ok) {
+  const HalvaneMpiTable* mpi = cvode_classic::detail::mpi_table();
+  if (machEnv == nullptr || mpi == nullptr) return ok ? -1 : distribution.rank;
+  int mine = ok ? distribution.size : distribution.rank;
+  int first = distribution.size;
+  mpi->min_ints(distribution.comm, &mine, &first, 1);
+  return first < distribution.size ? first : -1;
 }
 
 void Halvane::leave_distribution() {

@@ -11,7 +11,9 @@ int Halvane::use_mpi_service() {
   return -1;
 }
 
-bool Halvane::distribute_state() { return true; }
+bool Halvane::distribute_state(bool) { return true; }
+
+int Halvane::first_failing_rank(bool ok) { return ok ? -1 : 0; }
 
 void Halvane::leave_distribution() {}
 

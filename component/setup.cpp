@@ -29,15 +29,27 @@ struct Halvane::SetupSettings {
 
 int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
                    void* jac_user_data) {
-  // Refused before anything changes, so an earlier setup stays as it was.
-  if (y0_values == nullptr) {
-    refuse(component::messages::kNullInitialValues);
+  load_defaults_once();
+  // Over ranks, this rank's refusals go into the ranks' agreement: a rank that
+  // returned here alone would leave the others waiting in it.
+  const bool distributed = distribution.port.declared();
+  if (y0_values == nullptr && !distributed) {
+    // Refused before anything changes, so an earlier setup stays as it was. A
+    // size without equations has no values to give: the size is the fault.
+    const int N = prop->getProp("N");
+    if (N < 1) {
+      refuse(component::messages::kVectorsNotCreated, N);
+    } else {
+      refuse(component::messages::kNullInitialValues);
+    }
     return -1;
   }
-  load_defaults_once();
-  if (!distribute_state()) return -1;
-  if (!make_vectors()) {
-    refuse(component::messages::kVectorsNotCreated, prop->getProp("N"));
+  if (!distribute_state(y0_values != nullptr)) return -1;
+  const int failed = first_failing_rank(make_vectors());
+  if (failed >= 0) {
+    if (failed == distribution.rank) {
+      refuse(component::messages::kVectorsNotCreated, prop->getProp("N"));
+    }
     return -1;
   }
   set_initial(y0_values);
@@ -54,6 +66,11 @@ int Halvane::setup(double* y0_values, double* abstol_values, void* f_user_data,
     discard_integrator();
     refuse(component::messages::kUnknownLinearSolver, settings.code,
            LinearSolverTable::codes_and_words().c_str());
+    return -1;
+  }
+  // A rank whose linear solver could not be had returns -1 with every other.
+  if (first_failing_rank(result == 0) >= 0) {
+    discard_integrator();
     return -1;
   }
   return result;

@@ -17,6 +17,7 @@
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"
 #include "integrator/messages.h"
+#include "integrator/parallel_vectors.h"
 #include "integrator/statistics.h"
 #include "integrator/sundials_context.h"
 #include "integrator/trampolines.h"
@@ -129,20 +130,22 @@ bool take_error_file(IntegratorRecord& r, FILE* errfp) {
   return true;
 }
 
-// The vectors SUNDIALS clones while the integrator is made: seven work
-// vectors and the history array of the method's highest order (CVodeInit),
-// the correction of its default Newton solver, the vector of absolute
-// tolerances, and the three of the fixed-point solver under functional
-// iteration.
+// The vectors SUNDIALS clones while the integrator is made and given its
+// initial values (CVodeInit): seven work vectors, the history array of the
+// method's highest order and the correction of its default Newton solver.
+// The vector of per-equation tolerances and the three of the fixed-point
+// solver under functional iteration are reserved where they are made.
 long creation_clones(const ClassicArguments& a) {
   const long history = (a.lmm == ADAMS ? kAdamsMaxOrder : kBdfMaxOrder) + 1;
-  return 7 + history + 1 + (a.itol == SV ? 1 : 0) + (a.iter == FUNCTIONAL ? 3 : 0);
+  return 7 + history + 1;
 }
 
 enum class Built { ok, no_memory, refused_by_sundials };
 
-// Everything after the argument checks; SUNDIALS reports its own refusals.
-Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
+// The integrator made and given f and the initial values: this rank's own
+// work, with no call that needs the other ranks. SUNDIALS reports its own
+// refusals.
+Built create(IntegratorRecord& r, const ClassicArguments& a, double t0) {
   SUNContext ctx = detail::context();
   if (!ctx) return Built::no_memory;
   if (!detail::allocation_permitted()) return Built::no_memory;
@@ -155,6 +158,15 @@ Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
   if (!clones.had()) return Built::no_memory;
   if (CVodeInit(r.cvode, detail::rhs_trampoline, t0, a.y0) != CV_SUCCESS)
     return Built::refused_by_sundials;
+  return Built::ok;
+}
+
+// The tolerances (per-equation ones are checked over every rank) and the
+// optional inputs.
+Built configure(IntegratorRecord& r, const ClassicArguments& a) {
+  detail::MessageScope scope(&r);
+  detail::CloneReserve clones(a.itol == SV ? 1 : 0, a.N);
+  if (!clones.had()) return Built::no_memory;
   const int tolerances =
       a.itol == SS ? CVodeSStolerances(r.cvode, *a.reltol, *static_cast<double*>(a.abstol))
                    : CVodeSVtolerances(r.cvode, *a.reltol, static_cast<N_Vector>(a.abstol));
@@ -164,7 +176,9 @@ Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
     // Newton is SUNDIALS' default; the classic functional iteration is a
     // fixed-point iteration without acceleration.
     if (!detail::allocation_permitted()) return Built::no_memory;
-    r.nonlinear_solver = SUNNonlinSol_FixedPoint(a.y0, 0, ctx);
+    detail::CloneReserve solver_clones(3, a.N);
+    if (!solver_clones.had()) return Built::no_memory;
+    r.nonlinear_solver = SUNNonlinSol_FixedPoint(a.y0, 0, detail::context());
     if (!r.nonlinear_solver) return Built::no_memory;
     if (CVodeSetNonlinearSolver(r.cvode, r.nonlinear_solver) != CV_SUCCESS)
       return Built::refused_by_sundials;
@@ -173,6 +187,13 @@ Built build(IntegratorRecord& r, const ClassicArguments& a, double t0) {
   if (a.optIn == 1 && !apply_optional_inputs(r.cvode, a.lmm, a.iopt, a.ropt))
     return Built::refused_by_sundials;
   return Built::ok;
+}
+
+// Over ranks, whether every rank's part so far succeeded: a rank that failed
+// on its own takes part too, so that every rank makes the same calls that
+// need the others, and none is left waiting in one. Serially, `ok`.
+bool on_every_rank(void* machEnv, bool ok) {
+  return machEnv == nullptr ? ok : detail::agreed_result(machEnv, ok ? 0 : -1) == 0;
 }
 
 }  // namespace
@@ -188,31 +209,23 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
   }
   std::unique_ptr<IntegratorRecord> record;
   if (detail::allocation_permitted()) record.reset(new (std::nothrow) IntegratorRecord);
-  if (!record) {
-    detail::write_line(to, messages::kMallocNoMemory);
-    return nullptr;
+  Built built = Built::no_memory;
+  if (record) {
+    record->N = N;
+    record->lmm = lmm;
+    record->iter = iter;
+    record->f = f;
+    record->f_data = f_data;
+    record->iopt = iopt;
+    record->ropt = ropt;
+    record->machEnv = machEnv;
+    if (take_error_file(*record, errfp)) built = create(*record, arguments, t0);
   }
-  record->N = N;
-  record->lmm = lmm;
-  record->iter = iter;
-  record->f = f;
-  record->f_data = f_data;
-  record->iopt = iopt;
-  if (!take_error_file(*record, errfp)) {
-    detail::write_line(to, messages::kMallocNoMemory);
-    return nullptr;
-  }
-  record->ropt = ropt;
-  record->machEnv = machEnv;
-  switch (build(*record, arguments, t0)) {
-    case Built::ok:
-      break;
-    case Built::no_memory:
-      detail::write_line(to, messages::kMallocNoMemory);
-      return nullptr;
-    case Built::refused_by_sundials:
-      return nullptr;
-  }
+  if (built == Built::no_memory) detail::write_line(to, messages::kMallocNoMemory);
+  if (!on_every_rank(machEnv, built == Built::ok)) return nullptr;
+  built = configure(*record, arguments);
+  if (built == Built::no_memory) detail::write_line(to, messages::kMallocNoMemory);
+  if (!on_every_rank(machEnv, built == Built::ok)) return nullptr;
   // The classic interface evaluates f once at creation, so that the problem
   // sees its first request during setup. The value is not kept: the vector
   // lives only for this call, and the work vectors of the callbacks are made
@@ -220,10 +233,8 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
   // through here, and the record and the vector are freed on the way.
   std::unique_ptr<std::remove_pointer_t<N_Vector>, void (*)(N_Vector)> first_value(
       N_VNew(N, machEnv), N_VFree);
-  if (!first_value) {
-    detail::write_line(to, messages::kMallocNoMemory);
-    return nullptr;
-  }
+  if (!first_value) detail::write_line(to, messages::kMallocNoMemory);
+  if (!on_every_rank(machEnv, first_value != nullptr)) return nullptr;
   f(N, t0, y0, first_value.get(), f_data);
   detail::write_general_statistics(*record);
   return record.release();

@@ -96,16 +96,17 @@ bool lapack(const IntegratorRecord& r) { return r.direct_kernels == LAPACK_KERNE
 // The error-weight copy that Jacobian and preconditioner callbacks receive
 // (also the template of the linear solver), and for the Krylov solvers the
 // three scratch vectors of the preconditioner setup: made on first need, kept
-// until CVodeFree. False when memory cannot be had.
+// until CVodeFree. False when memory cannot be had. Each is asked for even
+// after one could not be had: over ranks a new vector is a call every rank
+// makes, so the count of them must not depend on this rank's memory.
 bool make_work_vectors(IntegratorRecord& r, bool scratch) {
-  if (!r.ewt) r.ewt = N_VNew(r.N, r.machEnv);
-  if (!r.ewt) return false;
-  if (!scratch) return true;
-  for (N_Vector* v : {&r.vtemp1, &r.vtemp2, &r.vtemp3}) {
+  bool had = true;
+  for (N_Vector* v : {&r.ewt, &r.vtemp1, &r.vtemp2, &r.vtemp3}) {
     if (!*v) *v = N_VNew(r.N, r.machEnv);
-    if (!*v) return false;
+    had = had && *v != nullptr;
+    if (!scratch) break;
   }
-  return true;
+  return had;
 }
 
 // The work vectors, the kind's matrix (when it has one) and solver with its

@@ -37,8 +37,16 @@ N_Vector new_parallel_vector(long n, void* machEnv) {
   const ParallelEnvironment* env = static_cast<const ParallelEnvironment*>(machEnv);
   if (n != env->local_length) return nullptr;
   SUNContext ctx = context();
-  if (!ctx || !allocation_permitted()) return nullptr;
-  return env->mpi->new_vector(env->comm, n, env->global_length, ctx);
+  if (!ctx) return nullptr;
+  // A new vector is a call every rank makes together: a refused one is made
+  // and given back, so that this rank still takes its part.
+  const bool permitted = allocation_permitted();
+  N_Vector v = env->mpi->new_vector(env->comm, n, env->global_length, ctx);
+  if (v != nullptr && !permitted) {
+    N_VDestroy(v);
+    return nullptr;
+  }
+  return v;
 }
 
 int agreed_result(void* machEnv, int result) {

@@ -476,9 +476,13 @@ TEST(SetupRefuses, VectorsThatCannotBeCreated) {
     int N;
     int allocations_before_failure;  // -1: no injected failure
     const char* line;
+    bool values = true;  // false: a null pointer, as a driver has none for no equations
   } cases[] = {
       {"no equations", 0, -1,
        "Cannot create the state vectors for N = 0: the solver was not set up.\n"},
+      // The size is the fault, not the pointer.
+      {"no equations, no values", -2, -1,
+       "Cannot create the state vectors for N = -2: the solver was not set up.\n", false},
       {"second vector", 3, 1,
        "Cannot create the state vectors for N = 3: the solver was not set up.\n"},
       {"third vector", 3, 2,
@@ -492,8 +496,9 @@ TEST(SetupRefuses, VectorsThatCannotBeCreated) {
     if (c.allocations_before_failure >= 0) {
       fault_injection::fail_allocation_after(c.allocations_before_failure);
     }
-    const CapturedOutput output = capture_output(
-        [&] { EXPECT_EQ(h.port->setup(y0.data(), tol.data(), nullptr, nullptr), -1); });
+    const CapturedOutput output = capture_output([&] {
+      EXPECT_EQ(h.port->setup(c.values ? y0.data() : nullptr, tol.data(), nullptr, nullptr), -1);
+    });
     fault_injection::fail_allocation_after(-1);
     EXPECT_EQ(output.err, c.line);
     EXPECT_EQ(output.out, "");

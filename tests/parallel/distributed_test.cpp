@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "assembly.h"
+#include "component/component_messages.h"
+#include "integrator/fault_injection.h"
+#include "integrator/messages.h"
 #include "support/captured_output.h"
 
 namespace halvane_test {
@@ -157,6 +160,63 @@ TEST(Distributed, ARankWithoutEquationsMakesEveryRankRefuse) {
                            "was not set up.\n";
   EXPECT_EQ(out.err, world_rank() == 0 ? line : "");
 }
+
+// A setup that fails on the last rank alone, before or between the calls
+// every rank makes together: every rank returns -1, none waits for the
+// last, and one line says why.
+struct LastRankFault {
+  const char* name;
+  bool no_values;             // the last rank gives no initial values
+  int fail_allocation;        // -1, or the allocations the last rank makes before one fails
+  const char* rank_zero_err;  // %d: the last rank
+  const char* last_err;       // %d: its N
+  const char* last_out;
+};
+void PrintTo(const LastRankFault& c, std::ostream* out) { *out << c.name; }
+
+class DistributedLastRankFault : public testing::TestWithParam<LastRankFault> {};
+
+std::string printed(const char* format, int value) {
+  char line[300];
+  std::snprintf(line, sizeof line, format, value);
+  return line[0] != '\0' ? std::string(line) + "\n" : "";
+}
+
+TEST_P(DistributedLastRankFault, EveryRankRefusesWithOneLine) {
+  const LastRankFault& c = GetParam();
+  const Split split;
+  const int last = world_size() - 1;
+  const bool here = world_rank() == last;
+  Assembly part(split.first, split.count, true);
+  int result = 0;
+  const CapturedOutput out = capture_output([&] {
+    part.setup("DIAG");  // made once, so that the store holds the rest
+    std::vector<double> y0(part.problem->N(), 1.0);
+    if (here && c.fail_allocation >= 0)
+      cvode_classic::fault_injection::fail_allocation_after(c.fail_allocation);
+    result =
+        part.solver->setup(here && c.no_values ? nullptr : y0.data(), nullptr, nullptr, nullptr);
+    cvode_classic::fault_injection::fail_allocation_after(-1);
+  });
+  EXPECT_EQ(result, -1);
+  std::string err = world_rank() == 0 ? printed(c.rank_zero_err, last) : "";
+  if (here) err += printed(c.last_err, part.problem->N());
+  EXPECT_EQ(out.err, err);
+  EXPECT_EQ(out.out, here ? c.last_out : "");
+  part.solver->free();
+  EXPECT_EQ(part.mpi->outstanding(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachPhase, DistributedLastRankFault,
+    testing::Values(LastRankFault{"NoInitialValues", true, -1,
+                                  component::messages::kRankWithoutValues, "", ""},
+                    // The parallel environment is the first allocation, the three vectors the next.
+                    LastRankFault{"VectorsCannotBeHad", false, 1, "",
+                                  component::messages::kVectorsNotCreated, ""},
+                    LastRankFault{"IntegratorCannotBeHad", false, 4, "", "",
+                                  "CVodeMalloc: a memory request failed.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Distributed, AFailureOnOneRankStopsEveryRank) {
   const Split split;

@@ -24,9 +24,16 @@ const std::vector<std::string> kMpiEnvironment = {MPI_ENVIRONMENT};
 HostRun run_on_ranks(int ranks, const std::vector<std::string>& arguments,
                      const std::string& directory) {
   // -q: mpiexec's own notice of a failed rank would add lines to the host's one.
-  std::vector<std::string> words = {HALVANE_MPIEXEC,       "-q",
-                                    "--oversubscribe",     "-np",
-                                    std::to_string(ranks), host_test::host_program()};
+  // Waiting ranks yield their core: the cases run on fewer cores than ranks.
+  std::vector<std::string> words = {HALVANE_MPIEXEC,
+                                    "-q",
+                                    "--oversubscribe",
+                                    "--mca",
+                                    "mpi_yield_when_idle",
+                                    "1",
+                                    "-np",
+                                    std::to_string(ranks),
+                                    host_test::host_program()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   return host_test::run_program(words, directory, kMpiEnvironment);
 }
@@ -142,6 +149,25 @@ TEST_P(HostOnRanks, ARankThatCannotTakeItsShareStopsEveryRank) {
   EXPECT_EQ(run.err, "halvane-host: the problem cannot be spread over " + std::to_string(ranks) +
                          " ranks\n");
   EXPECT_EQ(run.out, "");
+}
+
+// The rank without equations hands setup no initial values: its refusal must
+// reach the others, which would otherwise wait for it in the setup's
+// agreement.
+TEST(HostOnSeveralRanks, ARankWithoutEquationsStopsEveryRankAtSetup) {
+  for (int ranks : {2, 4}) {
+    SCOPED_TRACE(ranks);
+    ScratchDirectory dir;
+    dir.write("run.toml",
+              share_faults_run_file("n = 12\nempty_rank = " + std::to_string(ranks - 1) + "\n",
+                                    "LinearSolver = \"DIAG\"\n"));
+    const HostRun run = run_on_ranks(ranks, {"run.toml"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Rank " + std::to_string(ranks - 1) +
+                           " has N below 1; every rank needs at least one equation: the solver "
+                           "was not set up.\nhalvane-host: setup returned -1\n");
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST_P(HostOnRanks, ASolveThatFailsOnOneRankStopsEveryRank) {

@@ -4,7 +4,8 @@
 // equations; "short_rank", a rank whose share is one equation short;
 // "refuse_rank", a rank that refuses to be spread; "fail_rank", a rank whose
 // preconditioner solve fails; "fail_cell", a cell of an ensemble whose
-// "cell" entry is refused. Provides "ProblemSetup", "Diag", "Spgmr" and
+// "cell" entry is refused; "empty_rank", a rank that is given no equations
+// (the others share them all). Provides "ProblemSetup", "Diag", "Spgmr" and
 // "RootFunctions": one function, the rank's first equation less 1/2.
 #include <new>
 #include <string>
@@ -55,6 +56,8 @@ class ShareFaults : public neo::cca::Component,
       fail_rank = whole;
     } else if (key == "fail_cell") {
       fail_cell = whole;
+    } else if (key == "empty_rank") {
+      empty_rank = whole;
     } else if (key == "cell") {
       return whole == fail_cell ? -2 : 0;
     } else {
@@ -102,8 +105,16 @@ class ShareFaults : public neo::cca::Component,
   }
 
  private:
-  int count() const { return n / size + (rank < n % size ? 1 : 0); }
-  int first() const { return rank * (n / size) + (rank < n % size ? rank : n % size); }
+  // The ranks that hold equations, and this rank's place among them.
+  int holders() const { return empty_rank >= 0 && empty_rank < size ? size - 1 : size; }
+  int place() const { return empty_rank >= 0 && rank > empty_rank ? rank - 1 : rank; }
+  int count() const {
+    if (rank == empty_rank) return 0;
+    return n / holders() + (place() < n % holders() ? 1 : 0);
+  }
+  int first() const {
+    return place() * (n / holders()) + (place() < n % holders() ? place() : n % holders());
+  }
   double rate(int i) const { return 1.0 + static_cast<double>(first() + i) / n; }
   void rhs(int N, cca_vec* y, cca_vec* ydot) {
     for (int i = 0; i < N; ++i) ydot->get_data()[i] = -rate(i) * y->get_data()[i];
@@ -111,7 +122,7 @@ class ShareFaults : public neo::cca::Component,
 
   int n = 12;
   int rank = 0, size = 1;
-  int short_rank = -1, refuse_rank = -1, fail_rank = -1, fail_cell = -1;
+  int short_rank = -1, refuse_rank = -1, fail_rank = -1, fail_cell = -1, empty_rank = -1;
   double gamma = 0.0;
 };
 
