@@ -32,6 +32,10 @@ inline constexpr char kSparsePortNotDeclared[] =
     "Linear solver %d %s needs use_sparse_jacobian() before setup, to declare its port "
     "\"Sparse\": the solver was not set up.";
 
+// %ld: the entries the problem's sparse pattern counts.
+inline constexpr char kNoPatternMemory[] =
+    "Cannot have memory for a sparse pattern of nnz = %ld entries: the solver was not set up.";
+
 // Distributed runs (distribution.cpp), on standard error, from rank 0 only.
 inline constexpr char kBuiltWithoutMpi[] =
     "This solver was built without MPI: it cannot spread its state over MPI ranks.";

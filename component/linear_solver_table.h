@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <type_traits>
 #include <vector>
 
 #include "bridge/callbacks.h"
 #include "component/Halvane.h"
+#include "component/component_messages.h"
 #include "component/linear_solver_statistics.h"
+#include "component/pattern_room.h"
 #include "integrator/cvode_classic.h"
 #include "ports/CallbackData.h"
 #include "ports/PropObj.h"
@@ -124,10 +127,17 @@ struct LinearSolverAttach<linear_solvers::Klu> {
     if (nnz < 1 || nnz > static_cast<long>(N) * N) {
       return cvode_classic::CVKlu(cvode_mem, nnz, nullptr, nullptr, my_Sparse_Jac, jac_data);
     }
-    std::vector<long> row_starts(static_cast<size_t>(N) + 1, 0);
-    std::vector<long> columns(static_cast<size_t>(nnz), 0);
-    port->Sparse_pattern(N, nnz, row_starts.data(), columns.data());
-    return cvode_classic::CVKlu(cvode_mem, nnz, row_starts.data(), columns.data(), my_Sparse_Jac,
+    // A pattern of more entries than nnz is the integrator's to refuse, once
+    // the problem has written it into room it cannot write past.
+    PatternRoom room(N, nnz);
+    if (!room.had()) {
+      std::fprintf(stderr, component::messages::kNoPatternMemory, nnz);
+      std::fputc('\n', stderr);
+      std::fflush(stderr);
+      return cvode_classic::LMEM_FAIL;
+    }
+    port->Sparse_pattern(N, nnz, room.row_starts(), room.columns());
+    return cvode_classic::CVKlu(cvode_mem, nnz, room.row_starts(), room.columns(), my_Sparse_Jac,
                                 jac_data);
   }
 };

@@ -16,6 +16,7 @@ namespace detail {
 namespace {
 
 CloneReserve* in_place = nullptr;
+MatrixCloneScope* matrix_scope = nullptr;
 long unreserved = 0;
 
 // More than the address space a limit leaves can never be had: refused at
@@ -63,6 +64,23 @@ void* reserved_block(std::size_t bytes) {
   CloneReserve* r = in_place;
   if (!r || r->bytes != bytes || r->taken >= r->count) return nullptr;
   return r->blocks[r->taken++];
+}
+
+MatrixCloneScope::MatrixCloneScope(SUNMatrix of_matrix, SUNMatrix& spare_matrix)
+    : of(of_matrix), spare(spare_matrix) {
+  matrix_scope = this;
+}
+
+MatrixCloneScope::~MatrixCloneScope() {
+  if (matrix_scope == this) matrix_scope = nullptr;
+}
+
+SUNMatrix reserved_matrix_clone(SUNMatrix of) {
+  MatrixCloneScope* scope = matrix_scope;
+  if (!scope || !of || scope->of != of || !scope->spare) return nullptr;
+  SUNMatrix taken = scope->spare;
+  scope->spare = nullptr;
+  return taken;
 }
 
 long unreserved_clones() { return unreserved; }

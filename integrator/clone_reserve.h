@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include <sundials/sundials_matrix.h>
+
 namespace cvode_classic {
 namespace detail {
 
@@ -37,6 +39,26 @@ std::size_t clone_bytes(long length);
 // A block of `bytes` from the reserve in place; null when there is none, it
 // holds blocks of another size, or it is used up.
 void* reserved_block(std::size_t bytes);
+// SUNDIALS clones the linear solver's matrix for its saved Jacobian at the
+// first solve, and like N_VClone its SUNMatClone uses the clone before anyone
+// looks at it. While a scope is in place, the layer's clone of `of` is the
+// matrix in `spare`, made beforehand, which SUNDIALS then owns: `spare` is
+// set to null. One scope at a time.
+class MatrixCloneScope {
+ public:
+  MatrixCloneScope(SUNMatrix of, SUNMatrix& spare);
+  ~MatrixCloneScope();
+  MatrixCloneScope(const MatrixCloneScope&) = delete;
+  MatrixCloneScope& operator=(const MatrixCloneScope&) = delete;
+
+ private:
+  friend SUNMatrix reserved_matrix_clone(SUNMatrix of);
+  SUNMatrix of;
+  SUNMatrix& spare;
+};
+// The spare of the scope in place when it was made for `of`, taken; else null.
+SUNMatrix reserved_matrix_clone(SUNMatrix of);
+
 // Clones made since the process started while no reserve held a block for
 // them. Each one could have ended the process had memory run out; the tests
 // check that there are none.

@@ -14,6 +14,7 @@ IntegratorRecord::~IntegratorRecord() {
   if (cvode) ::CVodeFree(&cvode);  // SUNDIALS's, not the classic call of the same name
   if (linear_solver) SUNLinSolFree(linear_solver);
   if (matrix) SUNMatDestroy(matrix);
+  if (saved_jacobian) SUNMatDestroy(saved_jacobian);
   if (nonlinear_solver) SUNNonlinSolFree(nonlinear_solver);
   for (N_Vector v : {ewt, vtemp1, vtemp2, vtemp3}) {
     if (v) N_VDestroy(v);

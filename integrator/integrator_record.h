@@ -43,6 +43,10 @@ struct IntegratorRecord {
   SUNNonlinearSolver nonlinear_solver = nullptr;
   SUNLinearSolver linear_solver = nullptr;
   SUNMatrix matrix = nullptr;
+  // The clone of matrix that SUNDIALS makes for its saved Jacobian at the
+  // first solve, made with the matrix so that the first solve cannot run out
+  // of memory for it (see MatrixCloneScope); null once SUNDIALS has it.
+  SUNMatrix saved_jacobian = nullptr;
   // The layer's own work vectors: the copy of the error weights that classic
   // callbacks receive (made by every attach call but CVDiag's), and three
   // scratch vectors for the preconditioner (made by the Krylov solvers' calls).

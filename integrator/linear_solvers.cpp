@@ -51,23 +51,29 @@ LinearSolverRequest request_for(const LinearSolverKind& kind) {
 void drop_solver_objects(IntegratorRecord& r) {
   if (r.linear_solver) SUNLinSolFree(r.linear_solver);
   if (r.matrix) SUNMatDestroy(r.matrix);
+  if (r.saved_jacobian) SUNMatDestroy(r.saved_jacobian);
   r.linear_solver = nullptr;
   r.matrix = nullptr;
+  r.saved_jacobian = nullptr;
 }
 
-// Hands a new solver (and matrix) to SUNDIALS, then frees the ones it replaces.
-// When SUNDIALS refuses, the new ones are freed and nothing counts as attached.
-int attach(IntegratorRecord& r, const LinearSolverRequest& q, SUNLinearSolver ls, SUNMatrix A) {
+// Hands a new solver (and matrix, with the clone of it the first solve will
+// take) to SUNDIALS, then frees the ones it replaces. When SUNDIALS refuses,
+// the new ones are freed and nothing counts as attached.
+int attach(IntegratorRecord& r, const LinearSolverRequest& q, SUNLinearSolver ls, SUNMatrix A,
+           SUNMatrix saved_jacobian) {
   const int flag = CVodeSetLinearSolver(r.cvode, ls, A);
   if (flag != CVLS_SUCCESS) {
     SUNLinSolFree(ls);
     if (A) SUNMatDestroy(A);
+    if (saved_jacobian) SUNMatDestroy(saved_jacobian);
     r.linear_solver_attached = false;
     return from_cvls(flag);
   }
   drop_solver_objects(r);
   r.linear_solver = ls;
   r.matrix = A;
+  r.saved_jacobian = saved_jacobian;
   r.linear_solver_attached = true;
   r.request = q;
   if (!q.kind->jacobian) return LIN_SUCCESS;
@@ -109,10 +115,11 @@ bool make_work_vectors(IntegratorRecord& r, bool scratch) {
   return had;
 }
 
-// The work vectors, the kind's matrix (when it has one) and solver with its
-// kernels, made inside a reserve of the clones SUNDIALS will make and
-// attached; then finish(ls), still inside the reserve. Whatever cannot be had
-// fails the call with the kind's line, and what was made for it is freed.
+// The work vectors, the kind's matrix (when it has one) with the clone that
+// the first solve takes of it, and solver with its kernels, made inside a
+// reserve of the clones SUNDIALS will make and attached; then finish(ls),
+// still inside the reserve. Whatever cannot be had fails the call with the
+// kind's line, and what was made for it is freed.
 template <typename Finish>
 int make_and_attach(IntegratorRecord& r, const LinearSolverRequest& q, const SolverArguments& a,
                     Finish finish) {
@@ -120,19 +127,27 @@ int make_and_attach(IntegratorRecord& r, const LinearSolverRequest& q, const Sol
   if (!make_work_vectors(r, kind.krylov)) return no_memory(r, kind);
   SUNContext ctx = detail::context();
   SUNMatrix A = nullptr;
+  SUNMatrix saved_jacobian = nullptr;
   if (kind.make_matrix) {
     A = detail::allocation_permitted() ? kind.make_matrix(a, ctx) : nullptr;
-    if (!A) return no_memory(r, kind);
+    if (A && detail::allocation_permitted()) saved_jacobian = kind.make_matrix(a, ctx);
+    if (!saved_jacobian) {
+      if (A) SUNMatDestroy(A);
+      return no_memory(r, kind);
+    }
   }
   detail::CloneReserve clones(kind.clones.of(a.krylov), r.N);
   SUNLinearSolver ls = nullptr;
   if (clones.had() && detail::allocation_permitted()) ls = kind.make_solver(r.ewt, A, a, ctx);
   if (!ls) {
     if (A) SUNMatDestroy(A);
+    if (saved_jacobian) SUNMatDestroy(saved_jacobian);
     return no_memory(r, kind);
   }
   if (kind.use_kernels) kind.use_kernels(ls, A, a.lapack);
-  const int result = attach(r, q, ls, A);
+  // A clone has its template's operations.
+  if (saved_jacobian) *saved_jacobian->ops = *A->ops;
+  const int result = attach(r, q, ls, A, saved_jacobian);
   return result == LIN_SUCCESS ? finish(ls) : result;
 }
 

@@ -3,6 +3,7 @@
 // (the reciprocal of the pivot, negated in the band case), the same updates
 // in the same order. Only the compiler's work differs.
 #include "integrator/matrix_kernels.h"
+#include "integrator/clone_reserve.h"
 #include "integrator/kernel_targets.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <sunlinsol/sunlinsol_dense.h>
 #include <sunmatrix/sunmatrix_band.h>
 #include <sunmatrix/sunmatrix_dense.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 namespace cvode_classic {
 namespace detail {
@@ -160,6 +162,7 @@ HALVANE_KERNEL int dense_scale_add_identity(sunrealtype c, SUNMatrix A) {
 }
 
 SUNMatrix dense_clone(SUNMatrix A) {
+  if (SUNMatrix reserved = reserved_matrix_clone(A)) return reserved;
   SUNMatrix B = SUNMatClone_Dense(A);
   if (B) *B->ops = *A->ops;
   return B;
@@ -201,7 +204,16 @@ HALVANE_KERNEL int band_scale_add_identity(sunrealtype c, SUNMatrix A) {
 }
 
 SUNMatrix band_clone(SUNMatrix A) {
+  if (SUNMatrix reserved = reserved_matrix_clone(A)) return reserved;
   SUNMatrix B = SUNMatClone_Band(A);
+  if (B) *B->ops = *A->ops;
+  return B;
+}
+
+// Sparse: SUNDIALS' arithmetic; only the clone is the layer's.
+SUNMatrix sparse_clone(SUNMatrix A) {
+  if (SUNMatrix reserved = reserved_matrix_clone(A)) return reserved;
+  SUNMatrix B = SUNMatClone_Sparse(A);
   if (B) *B->ops = *A->ops;
   return B;
 }
@@ -275,6 +287,8 @@ void use_layer_matrix_kernels(SUNMatrix A) {
     A->ops->copy = band_copy;
     A->ops->scaleaddi = band_scale_add_identity;
     A->ops->clone = band_clone;
+  } else if (SUNMatGetID(A) == SUNMATRIX_SPARSE) {
+    A->ops->clone = sparse_clone;
   }
 }
 

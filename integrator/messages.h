@@ -76,6 +76,10 @@ inline constexpr char kKluTooManyEntries[] =
 inline constexpr char kKluBadColumn[] =
     "CVKlu: row %ld has column %ld, outside 0..N-1 or not above the one before.";
 inline constexpr char kKluNoMemory[] = "CVKlu: a memory request failed.";
+// At a Jacobian evaluation, when the problem's call left another pattern behind.
+inline constexpr char kKluPatternChanged[] =
+    "CVKlu: the sparse Jacobian function changed the pattern given at setup; it may write the "
+    "values only.";
 inline constexpr char kRootInitBadNrtfn[] = "CVodeRootInit: nrtfn < 0 illegal.";
 inline constexpr char kRootInitNullG[] = "CVodeRootInit: g = NULL illegal.";
 inline constexpr char kRootInitNoMemory[] = "CVodeRootInit: a memory request failed.";

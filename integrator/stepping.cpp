@@ -3,6 +3,7 @@
 
 #include <cvode/cvode.h>
 
+#include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"
 #include "integrator/messages.h"
@@ -130,6 +131,8 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
     result = ILL_INPUT;  // behind the time reached: SUNDIALS has said so
   } else {
     sunrealtype reached = t ? *t : 0.0;
+    // The first solve clones the matrix for its saved Jacobian: it takes the one made for it.
+    detail::MatrixCloneScope saved(r.matrix, r.saved_jacobian);
     const int flag = ::CVode(r.cvode, tout, yout, t ? &reached : nullptr, classic_task(itask));
     // Reaching the stop time clears it in SUNDIALS.
     if (flag == CV_TSTOP_RETURN) r.sundials_stop_time_set = false;

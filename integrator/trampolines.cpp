@@ -93,10 +93,22 @@ int sparse_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix
   IntegratorRecord& record = as_record(data);
   return guarded(record, [&] {
     // SUNDIALS zeroes the pattern with the values: the pattern given once goes back in.
-    std::copy(record.sparse_row_starts.begin(), record.sparse_row_starts.end(), SM_INDEXPTRS_S(J));
-    std::copy(record.sparse_columns.begin(), record.sparse_columns.end(), SM_INDEXVALS_S(J));
+    const auto& rows = record.sparse_row_starts;
+    const auto& columns = record.sparse_columns;
+    std::copy(rows.begin(), rows.end(), SM_INDEXPTRS_S(J));
+    std::copy(columns.begin(), columns.end(), SM_INDEXVALS_S(J));
     record.request.sparse_jac(record.N, J, t, y, fy, current_error_weights(record),
                               current_step(record), record.request.jac_data);
+    // A changed pattern would have KLU and SUNDIALS read and write outside
+    // the matrix: it is put back, and the integration stops.
+    if (!std::equal(rows.begin(), rows.end(), SM_INDEXPTRS_S(J)) ||
+        !std::equal(columns.begin(), columns.end(), SM_INDEXVALS_S(J))) {
+      std::copy(rows.begin(), rows.end(), SM_INDEXPTRS_S(J));
+      std::copy(columns.begin(), columns.end(), SM_INDEXVALS_S(J));
+      write_line(message_file(record), messages::kKluPatternChanged);
+      record.failure_reported = true;
+      return kUnrecoverable;
+    }
     return 0;
   });
 }

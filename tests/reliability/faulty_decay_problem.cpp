@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <sunmatrix/sunmatrix_band.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 namespace reliability {
 
@@ -111,6 +112,35 @@ int FaultyDecayProblem::Psolve(int N, double, cca_vec* y, cca_vec* fy, double ga
   double* out = z->get_data();
   for (int i = 0; i < N; ++i) out[i] = in[i] / (1.0 + gamma * rate(i));
   return result;
+}
+
+void FaultyDecayProblem::f_sparse(int N, double, cca_vec* y, cca_vec* ydot, void*) {
+  right_hand_side(N, y, ydot);
+}
+
+long FaultyDecayProblem::Sparse_nnz(int N) { return claimed_nnz != 0 ? claimed_nnz : N; }
+
+void FaultyDecayProblem::Sparse_pattern(int N, long, long* row_starts, long* columns) {
+  const long entries = pattern_lie == PatternLie::more_entries_than_nnz ? N + 2 : N;
+  for (long k = 0; k < entries; ++k) columns[k] = k < N ? k : N - 1;
+  for (int i = 0; i <= N; ++i) row_starts[i] = i;
+  row_starts[N] = entries;
+}
+
+void FaultyDecayProblem::Sparse_Jac(int N, SUNMatrix J, double, cca_vec* y, cca_vec* fy,
+                                    cca_vec* ewt, void*) {
+  if (!(view_ok(y, N, "Sparse_Jac y") && view_ok(fy, N, "Sparse_Jac fy") &&
+        view_ok(ewt, N, "Sparse_Jac ewt")))
+    return;
+  ++jacobian_calls;
+  Fault fault = jacobian.strike();
+  if (fault == Fault::exception) throw ProblemFault();
+  sunindextype* rows = SM_INDEXPTRS_S(J);
+  double* values = SM_DATA_S(J);
+  for (int i = 0; i < N; ++i)
+    values[i] = fault == Fault::nan ? std::numeric_limits<double>::quiet_NaN() : -rate(i);
+  if (pattern_lie == PatternLie::rows_changed) rows[1] = rows[N];
+  if (pattern_lie == PatternLie::end_past_nnz) rows[N] = SM_NNZ_S(J) + 100;
 }
 
 }  // namespace reliability

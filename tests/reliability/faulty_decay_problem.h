@@ -1,8 +1,9 @@
 // A problem component for reliability tests and the life-cycle fuzzer: N
 // decoupled decays y_i' = -rate(i) y_i, offered on all four problem ports,
 // with a switchboard of faults (a NaN or an exception from the right-hand
-// side or the Jacobian, failing or throwing preconditioner calls), each armed
-// to strike after a given number of healthy calls.
+// side or the Jacobian, failing or throwing preconditioner calls, a sparse
+// pattern that lies), each armed to strike after a given number of healthy
+// calls.
 // It also checks what the solver hands it (views of N elements over real
 // storage, consistent sizes) and records every complaint.
 #pragma once
@@ -14,6 +15,7 @@
 #include "ports/BandPort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
+#include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 
 namespace reliability {
@@ -24,6 +26,14 @@ struct ProblemFault : std::runtime_error {
 };
 
 enum class Fault { none, nan, exception };
+
+// How the sparse Jacobian lies about its pattern (the diagonal, nnz = N).
+enum class PatternLie {
+  none,
+  more_entries_than_nnz,  // Sparse_pattern writes N + 2 entries into room for N
+  rows_changed,           // Sparse_Jac sets the row starts' second to their last
+  end_past_nnz,           // Sparse_Jac sets the last row start to nnz + 100
+};
 
 // When `after` healthy calls have been made, a call misbehaves as `kind`
 // (again on every later call).
@@ -45,12 +55,15 @@ struct ArmedResult {
 class FaultyDecayProblem : public virtual DensePort,
                            public virtual BandPort,
                            public virtual DiagPort,
-                           public virtual SpgmrPort {
+                           public virtual SpgmrPort,
+                           public virtual SparsePort {
  public:
   static double rate(int i) { return 1.0 + (i % 4) * 3.0; }
 
   ArmedFault rhs, jacobian;
   ArmedResult precond, psolve;
+  PatternLie pattern_lie = PatternLie::none;
+  long claimed_nnz = 0;  // what Sparse_nnz says; 0: N, the diagonal
   void heal() {
     rhs = {};
     jacobian = {};
@@ -75,6 +88,11 @@ class FaultyDecayProblem : public virtual DensePort,
               cca_vec* ewt, double h, double uround, long* nfePtr, void* P_data) override;
   int Psolve(int N, double t, cca_vec* y, cca_vec* fy, double gamma, cca_vec* ewt, double delta,
              long* nfePtr, cca_vec* r, int lr, void* P_data, cca_vec* z) override;
+  void f_sparse(int N, double t, cca_vec* y, cca_vec* ydot, void* f_data) override;
+  long Sparse_nnz(int N) override;
+  void Sparse_pattern(int N, long nnz, long* row_starts, long* columns) override;
+  void Sparse_Jac(int N, SUNMatrix J, double t, cca_vec* y, cca_vec* fy, cca_vec* ewt,
+                  void* jac_data) override;
 
  private:
   void right_hand_side(int N, cca_vec* y, cca_vec* ydot);

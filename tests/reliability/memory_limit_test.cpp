@@ -36,8 +36,12 @@ struct LimitCase {
   const char* iter;
   int n;
   int maxl;
-  unsigned long step_bytes;        // between two limits tried
-  std::vector<std::string> lines;  // what a failed setup may say, besides the vectors' line
+  unsigned long step_bytes;         // between two limits tried
+  std::vector<std::string> lines;   // what a failed setup may say, besides the vectors' line
+  bool limits_first_solve = false;  // the limit stays for the first solve
+  // KLU analyses and factors the matrix at the first solve, with memory of its
+  // own: the solve may then fail with the linear solver's setup failure.
+  bool first_factorisation_may_fail = false;
 };
 
 void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
@@ -50,11 +54,12 @@ unsigned long address_space_in_use() {
   return pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
 }
 
-enum Outcome { worked = 0, refused = 1, went_wrong = 2 };
+enum Outcome { worked = 0, refused = 1, went_wrong = 2, factorisation_failed = 3 };
 
 // In a child: setup under a limit `extra` bytes above what the child holds,
-// then a solve to t = 1 checked against the exact solution. Its output goes
-// to `log`. The exit status is an Outcome.
+// then a solve to t = 1 (under the same limit when the case says so) checked
+// against the exact solution. Its output goes to `log`. The exit status is an
+// Outcome, or the signal that ended the child, plus 128.
 int setup_under_limit(const LimitCase& c, unsigned long extra, const std::string& log) {
   std::fflush(nullptr);
   const pid_t child = fork();
@@ -64,6 +69,7 @@ int setup_under_limit(const LimitCase& c, unsigned long extra, const std::string
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
     SolverRig rig;
+    if (std::string(c.linear_solver) == "KLU") rig.use_sparse();
     PropObj* p = rig.store();
     p->setProp("N", c.n);
     p->setProp("LinearSolver", std::string(c.linear_solver));
@@ -77,8 +83,11 @@ int setup_under_limit(const LimitCase& c, unsigned long extra, const std::string
     const int result = rig.solver->setup(y0.data(), abstol.data(), nullptr, nullptr);
     std::fflush(nullptr);
     if (result != 0) _exit(result == -1 ? refused : went_wrong);
-    address_space::limit_to(RLIM_INFINITY);
-    if (rig.solver->solve(1.0) != 0) _exit(went_wrong);
+    if (!c.limits_first_solve) address_space::limit_to(RLIM_INFINITY);
+    const int solved = rig.solver->solve(1.0);
+    if (solved == cvode_classic::SETUP_FAILURE && c.first_factorisation_may_fail)
+      _exit(factorisation_failed);
+    if (solved != 0) _exit(went_wrong);
     for (int i = 0; i < c.n; i += c.n / 4) {
       if (std::fabs(rig.solver->get_result_by_index(i) - std::exp(-FaultyDecayProblem::rate(i))) >
           1e-5)
@@ -110,6 +119,7 @@ TEST_P(RealMemoryLimit, EveryLimitGivesAWorkingSolverOrSetupMinusOneWithOneLine)
   for (unsigned long step = 0; step <= 100 && !some_worked; ++step) {
     const int outcome = setup_under_limit(c, step * c.step_bytes, log);
     const std::string output = file_contents(log);
+    if (outcome == factorisation_failed && c.first_factorisation_may_fail) continue;
     ASSERT_TRUE(outcome == worked || outcome == refused)
         << "limit +" << step << " steps: outcome " << outcome << ", output:\n"
         << output;
@@ -149,6 +159,36 @@ std::vector<LimitCase> limit_cases() {
 INSTANTIATE_TEST_SUITE_P(EachLinearSolver, RealMemoryLimit, ::testing::ValuesIn(limit_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The first solve makes the saved Jacobian, a clone of the matrix, inside
+// SUNDIALS, which used it before looking: under a limit between the setup's
+// needs and the first solve's the process ended there. Setup now has it
+// made, so the same limit refuses setup with the solver's line instead.
+std::vector<LimitCase> first_solve_cases() {
+  LimitCase dense{
+      "Dense", "DENSE", "NEWTON", 1024, 0, 256ul << 10, {std::string(im::kDenseNoMemory) + "\n"},
+      true};
+  LimitCase band{
+      "Band", "BAND", "NEWTON", 1 << 15, 0, 256ul << 10, {std::string(im::kBandNoMemory) + "\n"},
+      true};
+  // A diagonal pattern of 2^17 entries: 1.5 MiB per matrix.
+  char pattern_line[160];
+  std::snprintf(pattern_line, sizeof pattern_line, component::messages::kNoPatternMemory, 1L << 17);
+  LimitCase klu{"Klu",
+                "KLU",
+                "NEWTON",
+                1 << 17,
+                0,
+                1ul << 20,
+                {std::string(im::kKluNoMemory) + "\n", std::string(pattern_line) + "\n"},
+                true,
+                true};
+  return {dense, band, klu};
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstSolveUnderTheLimit, RealMemoryLimit,
+                         ::testing::ValuesIn(first_solve_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A Krylov dimension above N buys nothing: it is bounded by N, so the largest
 // the record allows costs no more than N itself, and gives the same run.
 TEST(KrylovDimension, AboveNIsBoundedByN) {
@@ -186,6 +226,38 @@ TEST(KrylovDimension, ABasisThatCannotBeHadFailsSetupWithOneLine) {
   const LimitCase c{"", "SPGMR", "NEWTON", 1 << 16, 300000000, 0, {}};
   EXPECT_EQ(setup_under_limit(c, 1ul << 30, log), refused);
   EXPECT_EQ(file_contents(log), std::string(im::kSpgmrNoMemory) + "\n");
+}
+
+// A pattern of more entries than memory can hold (N 60000, nnz 3e9: 24 GB
+// of columns) is refused with one line; it let std::bad_alloc out of setup.
+TEST(SparsePattern, MoreEntriesThanMemoryCanHoldIsOneLine) {
+  if (!address_space::limits_work()) GTEST_SKIP() << "no address-space limit under the sanitizer";
+  ScratchDirectory scratch;
+  const std::string log = scratch.file("output");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    SolverRig rig;
+    rig.use_sparse();
+    rig.problem.claimed_nnz = 3000000000L;
+    PropObj* p = rig.store();
+    p->setProp("N", 60000);
+    p->setProp("LinearSolver", std::string("KLU"));
+    p->setProp("PrintStats", 0);
+    std::vector<double> y0(60000, 1.0), abstol(60000, 1e-10);
+    if (!address_space::limit_to(address_space_in_use() + (1ul << 30))) _exit(went_wrong);
+    const int result = rig.solver->setup(y0.data(), abstol.data(), nullptr, nullptr);
+    _exit(result == -1 ? refused : went_wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == refused) << status;
+  EXPECT_EQ(file_contents(log),
+            "Cannot have memory for a sparse pattern of nnz = 3000000000 entries: the solver was "
+            "not set up.\n");
 }
 
 }  // namespace

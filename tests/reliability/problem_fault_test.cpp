@@ -4,15 +4,20 @@
 // on, never a success with a wrong answer, and afterwards free and a fresh
 // setup with a healthy problem integrate correctly and every acquired port is
 // released once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
 
 #include "solver_rig.h"
 #include "support/captured_output.h"
+#include "support/scratch_directory.h"
 
 namespace reliability {
 namespace {
@@ -126,6 +131,64 @@ INSTANTIATE_TEST_SUITE_P(EachFault, MisbehavingProblem, testing::ValuesIn(proble
                          [](const testing::TestParamInfo<ProblemFaultCase>& info) {
                            return info.param.name;
                          });
+
+// A sparse Jacobian that lies about its pattern, in a child: its heap was
+// corrupted (the process aborted, or wrote past the pattern's room) before
+// the pattern was checked after the problem's calls.
+struct PatternLieCase {
+  const char* name;
+  PatternLie lie;
+  std::string error_file;  // exact, with the results of setup and solve
+};
+void PrintTo(const PatternLieCase& c, std::ostream* os) { *os << c.name; }
+
+class LyingSparsePattern : public testing::TestWithParam<PatternLieCase> {};
+
+TEST_P(LyingSparsePattern, OneLineAndACleanFailure) {
+  ScratchDirectory scratch;
+  const std::string errors = scratch.file("errors");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open("/dev/null", O_WRONLY);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    SolverRig rig;
+    rig.use_sparse();
+    PropObj* p = rig.store();
+    p->setProp("N", n);
+    p->setProp("LinearSolver", std::string("KLU"));
+    p->setProp("PrintStats", 0);
+    p->setProp("errfp", errors);
+    rig.problem.pattern_lie = GetParam().lie;
+    const int set_up = setup(rig);
+    const int solved = set_up == 0 ? rig.solver->solve(1.0) : 0;
+    if (FILE* file = std::fopen(errors.c_str(), "a")) {
+      std::fprintf(file, "setup %d, solve %d\n", set_up, solved);
+      std::fclose(file);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(file_contents(errors), GetParam().error_file);
+}
+
+const std::string pattern_changed =
+    "CVKlu: the sparse Jacobian function changed the pattern given at setup; it may write the "
+    "values only.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLie, LyingSparsePattern,
+    testing::Values(
+        PatternLieCase{"MoreEntriesThanNnz", PatternLie::more_entries_than_nnz,
+                       "CVKlu: the pattern has 6 entries, more than nnz = 4.\nsetup -1, solve 0\n"},
+        PatternLieCase{"RowsChangedInTheCall", PatternLie::rows_changed,
+                       pattern_changed + "setup 0, solve -7\n"},
+        PatternLieCase{"EndPastNnzInTheCall", PatternLie::end_past_nnz,
+                       pattern_changed + "setup 0, solve -7\n"}),
+    [](const testing::TestParamInfo<PatternLieCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace reliability

@@ -1,6 +1,7 @@
 #include "solver_rig.h"
 
 #include "neo/ComponentRelease.h"
+#include "ports/CvodeSparsePort.h"
 
 namespace reliability {
 
@@ -9,6 +10,11 @@ SolverRig::SolverRig(const std::string& unconnected) : component(create_Halvane(
   for (const char* name : problem_port_names)
     if (unconnected != name) services.connect(name, problem_port());
   solver = dynamic_cast<CvodePort*>(services.providedPort("ODESolver"));
+}
+
+void SolverRig::use_sparse() {
+  dynamic_cast<CvodeSparsePort*>(solver)->use_sparse_jacobian();
+  services.connect("Sparse", static_cast<SparsePort*>(&problem));
 }
 
 void SolverRig::release() {

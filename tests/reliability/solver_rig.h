@@ -28,6 +28,8 @@ class SolverRig {
   // releaseServices with the component's own services object.
   void release();
   neo::cca::Port* problem_port() { return static_cast<DensePort*>(&problem); }
+  // KLU's port declared and connected to the problem.
+  void use_sparse();
 
   framework::InstanceServices services{"solver"};
   FaultyDecayProblem problem;
