@@ -1,7 +1,8 @@
 // Finds and opens libhalvane_mpi.so: beside the library that holds this code,
 // then in ../lib beside the executable (tests link the solver statically),
-// then in the build's own output folder. Fixed places only: no environment
-// variable decides which code runs.
+// then, for the copy that tests in the build tree link only, in the build's
+// own output folder. Fixed places only: no environment variable decides which
+// code runs, and an installed library never looks in the build tree.
 #include "integrator/mpi_plugin_loader.h"
 
 #include <dlfcn.h>
@@ -41,7 +42,11 @@ const HalvaneMpiTable* load() {
     exe[length] = '\0';
     if (const HalvaneMpiTable* table = open_table(folder_of(exe) + "../lib/")) return table;
   }
+#ifdef HALVANE_MPI_PLUGIN_DIR
   return open_table(std::string(HALVANE_MPI_PLUGIN_DIR) + "/");
+#else
+  return nullptr;
+#endif
 }
 
 }  // namespace
