@@ -3,12 +3,8 @@
 # library must look for it in fixed places beside itself, never in the folder
 # it was built in, which others may be able to write. (The build tree's
 # run path and debugging information name the folder inside longer texts.)
-file(STRINGS ${LIBRARY} texts)
-if(NOT texts)
-  message(FATAL_ERROR "no text read from ${LIBRARY}")
+string(REGEX REPLACE "([][+.*()^$?|\\\\{}])" "\\\\\\1" pattern "${BUILD_TREE}")
+file(STRINGS ${LIBRARY} named REGEX "^${pattern}/?$")
+if(named)
+  message(FATAL_ERROR "${LIBRARY} names the build tree: ${named}")
 endif()
-foreach(text IN LISTS texts)
-  if(text STREQUAL "${BUILD_TREE}" OR text STREQUAL "${BUILD_TREE}/")
-    message(FATAL_ERROR "${LIBRARY} names the build tree: ${text}")
-  endif()
-endforeach()
