@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -63,13 +64,19 @@ const char* refusal(const ClassicArguments& a) {
   if (a.itol != SS && a.itol != SV) return m::kMallocBadItol;
   if (!a.reltol) return m::kMallocNullReltol;
   if (*a.reltol < 0.0) return m::kMallocBadReltol;
+  // SUNDIALS would integrate with no error control, or fail at the first step.
+  if (!std::isfinite(*a.reltol)) return m::kMallocReltolNotFinite;
   if (!a.abstol) return m::kMallocNullAbstol;
   if (a.itol == SS) {
-    if (*static_cast<double*>(a.abstol) < 0.0) return m::kMallocBadAbstol;
+    const double abstol = *static_cast<double*>(a.abstol);
+    if (abstol < 0.0) return m::kMallocBadAbstol;
+    if (!std::isfinite(abstol)) return m::kMallocAbstolNotFinite;
   } else {
     N_Vector abstol = static_cast<N_Vector>(a.abstol);
     if (N_VLength(abstol) != a.N) return m::kMallocAbstolLength;
     if (N_VMin(abstol) < 0.0) return m::kMallocBadAbstol;
+    // The sum of the magnitudes is a NaN or infinite when a component is.
+    if (!std::isfinite(N_VL1Norm(abstol))) return m::kMallocAbstolNotFinite;
   }
   if (a.optIn != 0 && a.optIn != 1) return m::kMallocBadOptIn;
   if (a.optIn == 1) {

@@ -15,8 +15,11 @@ inline constexpr char kMallocBadIter[] = "CVodeMalloc: iter must be FUNCTIONAL o
 inline constexpr char kMallocBadItol[] = "CVodeMalloc: itol must be SS or SV.";
 inline constexpr char kMallocNullReltol[] = "CVodeMalloc: reltol = NULL illegal.";
 inline constexpr char kMallocBadReltol[] = "CVodeMalloc: reltol < 0 illegal.";
+inline constexpr char kMallocReltolNotFinite[] = "CVodeMalloc: reltol is not a finite number.";
 inline constexpr char kMallocNullAbstol[] = "CVodeMalloc: abstol = NULL illegal.";
 inline constexpr char kMallocBadAbstol[] = "CVodeMalloc: abstol has a negative component.";
+inline constexpr char kMallocAbstolNotFinite[] =
+    "CVodeMalloc: abstol has a component that is not a finite number.";
 inline constexpr char kMallocAbstolLength[] = "CVodeMalloc: the length of abstol differs from N.";
 inline constexpr char kMallocBadOptIn[] = "CVodeMalloc: optIn must be 0 or 1.";
 inline constexpr char kMallocNullOptions[] =

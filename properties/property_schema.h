@@ -255,14 +255,16 @@ inline constexpr PropertyKey kPropertySchema[] = {
         .with_record("Relative Tol.", "RTOL", 0.0, 1e25)
         .agreed_by_ranks()
         .with_range("0 and up",
-                    "negative: `setup` returns -1 (\"CVodeMalloc: reltol < 0 illegal.\")"),
+                    "negative: `setup` returns -1 (\"CVodeMalloc: reltol < 0 illegal.\"); not a "
+                    "number or infinite: -1 (\"CVodeMalloc: reltol is not a finite number.\")"),
     property("abstol", ValueType::Real, "scalar absolute tolerance")
         .with_real(1e-20)
         .with_record("Absolute Tol.", "ATOL", 0.0, 1e25)
         .agreed_by_ranks()
         .with_range("0 and up; used only with `itol = \"SS\"` (only then must the ranks agree)",
                     "negative: `setup` returns -1 (\"CVodeMalloc: abstol has a negative "
-                    "component.\")"),
+                    "component.\"); not a number or infinite: -1 (\"CVodeMalloc: abstol has a "
+                    "component that is not a finite number.\")"),
     property("maxl", ValueType::Integer, "maximum Krylov subspace dimension")
         .with_integer(0)
         .with_record("Max Krylov dim.", "MAXL", 0, kLargestCount)

@@ -26,6 +26,7 @@ namespace sm = properties::messages;
 
 constexpr int n = 4;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 std::string line(const std::string& text) { return text + "\n"; }
 std::string rejection(const char* first_piece) {
@@ -189,9 +190,12 @@ const BadValue bad_values[] = {
    "[CVODE ERROR] CVode: h0 and tout - t0 inconsistent.\n"},
   {"MxstepTooFewSteps", [](PropObj* p) { p->setProp("iopt", "MXSTEP", 2L); }, "", 0, "", -3,
    "[CVODE ERROR] CVode: At t = 1.89496e-05, mxstep steps taken before reaching tout.\n"},
-  {"ReltolNaN", [](PropObj* p) { p->setProp("reltol", nan); }, "", 0, "", -6,
-   "[CVODE ERROR] CVode: At t = 0 and h = 1.3093e-10, the corrector convergence test failed "
-   "repeatedly or with |h| = hmin.\n"},
+  // Refused at setup: the first step failed on a NaN, an infinity integrated without control.
+  {"ReltolNaN", [](PropObj* p) { p->setProp("reltol", nan); }, "", -1, "", 0,
+   line(im::kMallocReltolNotFinite)},
+  {"ReltolInfinite", [](PropObj* p) { p->setProp("reltol", inf); }, "", -1, "", 0,
+   line(im::kMallocReltolNotFinite)},
+
   {"T0NaN", [](PropObj* p) { p->setProp("t0", nan); }, "", 0, "", -6,
    "[CVODE ERROR] CVode: At t = nan and h = nan, the corrector convergence test failed "
    "repeatedly or with |h| = hmin.\n"},
@@ -272,7 +276,8 @@ TEST_P(BadSetupArgument, GivesItsResultsAndAFreshSetupWorks) {
 // clang-format off
 const BadArgument bad_arguments[] = {
   {"NegativeAbsoluteTolerance", 1.0, -1.0e-10, -1, 0, line(im::kMallocBadAbstol)},
-  {"NaNAbsoluteTolerance", 1.0, nan, 0, -6, corrector_failed_at_start},
+  {"NaNAbsoluteTolerance", 1.0, nan, -1, 0, line(im::kMallocAbstolNotFinite)},
+  {"InfiniteAbsoluteTolerance", 1.0, inf, -1, 0, line(im::kMallocAbstolNotFinite)},
   {"NaNInitialValue", nan, 1.0e-10, 0, -6, corrector_failed_at_start},
   {"InfiniteInitialValue", std::numeric_limits<double>::infinity(), 1.0e-10, 0, -6,
    corrector_failed_at_start},
