@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -115,8 +117,10 @@ bool apply_optional_inputs(void* mem, int lmm, const long* iopt, const double* r
 // caller may close or replace its stream while the integrator lives: both
 // share the open file, its position and its appending. Flushed first, so that
 // what the caller wrote comes before the integrator's lines. A stream without
-// a descriptor (in memory) is used as it is. False when no stream can be had.
-bool take_error_file(IntegratorRecord& r, FILE* errfp) {
+// a descriptor (in memory) is used as it is. False when no stream can be had;
+// `reason` is then the system's errno when no descriptor could be had, else 0.
+bool take_error_file(IntegratorRecord& r, FILE* errfp, int& reason) {
+  reason = 0;
   if (!errfp) return true;
   std::fflush(errfp);
   const int fd = fileno(errfp);
@@ -126,7 +130,10 @@ bool take_error_file(IntegratorRecord& r, FILE* errfp) {
   }
   if (!detail::allocation_permitted()) return false;
   const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return false;
+  if (own < 0) {
+    reason = errno;
+    return false;
+  }
   // "w" on a descriptor truncates nothing and, unlike "a", leaves its flags alone.
   r.errfp = fdopen(own, "w");
   if (!r.errfp) {
@@ -217,6 +224,7 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
   std::unique_ptr<IntegratorRecord> record;
   if (detail::allocation_permitted()) record.reset(new (std::nothrow) IntegratorRecord);
   Built built = Built::no_memory;
+  int descriptor_error = 0;
   if (record) {
     record->N = N;
     record->lmm = lmm;
@@ -226,9 +234,16 @@ void* CVodeMalloc(int N, RhsFn f, double t0, N_Vector y0, int lmm, int iter, int
     record->iopt = iopt;
     record->ropt = ropt;
     record->machEnv = machEnv;
-    if (take_error_file(*record, errfp)) built = create(*record, arguments, t0);
+    if (take_error_file(*record, errfp, descriptor_error)) built = create(*record, arguments, t0);
   }
-  if (built == Built::no_memory) detail::write_line(to, messages::kMallocNoMemory);
+  if (descriptor_error != 0 && descriptor_error != ENOMEM) {
+    char line[200];
+    std::snprintf(line, sizeof line, messages::kMallocErrorFileNotShared,
+                  std::strerror(descriptor_error));
+    detail::write_line(to, line);
+  } else if (built == Built::no_memory) {
+    detail::write_line(to, messages::kMallocNoMemory);
+  }
   if (!on_every_rank(machEnv, built == Built::ok)) return nullptr;
   built = configure(*record, arguments);
   if (built == Built::no_memory) detail::write_line(to, messages::kMallocNoMemory);

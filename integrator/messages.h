@@ -26,6 +26,10 @@ inline constexpr char kMallocNullOptions[] =
     "CVodeMalloc: iopt = NULL or ropt = NULL illegal with optIn = 1.";
 inline constexpr char kMallocHminAboveHmax[] = "CVodeMalloc: HMIN > HMAX illegal.";
 inline constexpr char kMallocNoMemory[] = "CVodeMalloc: a memory request failed.";
+// The system's reason (strerror), when no descriptor could be had for the
+// integrator's own stream on the error file (too many open files, for one).
+inline constexpr char kMallocErrorFileNotShared[] =
+    "CVodeMalloc: the error file cannot be shared: %s.";
 
 // A null integrator: always on standard output, since there is no error file.
 inline constexpr char kCVodeNullMem[] = "CVode: cvode_mem = NULL illegal.";
@@ -91,8 +95,9 @@ inline constexpr char kRootInfoNull[] = "CVodeGetRootInfo: rootsfound = NULL ill
 inline constexpr char kStopTimeNotFinite[] = "CVodeSetStopTime: tstop is not a finite number.";
 inline constexpr char kCVodeNoStopTime[] =
     "CVode: itask NORMAL_TSTOP or ONE_STEP_TSTOP needs a stop time.";
-// Function index, then the time.
-inline constexpr char kRootNotANumber[] = "CVode: root function %d is not a number at t = %g.";
+// The function's number, counted from 1 as the host names them (g1, g2, ...),
+// then the time.
+inline constexpr char kRootNotANumber[] = "CVode: root function g%d is not a number at t = %g.";
 inline constexpr char kDenseNoMemory[] = "CVDense: a memory request failed.";
 inline constexpr char kBandNoMemory[] = "CVBand: a memory request failed.";
 inline constexpr char kDiagNoMemory[] = "CVDiag: a memory request failed.";

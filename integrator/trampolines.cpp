@@ -152,7 +152,7 @@ int root_trampoline(sunrealtype t, N_Vector y, sunrealtype* gout, void* data) {
       // SUNDIALS would look for sign changes of a NaN and find none, or one anywhere.
       if (std::isnan(gout[i])) {
         char line[160];
-        std::snprintf(line, sizeof line, messages::kRootNotANumber, i, static_cast<double>(t));
+        std::snprintf(line, sizeof line, messages::kRootNotANumber, i + 1, static_cast<double>(t));
         write_line(message_file(record), line);
         record.failure_reported = true;
         return kUnrecoverable;

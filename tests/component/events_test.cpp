@@ -297,7 +297,8 @@ TEST_P(BadRoots, GiveADefinedResultAndOneLine) {
 }
 
 const BadRoot bad_roots[] = {
-    {"NotANumber", 2, HUGE_VAL, 0.1, 0, -10, "CVode: root function 1 is not a number at t = %g.\n"},
+    {"NotANumber", 2, HUGE_VAL, 0.1, 0, -10,
+     "CVode: root function g2 is not a number at t = %g.\n"},
     {"Failing", 2, 0.1, HUGE_VAL, 0, -10,
      "[CVODE ERROR] cvRcheck3: At t = %g, the rootfinding routine failed in an unrecoverable "
      "manner.\n"},

@@ -232,7 +232,8 @@ TEST_F(RobertsonRoots, ANotANumberRootValueStopsWithOneLineOfItsOwn) {
   double t = 0.0;
   EXPECT_EQ(cc::CVode(classic.mem(), 4.0, classic.y(), &t, cc::NORMAL), cc::RTFUNC_FAILURE);
   const double at = classic.ropt()[cc::TCUR];
-  EXPECT_EQ(errfp.contents(), line_at(msg::kRootNotANumber, 1, at));
+  // gout[1], the second function: g2, as the host names it.
+  EXPECT_EQ(errfp.contents(), line_at(msg::kRootNotANumber, 2, at));
   // The next call reports again, and nothing else.
   EXPECT_EQ(cc::CVode(classic.mem(), 4.0, classic.y(), &t, cc::NORMAL), cc::RTFUNC_FAILURE);
 }

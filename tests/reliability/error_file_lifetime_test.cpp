@@ -1,7 +1,11 @@
 // The error file's lifetime: an integrator keeps writing to the file it was
 // made with after the store's file is replaced, and no descriptor outlives the
 // component, however many components, setups and error files come and go.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -58,6 +62,42 @@ TEST(ErrorFileLifetime, TheIntegratorKeepsItsFileWhenTheStoresIsReplaced) {
     capture_output([&] { rig.solver->free(); });
   }
   EXPECT_EQ(open_descriptors(), descriptors);
+}
+
+// No descriptor left for the integrator's own stream on the error file (in a
+// child whose descriptor limit is what it holds): formerly "a memory request
+// failed", now the system's reason.
+TEST(ErrorFileLifetime, NoDescriptorForTheErrorFileSaysSo) {
+  ScratchDirectory scratch;
+  const std::string errors = scratch.file("errors.log");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open("/dev/null", O_WRONLY);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    SolverRig rig;
+    PropObj* p = rig.store();
+    p->setProp("N", n);
+    p->setProp("PrintStats", 0);
+    p->setProp("errfp", errors);
+    // Every descriptor from here on is refused.
+    int highest = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+      if (fcntl(fd, F_GETFD) != -1) highest = fd;
+    for (int fd = 0; fd < highest; ++fd)
+      if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDONLY);  // fills the gap
+    const rlimit limit{static_cast<rlim_t>(highest + 1), static_cast<rlim_t>(highest + 1)};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+    double y0[n] = {1.0, 1.0, 1.0, 1.0};
+    double abstol[n] = {1.0e-10, 1.0e-10, 1.0e-10, 1.0e-10};
+    _exit(rig.solver->setup(y0, abstol, nullptr, nullptr) == -1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(file_contents(errors),
+            "CVodeMalloc: the error file cannot be shared: Too many open files.\n");
 }
 
 // More cycles than a process has descriptors to leak (1024 by default).
