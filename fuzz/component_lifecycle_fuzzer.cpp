@@ -8,8 +8,10 @@
 // of memory at any of its allocations, and requests above an allocation
 // limit fail as they do when memory has run out.
 // Root finding, the problem's own Jacobian-times-vector and KLU's sparse port
-// may be turned on, the root functions made to give NaN, fail or throw, and
-// the sparse pattern made wrong.
+// may be turned on, the root functions made to give NaN, fail or throw, the
+// product made to throw, and the sparse pattern made wrong: when it is given
+// (more entries written than counted among them), or by the Jacobian call
+// after it was put in place; that call may throw too.
 //
 // Checked after every call and sequence:
 //  - every result lies in its documented set (setup 0 or -1; solve 0, 1 at a
@@ -75,7 +77,11 @@ const char* const optional_ports[] = {"RootFunctions", "JacTimes", "Sparse"};
 struct EventProblem : public virtual RootPort,
                       public virtual JacTimesPort,
                       public virtual SparsePort {
-  int bad_pattern = 0;  // 0 good, 1 a column outside, 2 more entries than declared, 3 nnz 0
+  // 0 good, 1 a column outside, 2 more entries than declared (and written),
+  // 3 nnz 0; in the Jacobian call: 4 the second row start set to the last, 5
+  // the last past nnz, 6 a column changed, 7 an exception.
+  int bad_pattern = 0;
+  bool jtimes_throws = false;
   void f_sparse(int N, double, cca_vec* y, cca_vec* ydot, void*) override {
     for (int i = 0; i < N; ++i)
       ydot->get_data()[i] = -FaultyDecayProblem::rate(i) * y->get_data()[i];
@@ -85,10 +91,18 @@ struct EventProblem : public virtual RootPort,
     for (int i = 0; i <= N; ++i) row_starts[i] = i;
     for (long k = 0; k < nnz; ++k) columns[k] = k;
     if (bad_pattern == 1) columns[nnz - 1] = N;
-    if (bad_pattern == 2) row_starts[N] = nnz + 1;
+    if (bad_pattern == 2) {
+      row_starts[N] = nnz + 1;
+      columns[nnz] = N - 1;
+    }
   }
   void Sparse_Jac(int N, SUNMatrix J, double, cca_vec*, cca_vec*, cca_vec*, void*) override {
     for (int i = 0; i < N; ++i) SM_DATA_S(J)[i] = -FaultyDecayProblem::rate(i);
+    sunindextype* rows = SM_INDEXPTRS_S(J);
+    if (bad_pattern == 4) rows[1] = rows[N];
+    if (bad_pattern == 5) rows[N] = SM_NNZ_S(J) + 100;
+    if (bad_pattern == 6) SM_INDEXVALS_S(J)[0] = N - 1;
+    if (bad_pattern == 7) throw ProblemFault();
   }
   enum class Fault { none, nan, fail, raise };
   Fault fault = Fault::none;
@@ -106,6 +120,7 @@ struct EventProblem : public virtual RootPort,
     return 0;
   }
   int Jtimes(int N, cca_vec* v, cca_vec* Jv, double, cca_vec*, cca_vec*, void*, cca_vec*) override {
+    if (jtimes_throws) throw ProblemFault();
     for (int i = 0; i < N; ++i) Jv->get_data()[i] = -FaultyDecayProblem::rate(i) * v->get_data()[i];
     return 0;
   }
@@ -367,8 +382,10 @@ class Sequence {
         services.connect("Sparse", static_cast<SparsePort*>(&events));
         break;
       case 5:
-        events.bad_pattern = small_int(0, 3);
-        trace("sparse pattern fault %d", events.bad_pattern);
+        events.bad_pattern = small_int(0, 7);
+        events.jtimes_throws = small_int(0, 3) == 0;
+        trace("sparse pattern fault %d, product throws %d", events.bad_pattern,
+              events.jtimes_throws ? 1 : 0);
         break;
       case 0:
         trace("use_root_functions()");
@@ -552,6 +569,7 @@ class Sequence {
     p->setProp("UseJacTimes", krylov && input.ConsumeBool() ? 1 : 0);
     problem.heal();
     events.bad_pattern = 0;
+    events.jtimes_throws = false;
 
     double y0[n] = {1.0, -2.0, 0.5, 3.0};
     double abstol[n] = {1.0e-12, 1.0e-12, 1.0e-12, 1.0e-12};
