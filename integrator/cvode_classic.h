@@ -110,8 +110,9 @@ int CVDense(void* cvode_mem, CVDenseJacFn djac, void* jac_data);
 // OPENBLAS_NUM_THREADS says otherwise), faster on large dense and wide band
 // systems, with results that differ in the last bits; with them a band matrix
 // stores mupper + mlower rows above its diagonal, which LRW counts. LIN_SUCCESS;
-// LMEM_FAIL for a null cvode_mem (a line on standard output); LIN_ILL_INPUT for
-// another value, or when LAPACK cannot be loaded (a line on the error file).
+// LMEM_FAIL for a null cvode_mem (a line on standard output), or when LAPACK
+// cannot be loaded, a resource that cannot be had like memory (a line on the
+// error file); LIN_ILL_INPUT for another value (a line on the error file).
 enum { BUILTIN_KERNELS = 0, LAPACK_KERNELS = 1 };
 int CVSetDirectKernels(void* cvode_mem, int kernels);
 int CVBand(void* cvode_mem, int mupper, int mlower, CVBandJacFn bjac, void* jac_data);

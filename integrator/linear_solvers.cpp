@@ -206,7 +206,7 @@ int CVSetDirectKernels(void* cvode_mem, int kernels) {
     FILE* to = detail::message_file(*r);
     std::fputs(messages::kKernelsNoLapack, to);
     detail::write_line(to, detail::lapack_library_name());
-    return LIN_ILL_INPUT;
+    return LMEM_FAIL;
   }
   r->direct_kernels = kernels;
   return LIN_SUCCESS;

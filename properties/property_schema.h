@@ -243,8 +243,8 @@ inline constexpr PropertyKey kPropertySchema[] = {
                     "rejected as above, the empty word too; the dense or band solver is then not "
                     "attached (\"CVSetDirectKernels: kernels must be BUILTIN_KERNELS or "
                     "LAPACK_KERNELS.\" on the error file) and the first `solve` fails. When "
-                    "OpenBLAS cannot be loaded: the same, with \"CVSetDirectKernels: LAPACK cannot "
-                    "be loaded from libopenblas.so.0\""),
+                    "OpenBLAS cannot be loaded: `setup` returns -1 (\"CVSetDirectKernels: LAPACK "
+                    "cannot be loaded from libopenblas.so.0\" on the error file)"),
     property("t0", ValueType::Real, "initial value of the independent variable")
         .with_real(0.0)
         .with_record("Initial t value", "T0", 0.0, 1073741000.0)
