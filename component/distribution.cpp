@@ -2,6 +2,8 @@
 // communicator it hands out, the checks every rank makes together before a
 // distributed setup, and the parallel environment of the vectors.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "component/Halvane.h"
@@ -25,6 +27,17 @@ void refuse_once(const Distribution& d, const char* format, Args... args) {
   }
   std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+// Without its MPI library the solver cannot ask a communicator for this
+// process's rank: the launcher's environment names it (Open MPI's, MPICH's
+// and PMIx's variables), and rank 0 alone says why. Without a launcher each
+// process is a run of its own, and says so.
+bool first_of_the_run() {
+  for (const char* name : {"OMPI_COMM_WORLD_RANK", "PMI_RANK", "PMIX_RANK"}) {
+    if (const char* value = std::getenv(name)) return std::strcmp(value, "0") == 0;
+  }
+  return true;
 }
 
 // The settings every rank must share, in the schema's order.
@@ -66,8 +79,10 @@ bool Halvane::distribute_state(bool values_given) {
   // MPI comes with libhalvane_mpi.so, opened at the first distributed setup.
   const HalvaneMpiTable* mpi = cvode_classic::detail::mpi_table();
   if (mpi == nullptr) {
-    std::fprintf(stderr, "%s\n", component::messages::kNoMpiLibrary);
-    std::fflush(stderr);
+    if (first_of_the_run()) {
+      std::fprintf(stderr, "%s\n", component::messages::kNoMpiLibrary);
+      std::fflush(stderr);
+    }
     return false;
   }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,18 +24,13 @@ using host_test::ScratchDirectory;
 const std::vector<std::string> kMpiEnvironment = {MPI_ENVIRONMENT};
 
 HostRun run_on_ranks(int ranks, const std::vector<std::string>& arguments,
-                     const std::string& directory) {
+                     const std::string& directory,
+                     const std::string& program = host_test::host_program()) {
   // -q: mpiexec's own notice of a failed rank would add lines to the host's one.
   // Waiting ranks yield their core: the cases run on fewer cores than ranks.
-  std::vector<std::string> words = {HALVANE_MPIEXEC,
-                                    "-q",
-                                    "--oversubscribe",
-                                    "--mca",
-                                    "mpi_yield_when_idle",
-                                    "1",
-                                    "-np",
-                                    std::to_string(ranks),
-                                    host_test::host_program()};
+  std::vector<std::string> words = {
+      HALVANE_MPIEXEC,       "-q",   "--oversubscribe", "--mca", "mpi_yield_when_idle", "1", "-np",
+      std::to_string(ranks), program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   return host_test::run_program(words, directory, kMpiEnvironment);
 }
@@ -263,6 +260,33 @@ TEST(HostOnOneRank, RootFunctionsFindTheSerialRunsRoots) {
   EXPECT_EQ(spread.status, 0) << spread.err;
   EXPECT_EQ(spread.err, "");
   EXPECT_EQ(spread.out, serial.out);
+}
+
+// A copy of the host and of libhalvane.so, in bin/ and lib/ of a folder
+// without the MPI library: the solver cannot load it, and every rank would
+// say so.
+TEST(HostOnTwoRanks, AMissingMpiLibraryIsSaidOnce) {
+  ScratchDirectory dir;
+  namespace fs = std::filesystem;
+  const fs::path root(dir.path());
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "lib");
+  fs::copy_file(host_test::host_program(), root / "bin" / "halvane-host");
+  const char* lib_dir = std::getenv("HALVANE_LIB_DIR");
+  ASSERT_NE(lib_dir, nullptr);
+  fs::copy_file(fs::path(lib_dir) / "libhalvane.so", root / "lib" / "libhalvane.so");
+  std::string run_file = share_faults_run_file("n = 12\n", "LinearSolver = \"DIAG\"\n");
+  const std::string library = "\"libhalvane.so\"";
+  run_file.replace(run_file.find(library), library.size(),
+                   "\"" + (root / "lib" / "libhalvane.so").string() + "\"");
+  dir.write("run.toml", run_file);
+  const HostRun run =
+      run_on_ranks(2, {"run.toml"}, dir.path(), (root / "bin" / "halvane-host").string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "Cannot load libhalvane_mpi.so, the solver's MPI library: the solver was not set "
+            "up.\nhalvane-host: setup returned -1\n");
+  EXPECT_EQ(run.out, "");
 }
 
 // The ensemble example with fewer cells, and `solver` added to its [solver].
