@@ -171,6 +171,8 @@ inline constexpr char kCannotWrite[] = "cannot write %s: %s";
 inline constexpr char kCannotRunGnuplot[] = "cannot run gnuplot: %s";
 // first line gnuplot wrote on standard error, or its exit status
 inline constexpr char kGnuplotFailed[] = "gnuplot failed: %s";
+// The reason when gnuplot ended well but sent no picture.
+inline constexpr char kGnuplotDrewNothing[] = "it sent no picture";
 // When gnuplot said nothing: its exit status, or the signal that ended it.
 inline constexpr char kExitStatus[] = "exit status %d";
 inline constexpr char kKilledBySignal[] = "killed by signal %d";

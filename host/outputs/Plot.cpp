@@ -1,6 +1,7 @@
 #include "host/outputs/Plot.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "host/messages.h"
@@ -20,46 +22,20 @@ namespace host {
 
 namespace {
 
-// A private directory for the data and gnuplot's messages, removed on return.
-class ScratchDirectory {
- public:
-  bool create() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/halvane-plot-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return false;
-    path = pattern;
-    return true;
-  }
-  // A file in the directory, removed with it.
-  std::string file(const std::string& name) {
-    names.push_back(name);
-    return path + "/" + name;
-  }
-  const std::string& directory() const { return path; }
-  ~ScratchDirectory() {
-    if (path.empty()) return;
-    for (const std::string& name : names) unlink((path + "/" + name).c_str());
-    rmdir(path.c_str());
-  }
-
- private:
-  std::string path;
-  std::vector<std::string> names;
-};
-
-bool write_data(const PlotData& data, const std::string& path) {
-  FILE* out = std::fopen(path.c_str(), "w");
-  if (out == nullptr) return false;
-  for (size_t i = 0; i < data.names.size(); ++i) {
-    std::fprintf(out, "%s%s", i ? "," : "", data.names[i].c_str());
-  }
-  std::fputc('\n', out);
+// The rows as the datablock $data: the names, then one line per output.
+void append_data(const PlotData& data, std::string& s) {
+  s += "$data << EOD\n";
+  for (size_t i = 0; i < data.names.size(); ++i) s += (i ? "," : "") + data.names[i];
+  s += '\n';
+  char number[32];
   for (const std::vector<double>& row : data.rows) {
-    for (size_t i = 0; i < row.size(); ++i) std::fprintf(out, "%s%.17g", i ? "," : "", row[i]);
-    std::fputc('\n', out);
+    for (size_t i = 0; i < row.size(); ++i) {
+      std::snprintf(number, sizeof number, "%s%.17g", i ? "," : "", row[i]);
+      s += number;
+    }
+    s += '\n';
   }
-  const bool ok = std::ferror(out) == 0;
-  return std::fclose(out) == 0 && ok;
+  s += "EOD\n";
 }
 
 // A log axis for the values when all are positive and span three decades;
@@ -93,16 +69,17 @@ const char* terminal(PlotFormat format) {
 
 std::string script(const PlotData& data) {
   std::string s = terminal(data.format);
-  s += "set output ARG1\n"
+  append_data(data, s);
+  s += "set output\n"
        "set datafile separator comma\n"
        "set key autotitle columnheader outside right\n"
-       "set title ARG3\n"
+       "set title ARG1\n"
        "set xlabel 't'\n"
        "set grid\n";
   if (data.log_time) s += "set logscale x\nset format x '%g'\n";
   if (log_values(data)) s += "set logscale y\nset format y '%.0e'\n";
   s += "plot for [i=2:" + std::to_string(data.curves + 1) +
-       "] ARG2 using 1:i with linespoints pointtype 7 pointsize 0.5\n";
+       "] $data using 1:i with linespoints pointtype 7 pointsize 0.5\n";
   return s;
 }
 
@@ -123,18 +100,43 @@ std::string field_terminal(PlotFormat format, size_t rows, size_t columns) {
   }
 }
 
-// The script holds numbers only; the title and the files come as ARG3 and
-// ARG2 (the directory of field-R-S.dat, one per time R and species S).
+// One species at one time as the datablock $field_R_S: ny lines of nx values,
+// as gnuplot's matrix reads them.
+void append_field(const std::vector<double>& state, const GridShape& shape, int species,
+                  const std::string& name, std::string& s) {
+  s += name + " << EOD\n";
+  char number[32];
+  for (int iy = 0; iy < shape.ny; ++iy) {
+    for (int ix = 0; ix < shape.nx; ++ix) {
+      const long at = species * shape.species_stride + ix * shape.x_stride + iy * shape.y_stride;
+      std::snprintf(number, sizeof number, "%s%.9g", ix ? " " : "", state[static_cast<size_t>(at)]);
+      s += number;
+    }
+    s += '\n';
+  }
+  s += "EOD\n";
+}
+
+std::string field_block(size_t row, size_t species) {
+  return "$field_" + std::to_string(row + 1) + "_" + std::to_string(species + 1);
+}
+
+// The script holds numbers only; the title comes as ARG1.
 std::string field_script(const FieldPlotData& data) {
   // A row of panels per time, a column per species; a single species in rows of up to four.
   const size_t times = data.times.size(), species = static_cast<size_t>(data.shape.species);
   const size_t columns = species > 1 ? species : std::min<size_t>(times, 4);
   const size_t rows = species > 1 ? times : (times + columns - 1) / columns;
   std::string s = field_terminal(data.format, rows, columns);
-  s += "set output ARG1\n"
+  for (size_t r = 0; r < times; ++r) {
+    for (size_t c = 0; c < species; ++c) {
+      append_field(data.states[r], data.shape, static_cast<int>(c), field_block(r, c), s);
+    }
+  }
+  s += "set output\n"
        "set multiplot layout " +
        std::to_string(rows) + "," + std::to_string(columns) +
-       " title ARG3\n"
+       " title ARG1\n"
        "unset key\n"
        "set autoscale fix\n"
        "set size ratio -1\n"
@@ -147,108 +149,132 @@ std::string field_script(const FieldPlotData& data) {
     for (size_t c = 0; c < species; ++c) {
       s += "set title '" +
            format(messages::kFieldPanelTitle, static_cast<int>(c + 1), data.times[r]) + "'\n";
-      s += "plot ARG2.'/field-" + std::to_string(r + 1) + "-" + std::to_string(c + 1) +
-           ".dat' matrix with image\n";
+      s += "plot " + field_block(r, c) + " matrix with image\n";
     }
   }
   s += "unset multiplot\n";
   return s;
 }
 
-// One species at one time: ny lines of nx values, as gnuplot's matrix reads them.
-bool write_field(const std::vector<double>& state, const GridShape& shape, int species,
-                 const std::string& path) {
-  FILE* out = std::fopen(path.c_str(), "w");
-  if (out == nullptr) return false;
-  for (int iy = 0; iy < shape.ny; ++iy) {
-    for (int ix = 0; ix < shape.nx; ++ix) {
-      const long at = species * shape.species_stride + ix * shape.x_stride + iy * shape.y_stride;
-      std::fprintf(out, "%s%.9g", ix ? " " : "", state[static_cast<size_t>(at)]);
-    }
-    std::fputc('\n', out);
+// The last line that is not blank: gnuplot echoes the offending command
+// before its reason. Only a tail of what it said is kept.
+std::string last_line_of(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0) {
+    const size_t start = text.rfind('\n', end - 1);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    std::string line = text.substr(from, end - from);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(' ') != std::string::npos) return line;
+    if (start == std::string::npos) break;
+    end = start;
   }
-  const bool ok = std::ferror(out) == 0;
-  return std::fclose(out) == 0 && ok;
+  return std::string();
 }
 
-// gnuplot runs a name that starts with "|" (an output) or "<" (data) as a shell
-// command, and gives "-", "+", "++" and the empty name meanings of its own: a
-// path reaches it absolute or after "./", and no such name starts that way.
-std::string plain_file(const std::string& path) {
-  return !path.empty() && path[0] == '/' ? path : "./" + path;
-}
-
-// gnuplot echoes the offending command before its reason: the reason is the last line.
-std::string last_line_of(const std::string& path) {
-  FILE* in = std::fopen(path.c_str(), "r");
-  if (in == nullptr) return std::string();
-  char buffer[512];
-  std::string last;
-  while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
-    std::string line = buffer;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (line.find_first_not_of(' ') != std::string::npos) last = line;
+void close_all(std::initializer_list<int> descriptors) {
+  for (int fd : descriptors) {
+    if (fd >= 0) close(fd);
   }
-  std::fclose(in);
-  return last;
 }
 
-// Runs gnuplot on the script with ARG1, ARG2 and ARG3; its messages go to errors_path.
-bool run_gnuplot(const std::string& text, const std::string& output_argument,
-                 const std::string& data_argument, const std::string& title,
-                 const std::string& errors_path, std::string& error) {
-  int input[2], exec_status[2];
-  if (pipe(input) != 0) {
+// Runs gnuplot on the script with the title as ARG1. Everything passes through
+// pipes: the script (with its data) to gnuplot's standard input, the picture
+// from its standard output into `picture`, whose own write checks then see a
+// full disk; its messages from standard error. No file is left for a signal to
+// strand, and no path reaches gnuplot.
+bool run_gnuplot(const std::string& text, const std::string& title, OutputFile& picture,
+                 std::string& error) {
+  int input[2] = {-1, -1}, output[2] = {-1, -1}, messages_pipe[2] = {-1, -1};
+  int exec_status[2] = {-1, -1};
+  if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0 ||
+      pipe2(messages_pipe, O_CLOEXEC) != 0 || pipe2(exec_status, O_CLOEXEC) != 0) {
     error = format(messages::kCannotRunGnuplot, std::strerror(errno));
-    return false;
-  }
-  if (pipe2(exec_status, O_CLOEXEC) != 0) {
-    error = format(messages::kCannotRunGnuplot, std::strerror(errno));
-    close(input[0]);
-    close(input[1]);
+    close_all({input[0], input[1], output[0], output[1], messages_pipe[0], messages_pipe[1],
+               exec_status[0], exec_status[1]});
     return false;
   }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) {
     error = format(messages::kCannotRunGnuplot, std::strerror(errno));
-    for (int fd : {input[0], input[1], exec_status[0], exec_status[1]}) close(fd);
+    close_all({input[0], input[1], output[0], output[1], messages_pipe[0], messages_pipe[1],
+               exec_status[0], exec_status[1]});
     return false;
   }
   if (child == 0) {
-    // Only async-signal-safe calls from here to exec.
+    // Only async-signal-safe calls from here to exec. dup2 clears close-on-exec.
     dup2(input[0], STDIN_FILENO);
-    const int null_out = open("/dev/null", O_WRONLY);
-    const int err_out = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (null_out >= 0) dup2(null_out, STDOUT_FILENO);
-    if (err_out >= 0) dup2(err_out, STDERR_FILENO);
-    close(input[0]);
-    close(input[1]);
-    close(exec_status[0]);
-    const char* argv[] = {
-        "gnuplot",     "-c",   "/dev/stdin", output_argument.c_str(), data_argument.c_str(),
-        title.c_str(), nullptr};
+    dup2(output[1], STDOUT_FILENO);
+    dup2(messages_pipe[1], STDERR_FILENO);
+    const char* argv[] = {"gnuplot", "-c", "/dev/stdin", title.c_str(), nullptr};
     execvp("gnuplot", const_cast<char* const*>(argv));
     const int reason = errno;
     (void)!write(exec_status[1], &reason, sizeof reason);
     _exit(127);
   }
-  close(input[0]);
-  close(exec_status[1]);
+  close_all({input[0], output[1], messages_pipe[1], exec_status[1]});
 
   // gnuplot may stop reading early; its exit status tells, not a SIGPIPE.
   struct sigaction ignore = {}, previous = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &previous);
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(input[1], text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
+  fcntl(input[1], F_SETFL, fcntl(input[1], F_GETFL) | O_NONBLOCK);
+
+  FILE* to = picture.file();
+  size_t written = 0, received = 0;
+  int write_errno = 0;
+  std::string said;  // the tail of gnuplot's messages
+  char buffer[65536];
+  int to_gnuplot = input[1], from_gnuplot = output[0], from_messages = messages_pipe[0];
+  while (from_gnuplot >= 0 || from_messages >= 0) {
+    if (to_gnuplot >= 0 && written == text.size()) {
+      close(to_gnuplot);
+      to_gnuplot = -1;
+    }
+    struct pollfd ends[3] = {{to_gnuplot, POLLOUT, 0},
+                             {from_gnuplot, POLLIN, 0},
+                             {from_messages, POLLIN, 0}};
+    if (poll(ends, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (to_gnuplot >= 0 && ends[0].revents != 0) {
+      const ssize_t n = write(to_gnuplot, text.data() + written, text.size() - written);
+      if (n > 0) {
+        written += static_cast<size_t>(n);
+      } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+        written = text.size();  // gnuplot stopped reading
+      }
+    }
+    if (from_gnuplot >= 0 && ends[1].revents != 0) {
+      const ssize_t n = read(from_gnuplot, buffer, sizeof buffer);
+      if (n > 0) {
+        received += static_cast<size_t>(n);
+        // After a failed write the rest is read and dropped, so that gnuplot ends.
+        errno = 0;
+        if (write_errno == 0 && std::fwrite(buffer, 1, static_cast<size_t>(n), to) !=
+                                    static_cast<size_t>(n)) {
+          write_errno = errno ? errno : EIO;
+        }
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(from_gnuplot);
+        from_gnuplot = -1;
+      }
+    }
+    if (from_messages >= 0 && ends[2].revents != 0) {
+      const ssize_t n = read(from_messages, buffer, sizeof buffer);
+      if (n > 0) {
+        said.append(buffer, static_cast<size_t>(n));
+        if (said.size() > 2 * sizeof buffer) said.erase(0, said.size() - sizeof buffer);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(from_messages);
+        from_messages = -1;
+      }
+    }
   }
-  close(input[1]);
+  close_all({to_gnuplot, from_gnuplot, from_messages});
   sigaction(SIGPIPE, &previous, nullptr);
 
   int exec_errno = 0;
@@ -263,12 +289,23 @@ bool run_gnuplot(const std::string& text, const std::string& output_argument,
     return false;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::string reason = last_line_of(errors_path);
+    std::string reason = last_line_of(said);
     if (reason.empty()) {
       reason = WIFEXITED(status) ? format(messages::kExitStatus, WEXITSTATUS(status))
                                  : format(messages::kKilledBySignal, WTERMSIG(status));
     }
     error = format(messages::kGnuplotFailed, reason.c_str());
+    return false;
+  }
+  errno = 0;
+  if (write_errno == 0 && std::fflush(to) != 0) write_errno = errno ? errno : EIO;
+  if (write_errno != 0) {
+    error = format(messages::kCannotWrite, picture.given_name().c_str(), std::strerror(write_errno));
+    picture.discard();
+    return false;
+  }
+  if (received == 0) {
+    error = format(messages::kGnuplotFailed, messages::kGnuplotDrewNothing);
     return false;
   }
   return true;
@@ -291,18 +328,7 @@ PlotFormat plot_format(const std::string& path) {
 }
 
 bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error) {
-  ScratchDirectory scratch;
-  if (!scratch.create()) {
-    error = format(messages::kCannotRunGnuplot, std::strerror(errno));
-    return false;
-  }
-  const std::string data_path = scratch.file("data.csv");
-  if (!write_data(data, data_path)) {
-    error = format(messages::kCannotRunGnuplot, std::strerror(errno));
-    return false;
-  }
-  return run_gnuplot(script(data), plain_file(picture.temporary_path()), plain_file(data_path),
-                     data.title, scratch.file("gnuplot.err"), error);
+  return run_gnuplot(script(data), data.title, picture, error);
 }
 
 std::vector<size_t> field_rows(const std::vector<double>& row_times,
@@ -327,24 +353,7 @@ std::vector<size_t> field_rows(const std::vector<double>& row_times,
 }
 
 bool draw_fields(const FieldPlotData& data, OutputFile& picture, std::string& error) {
-  ScratchDirectory scratch;
-  if (!scratch.create()) {
-    error = format(messages::kCannotRunGnuplot, std::strerror(errno));
-    return false;
-  }
-  for (size_t r = 0; r < data.states.size(); ++r) {
-    for (int c = 0; c < data.shape.species; ++c) {
-      const std::string name =
-          "field-" + std::to_string(r + 1) + "-" + std::to_string(c + 1) + ".dat";
-      if (!write_field(data.states[r], data.shape, c, scratch.file(name))) {
-        error = format(messages::kCannotRunGnuplot, std::strerror(errno));
-        return false;
-      }
-    }
-  }
-  return run_gnuplot(field_script(data), plain_file(picture.temporary_path()),
-                     plain_file(scratch.directory()), data.title, scratch.file("gnuplot.err"),
-                     error);
+  return run_gnuplot(field_script(data), data.title, picture, error);
 }
 
 }  // namespace host

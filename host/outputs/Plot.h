@@ -1,11 +1,9 @@
 // Draws the solution against t with gnuplot, as SVG, PNG or PDF by the name's
 // extension; for a problem on a grid, the fields instead, as images. gnuplot runs without a
-// shell: the script, which holds no text from the run file, goes to its
-// standard input, and every file name and the title reach it as arguments
-// (ARG1, ARG2, ARG3), so no name needs quoting. No path reaches a shell
-// through gnuplot either: each one is handed over absolute or with a leading
-// "./", so none can start with "|" or "<", which gnuplot would run as a
-// command, or be one of its special names ("-", "+").
+// shell and touches no file: the script, with the data inline and no text from
+// the run file, goes to its standard input, the title reaches it as an
+// argument (ARG1), so it needs no quoting, and the picture comes back on its
+// standard output into the output file, whose own checks see a write that fails.
 #pragma once
 
 #include <string>
@@ -30,8 +28,8 @@ struct PlotData {
   bool log_time = false;
 };
 
-// Writes the picture into the output's temporary file. False, with one line,
-// when gnuplot cannot be run or fails.
+// Writes the picture into the output's file. False, with one line, when
+// gnuplot cannot be run, fails or draws nothing, or the picture cannot be written.
 bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error);
 
 // A problem on a grid: the field of each species at a few output times.
