@@ -189,12 +189,8 @@ bool OutputLoop::find_grid(std::string& error) {
   if (options.plot_path.empty() || problem == nullptr) return true;
   ProblemShape* shaped = dynamic_cast<ProblemShape*>(problem);
   if (shaped == nullptr || shaped->grid_shape(shape) != 0) return true;
-  const long points = static_cast<long>(shape.nx) * shape.ny;
-  const long last = (shape.species - 1) * shape.species_stride + (shape.nx - 1) * shape.x_stride +
-                    (shape.ny - 1) * shape.y_stride;
   const int whole = setup.whole_n();
-  if (shape.species < 1 || shape.nx < 1 || shape.ny < 1 || shape.species * points != whole ||
-      shape.species_stride < 0 || shape.x_stride < 0 || shape.y_stride < 0 || last >= whole) {
+  if (!grid_fits(shape, whole)) {
     error = format(messages::kShapeDoesNotFit, shape.species, shape.nx, shape.ny, whole);
     return false;
   }

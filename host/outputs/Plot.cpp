@@ -331,6 +331,28 @@ bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error) {
   return run_gnuplot(script(data), data.title, picture, error);
 }
 
+bool grid_fits(const GridShape& shape, int whole) {
+  if (shape.species < 1 || shape.nx < 1 || shape.ny < 1 || shape.species_stride < 0 ||
+      shape.x_stride < 0 || shape.y_stride < 0) {
+    return false;
+  }
+  long points = 0, entries = 0, last = 0, term = 0;
+  if (__builtin_mul_overflow(static_cast<long>(shape.nx), static_cast<long>(shape.ny), &points) ||
+      __builtin_mul_overflow(points, static_cast<long>(shape.species), &entries) ||
+      entries != whole) {
+    return false;
+  }
+  const long counts[] = {shape.species - 1L, shape.nx - 1L, shape.ny - 1L};
+  const long strides[] = {shape.species_stride, shape.x_stride, shape.y_stride};
+  for (int k = 0; k < 3; ++k) {
+    if (__builtin_mul_overflow(counts[k], strides[k], &term) ||
+        __builtin_add_overflow(last, term, &last)) {
+      return false;
+    }
+  }
+  return last < whole;
+}
+
 std::vector<size_t> field_rows(const std::vector<double>& row_times,
                                const std::vector<double>& asked) {
   std::vector<size_t> rows;

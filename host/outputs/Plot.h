@@ -41,6 +41,11 @@ struct FieldPlotData {
   std::vector<std::vector<double>> states;  // the whole state at each time
 };
 
+// Whether every entry the shape names, species s at (ix, iy), lies in a state
+// of `whole` entries that the shape covers exactly (species * nx * ny of them);
+// no sum or product can overflow on the way.
+bool grid_fits(const GridShape& shape, int whole);
+
 // The outputs a grid's plot shows, as indices into row_times (ascending, no
 // repeats): the one nearest each asked-for time; without any, the first, the
 // last and two evenly between.

@@ -85,4 +85,74 @@ TEST(HostPlotFault, SigtermDuringGnuplotLeavesNoFile) {
   EXPECT_EQ(directory.names(), std::vector<std::string>{});
 }
 
+// A run file for the shaped problem, with its [problem] entries.
+std::string shaped_run_file(const std::string& problem) {
+  return "libraries = [\"libhalvane.so\", \"libshaped_problem.so\"]\n"
+         "[instances]\nsolver = \"Halvane\"\nproblem = \"ShapedProblem\"\n"
+         "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+         "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
+         "\"solver.Diag\" = \"problem.Diag\"\n"
+         "[problem]\n" +
+         problem +
+         "[solver]\nLinearSolver = \"DIAG\"\nPrintStats = false\n"
+         "[output]\nlinear = { first = 0.5, step = 0.5, count = 4 }\n";
+}
+
+// A shape whose last entry lies past the state, also where the arithmetic
+// that finds it overflows (strides near 2^62, with low bits set so that an
+// entry read through them lies terabytes away): refused before the run, no
+// file left.
+TEST(HostPlotFault, AGridShapeThatDoesNotFitIsRefused) {
+  struct Case {
+    const char* name;
+    const char* problem;
+    const char* expected_err;
+  };
+  const std::vector<Case> cases = {
+      {"PastTheEnd", "n = 3\nnx = 3\nny = 1\nx_stride = 2\n",
+       "halvane-host: the problem's grid of 1 species on 3 x 1 points does not fit its N = 3\n"},
+      // 2 (2^62 + 2^42) overflows to a negative last entry.
+      {"ProductOverflows", "n = 3\nnx = 3\nny = 1\nx_stride = 4611690416473899008\n",
+       "halvane-host: the problem's grid of 1 species on 3 x 1 points does not fit its N = 3\n"},
+      // (2^62 + 2^42) + 2^62 does.
+      {"SumOverflows",
+       "n = 4\nnx = 2\nny = 2\nx_stride = 4611690416473899008\ny_stride = 4611686018427387904\n",
+       "halvane-host: the problem's grid of 1 species on 2 x 2 points does not fit its N = 4\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory directory;
+    directory.write("run.toml", shaped_run_file(c.problem));
+    const HostRun run = host_test::run_host({"run.toml", "--plot", "out.svg"}, directory.path());
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, c.expected_err) << c.name;
+    EXPECT_EQ(directory.names(), std::vector<std::string>{"run.toml"}) << c.name;
+  }
+}
+
+TEST(HostPlot, GridFitsOnlyWhatLiesInTheState) {
+  struct Case {
+    GridShape shape;
+    int whole;
+    bool fits;
+  };
+  const long big = 1L << 62;
+  const std::vector<Case> cases = {
+      {{2, 3, 4, 12, 4, 1}, 24, true},
+      {{2, 3, 4, 1, 8, 2}, 24, true},
+      {{1, 1, 1, 0, 0, 0}, 1, true},
+      {{2, 3, 4, 12, 4, 1}, 25, false},   // not every entry covered
+      {{2, 3, 4, 12, 4, 2}, 24, false},   // the last entry past the end
+      {{0, 3, 4, 12, 4, 1}, 0, false},
+      {{1, 3, 1, 0, -1, 0}, 3, false},
+      {{1, 3, 1, 0, big, 0}, 3, false},    // the product overflows
+      {{1, 5, 1, 0, big, 0}, 5, false},    // the product wraps to 0
+      {{1, 2, 2, 0, big, big}, 4, false},  // the sum overflows
+      {{65536, 65536, 65536, 0, 0, 0}, 0, false},
+      {{2147483647, 2147483647, 2147483647, 1, 1, 1}, 1, false},  // the count overflows
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    EXPECT_EQ(host::grid_fits(cases[k].shape, cases[k].whole), cases[k].fits) << "case " << k;
+  }
+}
+
 }  // namespace
