@@ -162,6 +162,11 @@ inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the
 // A problem whose grid does not fit its state: species, nx, ny, N.
 inline constexpr char kShapeDoesNotFit[] =
     "the problem's grid of %d species on %d x %d points does not fit its N = %d";
+// After the plot's title, when its log axis shows |y|: what it leaves out.
+inline constexpr char kLogOfMagnitudeSigns[] = " (log axis of |y|: open circles are values below 0)";
+inline constexpr char kLogOfMagnitudeZeros[] = " (log axis: zeros are not drawn)";
+inline constexpr char kLogOfMagnitudeSignsAndZeros[] =
+    " (log axis of |y|: open circles are values below 0, zeros are not drawn)";
 // Titles of a grid plot's panels: species, time.
 inline constexpr char kFieldPanelTitle[] = "species %d, t = %g";
 

@@ -38,23 +38,50 @@ void append_data(const PlotData& data, std::string& s) {
   s += "EOD\n";
 }
 
-// A log axis for the values when all are positive and span three decades;
-// rows a log time axis cannot show (the start at t = 0) do not count.
-bool log_values(const PlotData& data) {
-  double low = 0.0, high = 0.0;
-  bool first = true;
+// The values a plot draws, as the axis sees them.
+struct ValueRange {
+  double largest = 0.0, smallest = 0.0;  // magnitudes; smallest of the nonzero
+  double most_negative = 0.0;             // the largest magnitude below 0
+  bool negatives = false, zeros = false;
+};
+
+ValueRange value_range(const PlotData& data) {
+  ValueRange range;
   for (const std::vector<double>& row : data.rows) {
     if (data.log_time && !(row[0] > 0.0)) continue;
     for (int c = 1; c <= data.curves; ++c) {
       const double v = row[c];
-      if (!(v > 0.0)) return false;
-      low = first || v < low ? v : low;
-      high = first || v > high ? v : high;
-      first = false;
+      if (!std::isfinite(v)) continue;  // drawn as a gap on either axis
+      if (v < 0.0) {
+        range.negatives = true;
+        range.most_negative = std::max(range.most_negative, -v);
+      }
+      const double magnitude = std::fabs(v);
+      if (magnitude == 0.0) {
+        range.zeros = true;
+        continue;
+      }
+      range.largest = std::max(range.largest, magnitude);
+      range.smallest = range.smallest == 0.0 ? magnitude : std::min(range.smallest, magnitude);
     }
   }
-  return !first && high >= 1e3 * low;
+  return range;
 }
+
+}  // namespace
+
+ValueAxis value_axis(const PlotData& data) {
+  const ValueRange range = value_range(data);
+  if (range.largest == 0.0 || range.largest < 1e3 * range.smallest) return ValueAxis::Linear;
+  if (!range.negatives && !range.zeros) return ValueAxis::Log;
+  // Values that are positive but for zeros and small negatives (round-off
+  // below a decaying value): their magnitudes on the log axis, the sign shown.
+  // Negatives as large as the rest are a signed solution: linear.
+  return range.most_negative <= 1e-3 * range.largest ? ValueAxis::LogOfMagnitude
+                                                     : ValueAxis::Linear;
+}
+
+namespace {
 
 const char* terminal(PlotFormat format) {
   switch (format) {
@@ -73,13 +100,26 @@ std::string script(const PlotData& data) {
   s += "set output\n"
        "set datafile separator comma\n"
        "set key autotitle columnheader outside right\n"
-       "set title ARG1\n"
        "set xlabel 't'\n"
        "set grid\n";
   if (data.log_time) s += "set logscale x\nset format x '%g'\n";
-  if (log_values(data)) s += "set logscale y\nset format y '%.0e'\n";
-  s += "plot for [i=2:" + std::to_string(data.curves + 1) +
-       "] $data using 1:i with linespoints pointtype 7 pointsize 0.5\n";
+  const ValueAxis axis = value_axis(data);
+  if (axis != ValueAxis::Linear) s += "set logscale y\nset format y '%.0e'\n";
+  const std::string columns = "for [i=2:" + std::to_string(data.curves + 1) + "] $data";
+  if (axis == ValueAxis::LogOfMagnitude) {
+    // Zeros are gaps; a negative value is an open circle at its magnitude.
+    const ValueRange range = value_range(data);
+    const char* note = range.negatives && range.zeros ? messages::kLogOfMagnitudeSignsAndZeros
+                       : range.negatives              ? messages::kLogOfMagnitudeSigns
+                                                      : messages::kLogOfMagnitudeZeros;
+    s += std::string("set title ARG1.'") + note + "'\n";
+    s += "plot " + columns +
+         " using 1:(column(i) == 0 ? NaN : abs(column(i))):(column(i) < 0 ? 6 : 7)"
+         " title columnheader(i) with linespoints pointtype variable pointsize 0.8\n";
+  } else {
+    s += "set title ARG1\n";
+    s += "plot " + columns + " using 1:i with linespoints pointtype 7 pointsize 0.5\n";
+  }
   return s;
 }
 
@@ -326,6 +366,8 @@ PlotFormat plot_format(const std::string& path) {
   if (extension == "pdf") return PlotFormat::Pdf;
   return PlotFormat::Unknown;
 }
+
+std::string plot_script(const PlotData& data) { return script(data); }
 
 bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error) {
   return run_gnuplot(script(data), data.title, picture, error);

@@ -28,6 +28,17 @@ struct PlotData {
   bool log_time = false;
 };
 
+// The values' axis: linear; log, for positive values over three decades or
+// more; or log of |y|, where the values span the decades but some are zero
+// (not drawn) or negative and small against the largest, as round-off below
+// a decaying value is (drawn as open circles, and the title says so). Rows a
+// log time axis cannot show (the start at t = 0) do not count.
+enum class ValueAxis { Linear, Log, LogOfMagnitude };
+ValueAxis value_axis(const PlotData& data);
+
+// The gnuplot script that draws it, data inline; the title is ARG1.
+std::string plot_script(const PlotData& data);
+
 // Writes the picture into the output's file. False, with one line, when
 // gnuplot cannot be run, fails or draws nothing, or the picture cannot be written.
 bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error);

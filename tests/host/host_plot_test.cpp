@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,92 @@ namespace {
 
 using host_test::HostRun;
 using host_test::ScratchDirectory;
+
+// The texts of an SVG picture (tick labels, the key, the titles), in order.
+std::vector<std::string> svg_texts(const std::string& svg) {
+  std::vector<std::string> texts;
+  for (size_t at = svg.find("<text>"); at != std::string::npos; at = svg.find("<text>", at)) {
+    at += 6;
+    texts.push_back(svg.substr(at, svg.find("</text>", at) - at));
+  }
+  return texts;
+}
+
+// How many plots (series, or images) the SVG picture draws.
+size_t svg_plots(const std::string& svg) {
+  size_t count = 0;
+  for (size_t at = svg.find("id=\"gnuplot_plot_"); at != std::string::npos;
+       at = svg.find("id=\"gnuplot_plot_", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Rows t, y1, y2 for the plot.
+host::PlotData two_curves(const std::vector<std::vector<double>>& rows, bool log_time = false) {
+  host::PlotData data;
+  data.title = "run.toml";
+  data.names = {"t", "y1", "y2", "max|y|"};
+  data.rows = rows;
+  data.curves = 2;
+  data.log_time = log_time;
+  return data;
+}
+
+// The log axis is kept for values over decades that are positive but for
+// zeros and round-off below 0; a solution of either sign stays linear.
+TEST(HostPlot, TheValuesAxisIsLogWhereTheMagnitudesSpanDecades) {
+  using host::ValueAxis;
+  struct Case {
+    const char* name;
+    host::PlotData data;
+    ValueAxis axis;
+    const char* title;
+  };
+  const std::vector<Case> cases = {
+      {"Positive", two_curves({{1, 1, 1e-2}, {2, 0.5, 1e-4}}), ValueAxis::Log, "ARG1"},
+      {"FewDecades", two_curves({{1, 1, 2e-3}, {2, 0.5, 1e-2}}), ValueAxis::Linear, "ARG1"},
+      {"RoundOffBelowZero", two_curves({{1, 1, 1e-2}, {2, 0.5, -7.9e-13}}),
+       ValueAxis::LogOfMagnitude, "ARG1.' (log axis of |y|: open circles are values below 0)'"},
+      {"Zeros", two_curves({{1, 1, 0}, {2, 0.5, 1e-6}}), ValueAxis::LogOfMagnitude,
+       "ARG1.' (log axis: zeros are not drawn)'"},
+      {"Both", two_curves({{1, 1, 0}, {2, 0.5, -1e-9}, {3, 0.2, 1e-6}}),
+       ValueAxis::LogOfMagnitude,
+       "ARG1.' (log axis of |y|: open circles are values below 0, zeros are not drawn)'"},
+      {"SignedSolution", two_curves({{1, 1, 1e-6}, {2, -0.5, 1e-4}}), ValueAxis::Linear,
+       "ARG1"},
+      {"AllZero", two_curves({{1, 0, 0}, {2, 0, 0}}), ValueAxis::Linear, "ARG1"},
+      // The start at t = 0 is not on a log time axis, and does not count.
+      {"StartOffALogTimeAxis", two_curves({{0, -1, 0}, {1, 1, 1e-2}, {10, 0.5, 1e-4}}, true),
+       ValueAxis::Log, "ARG1"},
+      {"NotANumber", two_curves({{1, 1, NAN}, {2, 0.5, 1e-4}}), ValueAxis::Log, "ARG1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::value_axis(c.data), c.axis) << c.name;
+    const std::string script = host::plot_script(c.data);
+    EXPECT_EQ(contains(script, "set logscale y\n"), c.axis != ValueAxis::Linear) << c.name;
+    EXPECT_TRUE(contains(script, std::string("set title ") + c.title + "\n")) << c.name;
+    EXPECT_EQ(contains(script, "abs(column(i))"), c.axis == ValueAxis::LogOfMagnitude) << c.name;
+  }
+}
+
+// decay's one value of -7.9e-13 keeps the log axis, and all six nuclides show.
+TEST(HostPlot, DecayIsDrawnOnALogAxis) {
+  ScratchDirectory directory;
+  const HostRun run = host_test::run_host({DECAY_RUN_FILE, "--plot", "out.svg"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string svg = directory.read("out.svg");
+  EXPECT_EQ(svg_texts(svg),
+            (std::vector<std::string>{
+                "1e-12", "1e-10", "1e-08", "1e-06", "1e-04", "1e-02", "1e+00", "0.01", "0.1", "1",
+                "10", "100", "1000", "t", "y1", "y2", "y3", "y4", "y5", "y6",
+                "decay.toml (log axis of |y|: open circles are values below 0)"}));
+  EXPECT_EQ(svg_plots(svg), 6u);
+}
 
 // A full disk, as a file size limit (SIGXFSZ ignored, so that the write fails
 // with EFBIG) or /dev/full: the picture gnuplot sends cannot all be written.
