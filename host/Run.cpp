@@ -135,6 +135,7 @@ int run_once(const RunOptions& options) {
     data.names = loop.table().shown_names();
     data.rows = loop.shown_rows();
     data.curves = loop.table().solution_columns();
+    data.states = loop.whole_states();
     data.log_time = plan.log_time;
     written = draw_plot(data, picture, error);
   }

@@ -163,10 +163,16 @@ inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the
 inline constexpr char kShapeDoesNotFit[] =
     "the problem's grid of %d species on %d x %d points does not fit its N = %d";
 // After the plot's title, when its log axis shows |y|: what it leaves out.
-inline constexpr char kLogOfMagnitudeSigns[] = " (log axis of |y|: open circles are values below 0)";
-inline constexpr char kLogOfMagnitudeZeros[] = " (log axis: zeros are not drawn)";
+inline constexpr char kLogOfMagnitudeSigns[] = "log axis of |y|: open circles are values below 0";
+inline constexpr char kLogOfMagnitudeZeros[] = "log axis: zeros are not drawn";
 inline constexpr char kLogOfMagnitudeSignsAndZeros[] =
-    " (log axis of |y|: open circles are values below 0, zeros are not drawn)";
+    "log axis of |y|: open circles are values below 0, zeros are not drawn";
+// After the title of a plot of many components: how many are drawn, of how many.
+inline constexpr char kLargestComponentsTitle[] =
+    "%d of %d components: the largest at each output, then by peak |y|; grey: the range of all";
+inline constexpr char kRangeOnlyTitle[] = "too many values to draw each component: their range";
+// The key of that range.
+inline constexpr char kRangeOfAll[] = "range of all";
 // Titles of a grid plot's panels: species, time.
 inline constexpr char kFieldPanelTitle[] = "species %d, t = %g";
 

@@ -112,6 +112,9 @@ bool OutputLoop::start_output(const double* initial_y, std::string& error) {
   keep_rows = !options.plot_path.empty() && !grid;
   const int shown_n = setup.whole_n();
   rows_table = std::make_unique<Table>(shown_n, plan.derivative);
+  keep_states = keep_rows && rows_table->summarised() &&
+                static_cast<double>(shown_n) * static_cast<double>(plan.times.size() + 1) <=
+                    kMostPlottedValues;
   rows_table->print_note(stdout);
   rows_table->print_header(stdout);
   if (csv.is_open()) rows_table->write_csv_header(csv.file());
@@ -180,6 +183,7 @@ bool OutputLoop::write_row(size_t row, const Output& output, std::string& error)
     return false;
   }
   if (keep_rows) rows.push_back(shown);
+  if (keep_states) states.emplace_back(output.y, output.y + setup.whole_n());
   keep_field(row, t, output.y);
   return true;
 }

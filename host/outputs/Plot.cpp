@@ -94,7 +94,23 @@ const char* terminal(PlotFormat format) {
   }
 }
 
-std::string script(const PlotData& data) {
+// The range of all components, behind the curves, in columns k + 2 and
+// k + 3; on a log axis its lower edge stops at the smallest value drawn.
+std::string range_band(const PlotData& data, ValueAxis axis) {
+  const std::string low = "column(" + std::to_string(data.curves + 2) + ")";
+  const std::string high = "column(" + std::to_string(data.curves + 3) + ")";
+  std::string lower = low;
+  if (axis != ValueAxis::Linear) {
+    char floor[32];
+    std::snprintf(floor, sizeof floor, "%.17g", value_range(data).smallest);
+    lower = "(" + low + " > " + floor + " ? " + low + " : " + floor + ")";
+  }
+  return "$data using 1:" + lower + ":(" + high + ") with filledcurves fillcolor '#e4e4e4' title '" +
+         messages::kRangeOfAll + "', ";
+}
+
+std::string script(const PlotData& given) {
+  const PlotData data = given.states.empty() ? given : largest_components(given);
   std::string s = terminal(data.format);
   append_data(data, s);
   s += "set output\n"
@@ -105,21 +121,34 @@ std::string script(const PlotData& data) {
   if (data.log_time) s += "set logscale x\nset format x '%g'\n";
   const ValueAxis axis = value_axis(data);
   if (axis != ValueAxis::Linear) s += "set logscale y\nset format y '%.0e'\n";
+  // The title's notes, as gnuplot strings after ARG1.
+  std::vector<std::string> notes;
+  if (data.range_band) {
+    notes.push_back(format(messages::kLargestComponentsTitle, data.curves, data.components));
+  } else if (data.curves == 2 && data.names.size() > 2 && data.names[1] == "min(y)") {
+    notes.push_back(messages::kRangeOnlyTitle);
+  }
+  std::string plot = "plot ";
+  if (data.range_band) plot += range_band(data, axis);
   const std::string columns = "for [i=2:" + std::to_string(data.curves + 1) + "] $data";
   if (axis == ValueAxis::LogOfMagnitude) {
     // Zeros are gaps; a negative value is an open circle at its magnitude.
     const ValueRange range = value_range(data);
-    const char* note = range.negatives && range.zeros ? messages::kLogOfMagnitudeSignsAndZeros
-                       : range.negatives              ? messages::kLogOfMagnitudeSigns
-                                                      : messages::kLogOfMagnitudeZeros;
-    s += std::string("set title ARG1.'") + note + "'\n";
-    s += "plot " + columns +
-         " using 1:(column(i) == 0 ? NaN : abs(column(i))):(column(i) < 0 ? 6 : 7)"
-         " title columnheader(i) with linespoints pointtype variable pointsize 0.8\n";
+    notes.push_back(range.negatives && range.zeros ? messages::kLogOfMagnitudeSignsAndZeros
+                    : range.negatives              ? messages::kLogOfMagnitudeSigns
+                                                   : messages::kLogOfMagnitudeZeros);
+    plot += columns +
+            " using 1:(column(i) == 0 ? NaN : abs(column(i))):(column(i) < 0 ? 6 : 7)"
+            " title columnheader(i) with linespoints pointtype variable pointsize 0.8\n";
   } else {
-    s += "set title ARG1\n";
-    s += "plot " + columns + " using 1:i with linespoints pointtype 7 pointsize 0.5\n";
+    plot += columns + " using 1:i with linespoints pointtype 7 pointsize 0.5\n";
   }
+  // The notes on lines of their own under the name, in a string of gnuplot's
+  // that reads \n (the notes hold no quote or backslash).
+  s += "set title ARG1";
+  for (const std::string& note : notes) s += ".\"\\n" + note + "\"";
+  s += "\n";
+  s += plot;
   return s;
 }
 
@@ -365,6 +394,63 @@ PlotFormat plot_format(const std::string& path) {
   if (extension == "png") return PlotFormat::Png;
   if (extension == "pdf") return PlotFormat::Pdf;
   return PlotFormat::Unknown;
+}
+
+PlotData largest_components(const PlotData& data) {
+  PlotData shown;
+  shown.format = data.format;
+  shown.title = data.title;
+  shown.log_time = data.log_time;
+  const size_t n = data.states.empty() ? 0 : data.states[0].size();
+  std::vector<double> peak(n, 0.0);
+  for (const std::vector<double>& state : data.states) {
+    for (size_t i = 0; i < n; ++i) {
+      if (std::fabs(state[i]) > peak[i]) peak[i] = std::fabs(state[i]);
+    }
+  }
+  // First the largest at each output, so that the one on top of the range
+  // is drawn wherever it lies; then the largest peaks.
+  const size_t k = std::min<size_t>(n, kMostPlottedCurves);
+  std::vector<bool> taken(n, false);
+  std::vector<size_t> order;
+  for (const std::vector<double>& state : data.states) {
+    if (order.size() == k || n == 0) break;
+    size_t top = 0;
+    for (size_t i = 1; i < n; ++i) {
+      if (std::fabs(state[i]) > std::fabs(state[top])) top = i;
+    }
+    if (!taken[top]) {
+      taken[top] = true;
+      order.push_back(top);
+    }
+  }
+  std::vector<size_t> by_peak(n);
+  for (size_t i = 0; i < n; ++i) by_peak[i] = i;
+  std::stable_sort(by_peak.begin(), by_peak.end(),
+                   [&](size_t a, size_t b) { return peak[a] > peak[b]; });
+  for (size_t i : by_peak) {
+    if (order.size() == k) break;
+    if (!taken[i]) {
+      taken[i] = true;
+      order.push_back(i);
+    }
+  }
+  std::sort(order.begin(), order.end());
+  shown.names = {"t"};
+  for (size_t i : order) shown.names.push_back("y" + std::to_string(i + 1));
+  shown.names.push_back("min(y)");
+  shown.names.push_back("max(y)");
+  for (size_t r = 0; r < data.states.size() && r < data.rows.size(); ++r) {
+    std::vector<double> row = {data.rows[r][0]};
+    for (size_t i : order) row.push_back(data.states[r][i]);
+    row.push_back(data.rows[r][1]);
+    row.push_back(data.rows[r][2]);
+    shown.rows.push_back(row);
+  }
+  shown.curves = static_cast<int>(k);
+  shown.components = static_cast<int>(n);
+  shown.range_band = true;
+  return shown;
 }
 
 std::string plot_script(const PlotData& data) { return script(data); }

@@ -26,7 +26,26 @@ struct PlotData {
   std::vector<std::vector<double>> rows;  // one per output time
   int curves = 0;                         // columns 2 .. curves + 1 are drawn
   bool log_time = false;
+  // For more components than the table shows, the whole state at each
+  // output (rows holding t, min(y), max(y)): the largest are drawn with the
+  // range of all. Empty beyond kMostPlottedValues: the range alone.
+  std::vector<std::vector<double>> states;
+  // Set by largest_components: N, and the last two columns are min(y) and
+  // max(y), drawn as a band behind the curves.
+  int components = 0;
+  bool range_band = false;
 };
+
+// How many values (components times outputs) the host keeps to draw each
+// component; more are drawn as their range only.
+inline constexpr double kMostPlottedValues = 1 << 22;
+// How many components a plot of many draws: those with the largest |y|.
+inline constexpr int kMostPlottedCurves = 8;
+
+// Of a plot with whole states, a plot of the kMostPlottedCurves components
+// whose largest |y| over the outputs is largest (in their order), then the
+// range over all, min(y) and max(y), as two more columns. The others as they are.
+PlotData largest_components(const PlotData& data);
 
 // The values' axis: linear; log, for positive values over three decades or
 // more; or log of |y|, where the values span the decades but some are zero

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -66,12 +67,12 @@ TEST(HostPlot, TheValuesAxisIsLogWhereTheMagnitudesSpanDecades) {
       {"Positive", two_curves({{1, 1, 1e-2}, {2, 0.5, 1e-4}}), ValueAxis::Log, "ARG1"},
       {"FewDecades", two_curves({{1, 1, 2e-3}, {2, 0.5, 1e-2}}), ValueAxis::Linear, "ARG1"},
       {"RoundOffBelowZero", two_curves({{1, 1, 1e-2}, {2, 0.5, -7.9e-13}}),
-       ValueAxis::LogOfMagnitude, "ARG1.' (log axis of |y|: open circles are values below 0)'"},
+       ValueAxis::LogOfMagnitude, "ARG1.\"\\nlog axis of |y|: open circles are values below 0\""},
       {"Zeros", two_curves({{1, 1, 0}, {2, 0.5, 1e-6}}), ValueAxis::LogOfMagnitude,
-       "ARG1.' (log axis: zeros are not drawn)'"},
+       "ARG1.\"\\nlog axis: zeros are not drawn\""},
       {"Both", two_curves({{1, 1, 0}, {2, 0.5, -1e-9}, {3, 0.2, 1e-6}}),
        ValueAxis::LogOfMagnitude,
-       "ARG1.' (log axis of |y|: open circles are values below 0, zeros are not drawn)'"},
+       "ARG1.\"\\nlog axis of |y|: open circles are values below 0, zeros are not drawn\""},
       {"SignedSolution", two_curves({{1, 1, 1e-6}, {2, -0.5, 1e-4}}), ValueAxis::Linear,
        "ARG1"},
       {"AllZero", two_curves({{1, 0, 0}, {2, 0, 0}}), ValueAxis::Linear, "ARG1"},
@@ -99,8 +100,72 @@ TEST(HostPlot, DecayIsDrawnOnALogAxis) {
             (std::vector<std::string>{
                 "1e-12", "1e-10", "1e-08", "1e-06", "1e-04", "1e-02", "1e+00", "0.01", "0.1", "1",
                 "10", "100", "1000", "t", "y1", "y2", "y3", "y4", "y5", "y6",
-                "decay.toml (log axis of |y|: open circles are values below 0)"}));
+                "decay.toml", "log axis of |y|: open circles are values below 0"}));
   EXPECT_EQ(svg_plots(svg), 6u);
+}
+
+// Twelve components y_i = c_i at every output, with the whole states; the
+// table's rows hold t, min(y), max(y), max|y|.
+host::PlotData twelve_components(const std::vector<double>& first,
+                                 const std::vector<double>& second) {
+  host::PlotData data;
+  data.title = "run.toml";
+  data.names = {"t", "min(y)", "max(y)", "max|y|"};
+  data.curves = 2;
+  double t = 0.0;
+  for (const std::vector<double>& state : {first, second}) {
+    const auto [low, high] = std::minmax_element(state.begin(), state.end());
+    data.rows.push_back({t, *low, *high, std::max(-*low, *high)});
+    data.states.push_back(state);
+    t += 1.0;
+  }
+  return data;
+}
+
+// More components than the table shows: the largest at each output first,
+// then those of the largest peaks, eight in all, in their order, on the
+// range of all.
+TEST(HostPlot, ManyComponentsShowTheLargestOnTheirRange) {
+  const std::vector<double> first = {9, 1, 2, 3, 4, 5, 6, 7, 8, 0.5, 0.1, 0.2};
+  const std::vector<double> second = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.3, 0};
+  const host::PlotData shown = host::largest_components(twelve_components(first, second));
+  // y1 is the largest at t = 0, y11 at t = 1; then y9 down to y4 by their peaks.
+  EXPECT_EQ(shown.names, (std::vector<std::string>{"t", "y1", "y4", "y5", "y6", "y7", "y8", "y9",
+                                                   "y11", "min(y)", "max(y)"}));
+  EXPECT_EQ(shown.curves, 8);
+  ASSERT_EQ(shown.rows.size(), 2u);
+  EXPECT_EQ(shown.rows[1], (std::vector<double>{1, 0, 0, 0, 0, 0, 0, 0, 0.3, 0, 0.3}));
+  EXPECT_EQ(shown.components, 12);
+  EXPECT_TRUE(shown.range_band);
+
+  const std::string script = host::plot_script(twelve_components(first, second));
+  EXPECT_TRUE(contains(script, "set title ARG1.\"\\n8 of 12 components: the largest at each "
+                               "output, then by peak |y|; grey: the range of all\"\n"));
+  EXPECT_TRUE(contains(script, "plot $data using 1:column(10):(column(11)) with filledcurves "
+                               "fillcolor '#e4e4e4' title 'range of all', for [i=2:9] $data"));
+  // Without the whole states (too many values), the range alone, and it says so.
+  host::PlotData range_only = twelve_components(first, second);
+  range_only.states.clear();
+  EXPECT_TRUE(contains(host::plot_script(range_only),
+                       "set title ARG1.\"\\ntoo many values to draw each component: their range\"\n"));
+}
+
+// chain's 400 components: eight curves and the range behind them.
+TEST(HostPlot, ChainIsDrawnAsItsLargestComponents) {
+  ScratchDirectory directory;
+  const HostRun run = host_test::run_host({CHAIN_RUN_FILE, "--plot", "out.svg"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string svg = directory.read("out.svg");
+  EXPECT_EQ(svg_plots(svg), 9u);
+  std::vector<std::string> texts = svg_texts(svg);
+  ASSERT_GE(texts.size(), 12u);
+  EXPECT_EQ(std::vector<std::string>(texts.end() - 12, texts.end()),
+            (std::vector<std::string>{
+                "range of all", "y5", "y27", "y137", "y232", "y302", "y339", "y372", "y397",
+                "chain.toml",
+                "8 of 400 components: the largest at each output, then by peak |y|; grey: the "
+                "range of all",
+                "log axis of |y|: open circles are values below 0"}));
 }
 
 // A full disk, as a file size limit (SIGXFSZ ignored, so that the write fails
