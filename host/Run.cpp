@@ -127,6 +127,7 @@ int run_once(const RunOptions& options) {
     data.shape = loop.grid_shape();
     data.times = loop.field_times();
     data.states = loop.fields();
+    data.log_time = plan.log_time;
     written = draw_fields(data, picture, error);
   } else if (picture.is_open()) {
     PlotData data;

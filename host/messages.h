@@ -173,6 +173,8 @@ inline constexpr char kLargestComponentsTitle[] =
 inline constexpr char kRangeOnlyTitle[] = "too many values to draw each component: their range";
 // The key of that range.
 inline constexpr char kRangeOfAll[] = "range of all";
+// Titles of a 1-D grid's panels, against time: species.
+inline constexpr char kSpaceTimePanelTitle[] = "species %d";
 // Titles of a grid plot's panels: species, time.
 inline constexpr char kFieldPanelTitle[] = "species %d, t = %g";
 

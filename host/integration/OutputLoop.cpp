@@ -203,7 +203,9 @@ bool OutputLoop::find_grid(std::string& error) {
   setup.prop()->getProp("t0", t0);
   std::vector<double> row_times = {t0 + offset};
   row_times.insert(row_times.end(), plan.times.begin(), plan.times.end());
-  picked_rows = field_rows(row_times, plan.plot_times);
+  // A 1-D grid is drawn against time, from every output that fits.
+  picked_rows = shape.ny == 1 ? space_time_rows(row_times.size(), whole)
+                              : field_rows(row_times, plan.plot_times);
   return true;
 }
 

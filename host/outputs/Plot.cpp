@@ -190,8 +190,74 @@ std::string field_block(size_t row, size_t species) {
   return "$field_" + std::to_string(row + 1) + "_" + std::to_string(species + 1);
 }
 
+// A 1-D grid: each species as x against t, coloured by the value, one panel
+// each. The outputs need not be evenly spaced, so each value is a box of its
+// own (x, t) cell rather than a pixel of an image.
+std::string space_time_script(const FieldPlotData& data) {
+  const size_t species = static_cast<size_t>(data.shape.species);
+  const size_t columns = std::min<size_t>(species, 3);
+  const size_t rows = (species + columns - 1) / columns;
+  std::string s = field_terminal(data.format, rows, columns);
+  // The outputs drawn, and each one's cell in t: halfway to its neighbours
+  // (on a log time axis, the geometric halfway), the first and last a half cell.
+  std::vector<size_t> drawn;
+  for (size_t r = 0; r < data.states.size(); ++r) {
+    if (!data.log_time || data.times[r] > 0.0) drawn.push_back(r);
+  }
+  auto between = [&](double a, double b) {
+    return data.log_time ? std::sqrt(a * b) : 0.5 * (a + b);
+  };
+  char number[160];
+  double low = 0.0, high = 0.0;
+  bool first = true;
+  for (size_t c = 0; c < species; ++c) {
+    s += "$space_time_" + std::to_string(c + 1) + " << EOD\n";
+    for (size_t k = 0; k < drawn.size(); ++k) {
+      const size_t r = drawn[k];
+      const double t = data.times[r];
+      const double below = k == 0 ? t : between(data.times[drawn[k - 1]], t);
+      const double above = k + 1 == drawn.size() ? t : between(t, data.times[drawn[k + 1]]);
+      for (int ix = 0; ix < data.shape.nx; ++ix) {
+        const long at = static_cast<long>(c) * data.shape.species_stride + ix * data.shape.x_stride;
+        const double v = data.states[r][static_cast<size_t>(at)];
+        std::snprintf(number, sizeof number, "%d %.17g %g %g %.17g %.17g %.9g\n", ix, t, ix - 0.5,
+                      ix + 0.5, below, above, v);
+        s += number;
+        if (std::isfinite(v)) {
+          low = first || v < low ? v : low;
+          high = first || v > high ? v : high;
+          first = false;
+        }
+      }
+    }
+    s += "EOD\n";
+  }
+  s += "set output\n"
+       "set multiplot layout " +
+       std::to_string(rows) + "," + std::to_string(columns) +
+       " title ARG1\n"
+       "unset key\n"
+       "set autoscale fix\n"
+       "set xlabel 'x'\n"
+       "set ylabel 't'\n"
+       "set format cb '%.3g'\n"
+       "set palette defined (0 '#30123b', 0.25 '#4686fb', 0.5 '#1ae4b6', 0.75 '#faba39', "
+       "1 '#7a0403')\n";
+  if (data.log_time) s += "set logscale y\nset format y '%g'\n";
+  // A field that decays over decades would be one colour on a linear scale.
+  if (!first && low > 0.0 && high >= 1e3 * low) s += "set logscale cb\nset format cb '%.0e'\n";
+  for (size_t c = 0; c < species; ++c) {
+    s += "set title '" + format(messages::kSpaceTimePanelTitle, static_cast<int>(c + 1)) + "'\n";
+    s += "plot $space_time_" + std::to_string(c + 1) +
+         " using 1:2:3:4:5:6:7 with boxxyerror fillstyle solid 1.0 noborder linecolor palette\n";
+  }
+  s += "unset multiplot\n";
+  return s;
+}
+
 // The script holds numbers only; the title comes as ARG1.
 std::string field_script(const FieldPlotData& data) {
+  if (data.shape.ny == 1) return space_time_script(data);
   // A row of panels per time, a column per species; a single species in rows of up to four.
   const size_t times = data.times.size(), species = static_cast<size_t>(data.shape.species);
   const size_t columns = species > 1 ? species : std::min<size_t>(times, 4);
@@ -501,6 +567,23 @@ std::vector<size_t> field_rows(const std::vector<double>& row_times,
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
 }
+
+std::vector<size_t> space_time_rows(size_t count, int whole) {
+  std::vector<size_t> rows;
+  if (count == 0) return rows;
+  const double fit = whole > 0 ? kMostPlottedValues / whole : 0.0;
+  const size_t shown = fit >= static_cast<double>(count) ? count
+                                                         : std::max<size_t>(2, static_cast<size_t>(fit));
+  if (shown >= count) {
+    for (size_t k = 0; k < count; ++k) rows.push_back(k);
+    return rows;
+  }
+  for (size_t k = 0; k < shown; ++k) rows.push_back((k * (count - 1) + (shown - 1) / 2) / (shown - 1));
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+std::string field_plot_script(const FieldPlotData& data) { return field_script(data); }
 
 bool draw_fields(const FieldPlotData& data, OutputFile& picture, std::string& error) {
   return run_gnuplot(field_script(data), data.title, picture, error);

@@ -69,6 +69,7 @@ struct FieldPlotData {
   GridShape shape;
   std::vector<double> times;                // one row of panels per time
   std::vector<std::vector<double>> states;  // the whole state at each time
+  bool log_time = false;                    // a 1-D grid's time axis
 };
 
 // Whether every entry the shape names, species s at (ix, iy), lies in a state
@@ -82,7 +83,15 @@ bool grid_fits(const GridShape& shape, int whole);
 std::vector<size_t> field_rows(const std::vector<double>& row_times,
                                const std::vector<double>& asked);
 
-// One panel per species and time, each the field as an image (x across, y up).
+// A 1-D grid (ny = 1) is drawn against time instead: every output, or, when
+// they hold more than kMostPlottedValues values, as many as fit, evenly
+// spaced from the first to the last. Indices into the `count` outputs.
+std::vector<size_t> space_time_rows(size_t count, int whole);
+
+// One panel per species and time, each the field as an image (x across, y
+// up); on a 1-D grid, one panel per species, x across and t up, coloured by
+// the value.
+std::string field_plot_script(const FieldPlotData& data);
 bool draw_fields(const FieldPlotData& data, OutputFile& picture, std::string& error);
 
 }  // namespace host

@@ -53,6 +53,19 @@ host::PlotData two_curves(const std::vector<std::vector<double>>& rows, bool log
   return data;
 }
 
+// A run file for the shaped problem, with its [problem] entries.
+std::string shaped_run_file(const std::string& problem) {
+  return "libraries = [\"libhalvane.so\", \"libshaped_problem.so\"]\n"
+         "[instances]\nsolver = \"Halvane\"\nproblem = \"ShapedProblem\"\n"
+         "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+         "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
+         "\"solver.Diag\" = \"problem.Diag\"\n"
+         "[problem]\n" +
+         problem +
+         "[solver]\nLinearSolver = \"DIAG\"\nPrintStats = false\n"
+         "[output]\nlinear = { first = 0.5, step = 0.5, count = 4 }\n";
+}
+
 // The log axis is kept for values over decades that are positive but for
 // zeros and round-off below 0; a solution of either sign stays linear.
 TEST(HostPlot, TheValuesAxisIsLogWhereTheMagnitudesSpanDecades) {
@@ -168,6 +181,67 @@ TEST(HostPlot, ChainIsDrawnAsItsLargestComponents) {
                 "log axis of |y|: open circles are values below 0"}));
 }
 
+// Every output of a 1-D grid while they fit, else as many as fit, evenly
+// from the first to the last.
+TEST(HostPlot, SpaceTimeRowsAreEveryOutputThatFits) {
+  EXPECT_EQ(host::space_time_rows(5, 100), (std::vector<size_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(host::space_time_rows(0, 100), std::vector<size_t>{});
+  const int whole = static_cast<int>(host::kMostPlottedValues / 4);  // four outputs fit
+  EXPECT_EQ(host::space_time_rows(10, whole), (std::vector<size_t>{0, 3, 6, 9}));
+  EXPECT_EQ(host::space_time_rows(10, 2147483647), (std::vector<size_t>{0, 9}));
+}
+
+// A 1-D grid (ny = 1) is one panel per species, x across and t up, each
+// value a box of its cell coloured by the value; a field over decades on a
+// log colour scale.
+TEST(HostPlot, AOneDimensionalGridIsDrawnAgainstTime) {
+  host::FieldPlotData data;
+  data.shape = {2, 3, 1, 3, 1, 0};
+  data.times = {0.0, 1.0, 3.0};
+  data.states = {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}};
+  const std::string script = host::field_plot_script(data);
+  EXPECT_TRUE(contains(script, "$space_time_1 << EOD\n"
+                               "0 0 -0.5 0.5 0 0.5 1\n1 0 0.5 1.5 0 0.5 2\n2 0 1.5 2.5 0 0.5 3\n"
+                               "0 1 -0.5 0.5 0.5 2 1\n1 1 0.5 1.5 0.5 2 2\n2 1 1.5 2.5 0.5 2 3\n"
+                               "0 3 -0.5 0.5 2 3 1\n1 3 0.5 1.5 2 3 2\n2 3 1.5 2.5 2 3 3\nEOD\n"));
+  EXPECT_TRUE(contains(script, "set multiplot layout 1,2 title ARG1\n"));
+  for (const char* species : {"1", "2"}) {
+    EXPECT_TRUE(contains(script, std::string("set title 'species ") + species + "'\nplot $space_time_" +
+                                     species + " using 1:2:3:4:5:6:7 with boxxyerror"))
+        << species;
+  }
+  EXPECT_FALSE(contains(script, "set logscale cb"));
+  data.states[2] = {1e-3, 2e-3, 3e-3, 4e-3, 5e-3, 6e-3};
+  EXPECT_TRUE(contains(host::field_plot_script(data), "set logscale cb\n"));
+}
+
+// Through the host: two species on a 3 x 1 grid, every output drawn.
+TEST(HostPlot, TheHostDrawsAOneDimensionalGridAgainstTime) {
+  ScratchDirectory directory;
+  directory.write("run.toml", shaped_run_file("n = 6\nspecies = 2\nnx = 3\nny = 1\n"
+                                              "species_stride = 3\nx_stride = 1\n"));
+  const HostRun run = host_test::run_host({"run.toml", "--plot", "out.svg"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string svg = directory.read("out.svg");
+  const std::vector<std::string> texts = svg_texts(svg);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "t"), 2);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "species 1"), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "species 2"), 1);
+  // One box per value: 3 points at 5 outputs, for each species.
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "x"), 2);
+  // Each plot's boxes, up to the end of its group (the colour box follows).
+  size_t boxes = 0;
+  for (size_t plot = svg.find("id=\"gnuplot_plot_"); plot != std::string::npos;
+       plot = svg.find("id=\"gnuplot_plot_", plot + 1)) {
+    const size_t end = svg.find("</g>", svg.find("crispEdges", plot));
+    for (size_t at = svg.find("<polygon fill", plot); at < end;
+         at = svg.find("<polygon fill", at + 1)) {
+      ++boxes;
+    }
+  }
+  EXPECT_EQ(boxes, 2u * 3u * 5u);
+}
+
 // A full disk, as a file size limit (SIGXFSZ ignored, so that the write fails
 // with EFBIG) or /dev/full: the picture gnuplot sends cannot all be written.
 // One line, exit 1, and a file it would have replaced stays as it was.
@@ -235,19 +309,6 @@ TEST(HostPlotFault, SigtermDuringGnuplotLeavesNoFile) {
   EXPECT_EQ(run.status, 128 + 15);
   EXPECT_EQ(temporary.names(), std::vector<std::string>{});
   EXPECT_EQ(directory.names(), std::vector<std::string>{});
-}
-
-// A run file for the shaped problem, with its [problem] entries.
-std::string shaped_run_file(const std::string& problem) {
-  return "libraries = [\"libhalvane.so\", \"libshaped_problem.so\"]\n"
-         "[instances]\nsolver = \"Halvane\"\nproblem = \"ShapedProblem\"\n"
-         "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
-         "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
-         "\"solver.Diag\" = \"problem.Diag\"\n"
-         "[problem]\n" +
-         problem +
-         "[solver]\nLinearSolver = \"DIAG\"\nPrintStats = false\n"
-         "[output]\nlinear = { first = 0.5, step = 0.5, count = 4 }\n";
 }
 
 // A shape whose last entry lies past the state, also where the arithmetic
