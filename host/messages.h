@@ -167,10 +167,15 @@ inline constexpr char kLogOfMagnitudeSigns[] = "log axis of |y|: open circles ar
 inline constexpr char kLogOfMagnitudeZeros[] = "log axis: zeros are not drawn";
 inline constexpr char kLogOfMagnitudeSignsAndZeros[] =
     "log axis of |y|: open circles are values below 0, zeros are not drawn";
-// After the title of a plot of many components: how many are drawn, of how many.
+// After the title of a plot of many components: how many are drawn, of how
+// many, and at each what ("output", or an ensemble's "cell").
 inline constexpr char kLargestComponentsTitle[] =
-    "%d of %d components: the largest at each output, then by peak |y|; grey: the range of all";
+    "%d of %d components: the largest at each %s, then by peak |y|; grey: the range of all";
 inline constexpr char kRangeOnlyTitle[] = "too many values to draw each component: their range";
+// After the title of an ensemble's plot: the time of the final states.
+inline constexpr char kEnsembleTitle[] = "each cell's final state at t = %g";
+// After the title of an ensemble's plot with too many cells to draw each.
+inline constexpr char kEveryCellTitle[] = "one cell in %ld drawn";
 // The key of that range.
 inline constexpr char kRangeOfAll[] = "range of all";
 // Titles of a 1-D grid's panels, against time: species.

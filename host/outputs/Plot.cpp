@@ -116,18 +116,23 @@ std::string script(const PlotData& given) {
   s += "set output\n"
        "set datafile separator comma\n"
        "set key autotitle columnheader outside right\n"
-       "set xlabel 't'\n"
        "set grid\n";
+  s += "set xlabel '" + (data.names.empty() ? std::string("t") : data.names[0]) + "'\n";
   if (data.log_time) s += "set logscale x\nset format x '%g'\n";
   const ValueAxis axis = value_axis(data);
   if (axis != ValueAxis::Linear) s += "set logscale y\nset format y '%.0e'\n";
   // The title's notes, as gnuplot strings after ARG1.
   std::vector<std::string> notes;
   if (data.range_band) {
-    notes.push_back(format(messages::kLargestComponentsTitle, data.curves, data.components));
+    notes.push_back(format(messages::kLargestComponentsTitle, data.curves, data.components,
+                           data.points ? "cell" : "output"));
   } else if (data.curves == 2 && data.names.size() > 2 && data.names[1] == "min(y)") {
     notes.push_back(messages::kRangeOnlyTitle);
   }
+  if (data.points) notes.push_back(format(messages::kEnsembleTitle, data.final_time));
+  if (data.every > 1) notes.push_back(format(messages::kEveryCellTitle, data.every));
+  // Cells are independent runs: points, no line between them.
+  const std::string style = data.points ? " with points" : " with linespoints";
   std::string plot = "plot ";
   if (data.range_band) plot += range_band(data, axis);
   const std::string columns = "for [i=2:" + std::to_string(data.curves + 1) + "] $data";
@@ -139,12 +144,12 @@ std::string script(const PlotData& given) {
                                                    : messages::kLogOfMagnitudeZeros);
     plot += columns +
             " using 1:(column(i) == 0 ? NaN : abs(column(i))):(column(i) < 0 ? 6 : 7)"
-            " title columnheader(i) with linespoints pointtype variable pointsize 0.8\n";
+            " title columnheader(i)" + style + " pointtype variable pointsize 0.8\n";
   } else {
-    plot += columns + " using 1:i with linespoints pointtype 7 pointsize 0.5\n";
+    plot += columns + " using 1:i" + style + " pointtype 7 pointsize 0.5\n";
   }
   // The notes on lines of their own under the name, in a string of gnuplot's
-  // that reads \n (the notes hold no quote or backslash).
+  // that reads \n (the notes hold no double quote or backslash).
   s += "set title ARG1";
   for (const std::string& note : notes) s += ".\"\\n" + note + "\"";
   s += "\n";
@@ -467,6 +472,9 @@ PlotData largest_components(const PlotData& data) {
   shown.format = data.format;
   shown.title = data.title;
   shown.log_time = data.log_time;
+  shown.points = data.points;
+  shown.every = data.every;
+  shown.final_time = data.final_time;
   const size_t n = data.states.empty() ? 0 : data.states[0].size();
   std::vector<double> peak(n, 0.0);
   for (const std::vector<double>& state : data.states) {
@@ -502,7 +510,7 @@ PlotData largest_components(const PlotData& data) {
     }
   }
   std::sort(order.begin(), order.end());
-  shown.names = {"t"};
+  shown.names = {data.names.empty() ? std::string("t") : data.names[0]};
   for (size_t i : order) shown.names.push_back("y" + std::to_string(i + 1));
   shown.names.push_back("min(y)");
   shown.names.push_back("max(y)");
@@ -517,6 +525,41 @@ PlotData largest_components(const PlotData& data) {
   shown.components = static_cast<int>(n);
   shown.range_band = true;
   return shown;
+}
+
+PlotData ensemble_plot(PlotFormat format, const std::string& title, long cells, int n,
+                       double final_time, const std::vector<double>& finals) {
+  PlotData data;
+  data.format = format;
+  data.title = title;
+  data.points = true;
+  data.final_time = final_time;
+  if (cells < 1 || n < 1) return data;
+  const double values = static_cast<double>(cells) * n;
+  data.every = values > kMostPlottedValues
+                   ? static_cast<long>(std::ceil(values / kMostPlottedValues))
+                   : 1;
+  const bool many = n > kMostPlottedCurves;
+  data.names = {"cell"};
+  if (many) {
+    data.names.insert(data.names.end(), {"min(y)", "max(y)"});
+  } else {
+    for (int i = 1; i <= n; ++i) data.names.push_back("y" + std::to_string(i));
+  }
+  data.curves = many ? 2 : n;
+  for (long c = 0; c < cells; c += data.every) {
+    const double* y = &finals[static_cast<size_t>(c) * n];
+    std::vector<double> row = {static_cast<double>(c)};
+    if (many) {
+      const auto [low, high] = std::minmax_element(y, y + n);
+      row.insert(row.end(), {*low, *high});
+      data.states.emplace_back(y, y + n);
+    } else {
+      row.insert(row.end(), y, y + n);
+    }
+    data.rows.push_back(row);
+  }
+  return data;
 }
 
 std::string plot_script(const PlotData& data) { return script(data); }

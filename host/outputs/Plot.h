@@ -34,6 +34,11 @@ struct PlotData {
   // max(y), drawn as a band behind the curves.
   int components = 0;
   bool range_band = false;
+  // An ensemble's cells, each an independent run: points only; every
+  // `every`-th cell when they are too many to draw each.
+  bool points = false;
+  long every = 1;
+  double final_time = 0.0;
 };
 
 // How many values (components times outputs) the host keeps to draw each
@@ -54,6 +59,11 @@ PlotData largest_components(const PlotData& data);
 // log time axis cannot show (the start at t = 0) do not count.
 enum class ValueAxis { Linear, Log, LogOfMagnitude };
 ValueAxis value_axis(const PlotData& data);
+
+// An ensemble: each component's final state against the cell, from the
+// cells' final states (cell-major, n per cell); the first column is "cell".
+PlotData ensemble_plot(PlotFormat format, const std::string& title, long cells, int n,
+                       double final_time, const std::vector<double>& finals);
 
 // The gnuplot script that draws it, data inline; the title is ARG1.
 std::string plot_script(const PlotData& data);

@@ -242,6 +242,60 @@ TEST(HostPlot, TheHostDrawsAOneDimensionalGridAgainstTime) {
   EXPECT_EQ(boxes, 2u * 3u * 5u);
 }
 
+// An ensemble: each component's final state against the cell, as points;
+// beyond the plot's budget every k-th cell, and beyond eight components the
+// largest on their range, as for a trajectory.
+TEST(HostPlot, AnEnsembleIsEachCellsFinalState) {
+  const host::PlotData few =
+      host::ensemble_plot(host::PlotFormat::Svg, "run.toml", 3, 2, 40.0, {1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(few.names, (std::vector<std::string>{"cell", "y1", "y2"}));
+  EXPECT_EQ(few.rows, (std::vector<std::vector<double>>{{0, 1, 2}, {1, 3, 4}, {2, 5, 6}}));
+  EXPECT_EQ(few.curves, 2);
+  const std::string script = host::plot_script(few);
+  EXPECT_TRUE(contains(script, "set xlabel 'cell'\n"));
+  EXPECT_TRUE(contains(script, "set title ARG1.\"\\neach cell's final state at t = 40\"\n"));
+  EXPECT_TRUE(contains(script, "plot for [i=2:3] $data using 1:i with points pointtype 7"));
+
+  // Eight components of 2^19 + 1 cells are 8 values over the budget.
+  const long cells = static_cast<long>(host::kMostPlottedValues) / 8 + 1;
+  const host::PlotData sampled = host::ensemble_plot(
+      host::PlotFormat::Svg, "run.toml", cells, 8, 1.0,
+      std::vector<double>(static_cast<size_t>(cells) * 8, 1.0));
+  EXPECT_EQ(sampled.every, 2);
+  ASSERT_EQ(sampled.rows.size(), static_cast<size_t>(cells / 2 + 1));
+  EXPECT_EQ(sampled.rows.back()[0], static_cast<double>(cells - 1));
+  host::PlotData every_third = few;
+  every_third.every = 3;
+  EXPECT_TRUE(contains(host::plot_script(every_third), ".\"\\none cell in 3 drawn\"\n"));
+
+  std::vector<double> twelve(24, 1.0);
+  twelve[12 + 5] = 7.0;  // cell 1, y6
+  const host::PlotData many =
+      host::ensemble_plot(host::PlotFormat::Svg, "run.toml", 2, 12, 1.0, twelve);
+  EXPECT_EQ(many.names, (std::vector<std::string>{"cell", "min(y)", "max(y)"}));
+  ASSERT_EQ(many.states.size(), 2u);
+  const host::PlotData largest = host::largest_components(many);
+  EXPECT_EQ(largest.names, (std::vector<std::string>{"cell", "y1", "y2", "y3", "y4", "y5", "y6",
+                                                     "y7", "y8", "min(y)", "max(y)"}));
+  EXPECT_TRUE(contains(host::plot_script(many), "8 of 12 components: the largest at each cell"));
+}
+
+// Through the host, where --plot with an ensemble was refused.
+TEST(HostPlot, TheHostDrawsAnEnsemble) {
+  ScratchDirectory directory;
+  const HostRun run =
+      host_test::run_host({ENSEMBLE_RUN_FILE, "--plot", "out.svg"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string svg = directory.read("out.svg");
+  EXPECT_EQ(svg_plots(svg), 3u);
+  const std::vector<std::string> texts = svg_texts(svg);
+  ASSERT_GE(texts.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(texts.end() - 6, texts.end()),
+            (std::vector<std::string>{"cell", "y1", "y2", "y3", "ensemble.toml",
+                                      "each cell's final state at t = 4e+06"}));
+}
+
 // A full disk, as a file size limit (SIGXFSZ ignored, so that the write fails
 // with EFBIG) or /dev/full: the picture gnuplot sends cannot all be written.
 // One line, exit 1, and a file it would have replaced stays as it was.
