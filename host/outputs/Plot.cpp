@@ -41,7 +41,7 @@ void append_data(const PlotData& data, std::string& s) {
 // The values a plot draws, as the axis sees them.
 struct ValueRange {
   double largest = 0.0, smallest = 0.0;  // magnitudes; smallest of the nonzero
-  double most_negative = 0.0;             // the largest magnitude below 0
+  double most_negative = 0.0;            // the largest magnitude below 0
   bool negatives = false, zeros = false;
 };
 
@@ -105,8 +105,8 @@ std::string range_band(const PlotData& data, ValueAxis axis) {
     std::snprintf(floor, sizeof floor, "%.17g", value_range(data).smallest);
     lower = "(" + low + " > " + floor + " ? " + low + " : " + floor + ")";
   }
-  return "$data using 1:" + lower + ":(" + high + ") with filledcurves fillcolor '#e4e4e4' title '" +
-         messages::kRangeOfAll + "', ";
+  return "$data using 1:" + lower + ":(" + high +
+         ") with filledcurves fillcolor '#e4e4e4' title '" + messages::kRangeOfAll + "', ";
 }
 
 std::string script(const PlotData& given) {
@@ -144,7 +144,8 @@ std::string script(const PlotData& given) {
                                                    : messages::kLogOfMagnitudeZeros);
     plot += columns +
             " using 1:(column(i) == 0 ? NaN : abs(column(i))):(column(i) < 0 ? 6 : 7)"
-            " title columnheader(i)" + style + " pointtype variable pointsize 0.8\n";
+            " title columnheader(i)" +
+            style + " pointtype variable pointsize 0.8\n";
   } else {
     plot += columns + " using 1:i" + style + " pointtype 7 pointsize 0.5\n";
   }
@@ -373,9 +374,8 @@ bool run_gnuplot(const std::string& text, const std::string& title, OutputFile& 
       close(to_gnuplot);
       to_gnuplot = -1;
     }
-    struct pollfd ends[3] = {{to_gnuplot, POLLOUT, 0},
-                             {from_gnuplot, POLLIN, 0},
-                             {from_messages, POLLIN, 0}};
+    struct pollfd ends[3] = {
+        {to_gnuplot, POLLOUT, 0}, {from_gnuplot, POLLIN, 0}, {from_messages, POLLIN, 0}};
     if (poll(ends, 3, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -394,8 +394,8 @@ bool run_gnuplot(const std::string& text, const std::string& title, OutputFile& 
         received += static_cast<size_t>(n);
         // After a failed write the rest is read and dropped, so that gnuplot ends.
         errno = 0;
-        if (write_errno == 0 && std::fwrite(buffer, 1, static_cast<size_t>(n), to) !=
-                                    static_cast<size_t>(n)) {
+        if (write_errno == 0 &&
+            std::fwrite(buffer, 1, static_cast<size_t>(n), to) != static_cast<size_t>(n)) {
           write_errno = errno ? errno : EIO;
         }
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -440,7 +440,8 @@ bool run_gnuplot(const std::string& text, const std::string& title, OutputFile& 
   errno = 0;
   if (write_errno == 0 && std::fflush(to) != 0) write_errno = errno ? errno : EIO;
   if (write_errno != 0) {
-    error = format(messages::kCannotWrite, picture.given_name().c_str(), std::strerror(write_errno));
+    error =
+        format(messages::kCannotWrite, picture.given_name().c_str(), std::strerror(write_errno));
     picture.discard();
     return false;
   }
@@ -536,9 +537,8 @@ PlotData ensemble_plot(PlotFormat format, const std::string& title, long cells, 
   data.final_time = final_time;
   if (cells < 1 || n < 1) return data;
   const double values = static_cast<double>(cells) * n;
-  data.every = values > kMostPlottedValues
-                   ? static_cast<long>(std::ceil(values / kMostPlottedValues))
-                   : 1;
+  data.every =
+      values > kMostPlottedValues ? static_cast<long>(std::ceil(values / kMostPlottedValues)) : 1;
   const bool many = n > kMostPlottedCurves;
   data.names = {"cell"};
   if (many) {
@@ -615,13 +615,14 @@ std::vector<size_t> space_time_rows(size_t count, int whole) {
   std::vector<size_t> rows;
   if (count == 0) return rows;
   const double fit = whole > 0 ? kMostPlottedValues / whole : 0.0;
-  const size_t shown = fit >= static_cast<double>(count) ? count
-                                                         : std::max<size_t>(2, static_cast<size_t>(fit));
+  const size_t shown =
+      fit >= static_cast<double>(count) ? count : std::max<size_t>(2, static_cast<size_t>(fit));
   if (shown >= count) {
     for (size_t k = 0; k < count; ++k) rows.push_back(k);
     return rows;
   }
-  for (size_t k = 0; k < shown; ++k) rows.push_back((k * (count - 1) + (shown - 1) / 2) / (shown - 1));
+  for (size_t k = 0; k < shown; ++k)
+    rows.push_back((k * (count - 1) + (shown - 1) / 2) / (shown - 1));
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
 }

@@ -83,11 +83,9 @@ TEST(HostPlot, TheValuesAxisIsLogWhereTheMagnitudesSpanDecades) {
        ValueAxis::LogOfMagnitude, "ARG1.\"\\nlog axis of |y|: open circles are values below 0\""},
       {"Zeros", two_curves({{1, 1, 0}, {2, 0.5, 1e-6}}), ValueAxis::LogOfMagnitude,
        "ARG1.\"\\nlog axis: zeros are not drawn\""},
-      {"Both", two_curves({{1, 1, 0}, {2, 0.5, -1e-9}, {3, 0.2, 1e-6}}),
-       ValueAxis::LogOfMagnitude,
+      {"Both", two_curves({{1, 1, 0}, {2, 0.5, -1e-9}, {3, 0.2, 1e-6}}), ValueAxis::LogOfMagnitude,
        "ARG1.\"\\nlog axis of |y|: open circles are values below 0, zeros are not drawn\""},
-      {"SignedSolution", two_curves({{1, 1, 1e-6}, {2, -0.5, 1e-4}}), ValueAxis::Linear,
-       "ARG1"},
+      {"SignedSolution", two_curves({{1, 1, 1e-6}, {2, -0.5, 1e-4}}), ValueAxis::Linear, "ARG1"},
       {"AllZero", two_curves({{1, 0, 0}, {2, 0, 0}}), ValueAxis::Linear, "ARG1"},
       // The start at t = 0 is not on a log time axis, and does not count.
       {"StartOffALogTimeAxis", two_curves({{0, -1, 0}, {1, 1, 1e-2}, {10, 0.5, 1e-4}}, true),
@@ -109,11 +107,18 @@ TEST(HostPlot, DecayIsDrawnOnALogAxis) {
   const HostRun run = host_test::run_host({DECAY_RUN_FILE, "--plot", "out.svg"}, directory.path());
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string svg = directory.read("out.svg");
-  EXPECT_EQ(svg_texts(svg),
-            (std::vector<std::string>{
-                "1e-12", "1e-10", "1e-08", "1e-06", "1e-04", "1e-02", "1e+00", "0.01", "0.1", "1",
-                "10", "100", "1000", "t", "y1", "y2", "y3", "y4", "y5", "y6",
-                "decay.toml", "log axis of |y|: open circles are values below 0"}));
+  EXPECT_EQ(svg_texts(svg), (std::vector<std::string>{
+                                "1e-12",      "1e-10",
+                                "1e-08",      "1e-06",
+                                "1e-04",      "1e-02",
+                                "1e+00",      "0.01",
+                                "0.1",        "1",
+                                "10",         "100",
+                                "1000",       "t",
+                                "y1",         "y2",
+                                "y3",         "y4",
+                                "y5",         "y6",
+                                "decay.toml", "log axis of |y|: open circles are values below 0"}));
   EXPECT_EQ(svg_plots(svg), 6u);
 }
 
@@ -152,15 +157,18 @@ TEST(HostPlot, ManyComponentsShowTheLargestOnTheirRange) {
   EXPECT_TRUE(shown.range_band);
 
   const std::string script = host::plot_script(twelve_components(first, second));
-  EXPECT_TRUE(contains(script, "set title ARG1.\"\\n8 of 12 components: the largest at each "
-                               "output, then by peak |y|; grey: the range of all\"\n"));
-  EXPECT_TRUE(contains(script, "plot $data using 1:column(10):(column(11)) with filledcurves "
-                               "fillcolor '#e4e4e4' title 'range of all', for [i=2:9] $data"));
+  EXPECT_TRUE(contains(script,
+                       "set title ARG1.\"\\n8 of 12 components: the largest at each "
+                       "output, then by peak |y|; grey: the range of all\"\n"));
+  EXPECT_TRUE(contains(script,
+                       "plot $data using 1:column(10):(column(11)) with filledcurves "
+                       "fillcolor '#e4e4e4' title 'range of all', for [i=2:9] $data"));
   // Without the whole states (too many values), the range alone, and it says so.
   host::PlotData range_only = twelve_components(first, second);
   range_only.states.clear();
-  EXPECT_TRUE(contains(host::plot_script(range_only),
-                       "set title ARG1.\"\\ntoo many values to draw each component: their range\"\n"));
+  EXPECT_TRUE(
+      contains(host::plot_script(range_only),
+               "set title ARG1.\"\\ntoo many values to draw each component: their range\"\n"));
 }
 
 // chain's 400 components: eight curves and the range behind them.
@@ -172,13 +180,13 @@ TEST(HostPlot, ChainIsDrawnAsItsLargestComponents) {
   EXPECT_EQ(svg_plots(svg), 9u);
   std::vector<std::string> texts = svg_texts(svg);
   ASSERT_GE(texts.size(), 12u);
-  EXPECT_EQ(std::vector<std::string>(texts.end() - 12, texts.end()),
-            (std::vector<std::string>{
-                "range of all", "y5", "y27", "y137", "y232", "y302", "y339", "y372", "y397",
-                "chain.toml",
-                "8 of 400 components: the largest at each output, then by peak |y|; grey: the "
-                "range of all",
-                "log axis of |y|: open circles are values below 0"}));
+  EXPECT_EQ(
+      std::vector<std::string>(texts.end() - 12, texts.end()),
+      (std::vector<std::string>{
+          "range of all", "y5", "y27", "y137", "y232", "y302", "y339", "y372", "y397", "chain.toml",
+          "8 of 400 components: the largest at each output, then by peak |y|; grey: the "
+          "range of all",
+          "log axis of |y|: open circles are values below 0"}));
 }
 
 // Every output of a 1-D grid while they fit, else as many as fit, evenly
@@ -200,14 +208,16 @@ TEST(HostPlot, AOneDimensionalGridIsDrawnAgainstTime) {
   data.times = {0.0, 1.0, 3.0};
   data.states = {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}};
   const std::string script = host::field_plot_script(data);
-  EXPECT_TRUE(contains(script, "$space_time_1 << EOD\n"
-                               "0 0 -0.5 0.5 0 0.5 1\n1 0 0.5 1.5 0 0.5 2\n2 0 1.5 2.5 0 0.5 3\n"
-                               "0 1 -0.5 0.5 0.5 2 1\n1 1 0.5 1.5 0.5 2 2\n2 1 1.5 2.5 0.5 2 3\n"
-                               "0 3 -0.5 0.5 2 3 1\n1 3 0.5 1.5 2 3 2\n2 3 1.5 2.5 2 3 3\nEOD\n"));
+  EXPECT_TRUE(contains(script,
+                       "$space_time_1 << EOD\n"
+                       "0 0 -0.5 0.5 0 0.5 1\n1 0 0.5 1.5 0 0.5 2\n2 0 1.5 2.5 0 0.5 3\n"
+                       "0 1 -0.5 0.5 0.5 2 1\n1 1 0.5 1.5 0.5 2 2\n2 1 1.5 2.5 0.5 2 3\n"
+                       "0 3 -0.5 0.5 2 3 1\n1 3 0.5 1.5 2 3 2\n2 3 1.5 2.5 2 3 3\nEOD\n"));
   EXPECT_TRUE(contains(script, "set multiplot layout 1,2 title ARG1\n"));
   for (const char* species : {"1", "2"}) {
-    EXPECT_TRUE(contains(script, std::string("set title 'species ") + species + "'\nplot $space_time_" +
-                                     species + " using 1:2:3:4:5:6:7 with boxxyerror"))
+    EXPECT_TRUE(contains(script, std::string("set title 'species ") + species +
+                                     "'\nplot $space_time_" + species +
+                                     " using 1:2:3:4:5:6:7 with boxxyerror"))
         << species;
   }
   EXPECT_FALSE(contains(script, "set logscale cb"));
@@ -258,9 +268,9 @@ TEST(HostPlot, AnEnsembleIsEachCellsFinalState) {
 
   // Eight components of 2^19 + 1 cells are 8 values over the budget.
   const long cells = static_cast<long>(host::kMostPlottedValues) / 8 + 1;
-  const host::PlotData sampled = host::ensemble_plot(
-      host::PlotFormat::Svg, "run.toml", cells, 8, 1.0,
-      std::vector<double>(static_cast<size_t>(cells) * 8, 1.0));
+  const host::PlotData sampled =
+      host::ensemble_plot(host::PlotFormat::Svg, "run.toml", cells, 8, 1.0,
+                          std::vector<double>(static_cast<size_t>(cells) * 8, 1.0));
   EXPECT_EQ(sampled.every, 2);
   ASSERT_EQ(sampled.rows.size(), static_cast<size_t>(cells / 2 + 1));
   EXPECT_EQ(sampled.rows.back()[0], static_cast<double>(cells - 1));
@@ -312,7 +322,8 @@ TEST(HostPlotFault, APictureThatCannotBeWrittenIsReportedAndReplacesNothing) {
       {"FileSizeLimitPng", "keep.png", "ulimit -f 16; ",
        "halvane-host: cannot write keep.png: File too large\n"},
       // A link to a device is written in place.
-      {"LinkToDevFull", "full.svg", "", "halvane-host: cannot write full.svg: No space left on device\n"},
+      {"LinkToDevFull", "full.svg", "",
+       "halvane-host: cannot write full.svg: No space left on device\n"},
   };
   for (const Case& c : cases) {
     ScratchDirectory directory;
@@ -324,10 +335,9 @@ TEST(HostPlotFault, APictureThatCannotBeWrittenIsReportedAndReplacesNothing) {
       ASSERT_EQ(symlink("/dev/full", directory.file(c.target).c_str()), 0);
     }
     const std::string command = std::string(c.limit) + "trap '' XFSZ; exec \"$0\" \"$@\"";
-    const HostRun run = host_test::run_program(
-        {"/bin/sh", "-c", command, host_test::host_program(), KINETICS_RUN_FILE, "--plot",
-         c.target},
-        directory.path());
+    const HostRun run = host_test::run_program({"/bin/sh", "-c", command, host_test::host_program(),
+                                                KINETICS_RUN_FILE, "--plot", c.target},
+                                               directory.path());
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.err, c.expected_err) << c.name;
     if (replaced) {
@@ -407,8 +417,8 @@ TEST(HostPlot, GridFitsOnlyWhatLiesInTheState) {
       {{2, 3, 4, 12, 4, 1}, 24, true},
       {{2, 3, 4, 1, 8, 2}, 24, true},
       {{1, 1, 1, 0, 0, 0}, 1, true},
-      {{2, 3, 4, 12, 4, 1}, 25, false},   // not every entry covered
-      {{2, 3, 4, 12, 4, 2}, 24, false},   // the last entry past the end
+      {{2, 3, 4, 12, 4, 1}, 25, false},  // not every entry covered
+      {{2, 3, 4, 12, 4, 2}, 24, false},  // the last entry past the end
       {{0, 3, 4, 12, 4, 1}, 0, false},
       {{1, 3, 1, 0, -1, 0}, 3, false},
       {{1, 3, 1, 0, big, 0}, 3, false},    // the product overflows
