@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "host/assembly/Assembly.h"
 #include "host/ensemble/Ensemble.h"
@@ -38,11 +39,12 @@ bool stops_at_a_stop_time(const RunPlan& plan) {
 }
 
 // An ensemble's cells, or the set-up solver to every output time.
+// `finals` (when not null) receives an ensemble's final states, for the plot.
 bool integrate(const RunPlan& plan, Assembly& assembly, SolverSetup& setup, OutputLoop& loop,
-               OutputFile& csv, std::string& error) {
+               OutputFile& csv, std::vector<double>* finals, std::string& error) {
   if (plan.ensemble_cells > 0) {
     return run_ensemble({plan, assembly.solver(), assembly.problem(), setup.prop(),
-                         assembly.parallel(), csv, setup.y0(), setup.atol()},
+                         assembly.parallel(), csv, setup.y0(), setup.atol(), finals},
                         assembly.solver_set_up, error);
   }
   // A setup that fails on one rank stops every rank before the first solve.
@@ -95,9 +97,6 @@ int run_once(const RunOptions& options) {
   if (plan.ensemble_cells > 0 && (plan.events.has_roots || stops_at_a_stop_time(plan))) {
     return report(once(at(plan, plan.ensemble_line, "ensemble.cells", messages::kEnsembleNoStops)));
   }
-  if (plan.ensemble_cells > 0 && !options.plot_path.empty()) {
-    return report(once(messages::kEnsembleNoPlot));
-  }
 
   Assembly assembly(plan, options);
   SolverSetup setup(plan, assembly);
@@ -114,19 +113,27 @@ int run_once(const RunOptions& options) {
   }
   if (!agreed(opened)) return report(error);
 
+  std::vector<double> finals;
   const bool ok = agreed(assembly.assemble(error)) && agreed(setup.configure(error)) &&
-                  agreed(integrate(plan, assembly, setup, loop, csv, error));
+                  agreed(integrate(plan, assembly, setup, loop, csv,
+                                   picture.is_open() ? &finals : nullptr, error));
   assembly.teardown();
   if (!ok) return report(error);
 
   bool written = true;
-  if (picture.is_open() && loop.on_grid()) {
+  if (picture.is_open() && plan.ensemble_cells > 0) {
+    const int n = setup.whole_n();
+    written = draw_plot(ensemble_plot(format, base_name(plan.file), plan.ensemble_cells, n,
+                                      plan.times.back(), finals),
+                        picture, error);
+  } else if (picture.is_open() && loop.on_grid()) {
     FieldPlotData data;
     data.format = format;
     data.title = base_name(plan.file);
     data.shape = loop.grid_shape();
     data.times = loop.field_times();
     data.states = loop.fields();
+    data.log_time = plan.log_time;
     written = draw_fields(data, picture, error);
   } else if (picture.is_open()) {
     PlotData data;
@@ -135,6 +142,7 @@ int run_once(const RunOptions& options) {
     data.names = loop.table().shown_names();
     data.rows = loop.shown_rows();
     data.curves = loop.table().solution_columns();
+    data.states = loop.whole_states();
     data.log_time = plan.log_time;
     written = draw_plot(data, picture, error);
   }

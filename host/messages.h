@@ -162,6 +162,24 @@ inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the
 // A problem whose grid does not fit its state: species, nx, ny, N.
 inline constexpr char kShapeDoesNotFit[] =
     "the problem's grid of %d species on %d x %d points does not fit its N = %d";
+// After the plot's title, when its log axis shows |y|: what it leaves out.
+inline constexpr char kLogOfMagnitudeSigns[] = "log axis of |y|: open circles are values below 0";
+inline constexpr char kLogOfMagnitudeZeros[] = "log axis: zeros are not drawn";
+inline constexpr char kLogOfMagnitudeSignsAndZeros[] =
+    "log axis of |y|: open circles are values below 0, zeros are not drawn";
+// After the title of a plot of many components: how many are drawn, of how
+// many, and at each what ("output", or an ensemble's "cell").
+inline constexpr char kLargestComponentsTitle[] =
+    "%d of %d components: the largest at each %s, then by peak |y|; grey: the range of all";
+inline constexpr char kRangeOnlyTitle[] = "too many values to draw each component: their range";
+// After the title of an ensemble's plot: the time of the final states.
+inline constexpr char kEnsembleTitle[] = "each cell's final state at t = %g";
+// After the title of an ensemble's plot with too many cells to draw each.
+inline constexpr char kEveryCellTitle[] = "one cell in %ld drawn";
+// The key of that range.
+inline constexpr char kRangeOfAll[] = "range of all";
+// Titles of a 1-D grid's panels, against time: species.
+inline constexpr char kSpaceTimePanelTitle[] = "species %d";
 // Titles of a grid plot's panels: species, time.
 inline constexpr char kFieldPanelTitle[] = "species %d, t = %g";
 
@@ -171,6 +189,8 @@ inline constexpr char kCannotWrite[] = "cannot write %s: %s";
 inline constexpr char kCannotRunGnuplot[] = "cannot run gnuplot: %s";
 // first line gnuplot wrote on standard error, or its exit status
 inline constexpr char kGnuplotFailed[] = "gnuplot failed: %s";
+// The reason when gnuplot ended well but sent no picture.
+inline constexpr char kGnuplotDrewNothing[] = "it sent no picture";
 // When gnuplot said nothing: its exit status, or the signal that ended it.
 inline constexpr char kExitStatus[] = "exit status %d";
 inline constexpr char kKilledBySignal[] = "killed by signal %d";

@@ -124,6 +124,7 @@ bool run_ensemble(const EnsembleRun& run, bool& set_up, std::string& error) {
   if (rank != 0) return true;
   print_summary(plan, cells, n, whole);
   if (run.csv.is_open()) write_csv(run.csv.file(), cells, n, whole);
+  if (run.finals != nullptr) run.finals->swap(whole);
   return true;
 }
 

@@ -27,6 +27,9 @@ struct EnsembleRun {
   // Every cell's initial values and tolerances (the problem's, or the run file's).
   std::vector<double>& y0;
   std::vector<double>& atol;
+  // When not null, receives every cell's final state on rank 0 (cell-major,
+  // N per cell), for the plot.
+  std::vector<double>* finals = nullptr;
 };
 
 // False, with the message on the rank that is to report it, when a cell

@@ -20,8 +20,6 @@ inline constexpr char kEnsembleResultLength[] =
 inline constexpr char kEnsembleNoStops[] =
     "an ensemble integrates every cell to the last output time: give no stop-time itask and no "
     "[events] with it";
-inline constexpr char kEnsembleNoPlot[] =
-    "--plot: an ensemble has no trajectory to draw; --csv writes every cell's final state";
 // Standard output, before the summary. cells, time
 inline constexpr char kEnsembleSummary[] =
     "%ld cells, final states at t = %g (--csv writes every cell's):";

@@ -112,6 +112,9 @@ bool OutputLoop::start_output(const double* initial_y, std::string& error) {
   keep_rows = !options.plot_path.empty() && !grid;
   const int shown_n = setup.whole_n();
   rows_table = std::make_unique<Table>(shown_n, plan.derivative);
+  keep_states = keep_rows && rows_table->summarised() &&
+                static_cast<double>(shown_n) * static_cast<double>(plan.times.size() + 1) <=
+                    kMostPlottedValues;
   rows_table->print_note(stdout);
   rows_table->print_header(stdout);
   if (csv.is_open()) rows_table->write_csv_header(csv.file());
@@ -180,6 +183,7 @@ bool OutputLoop::write_row(size_t row, const Output& output, std::string& error)
     return false;
   }
   if (keep_rows) rows.push_back(shown);
+  if (keep_states) states.emplace_back(output.y, output.y + setup.whole_n());
   keep_field(row, t, output.y);
   return true;
 }
@@ -189,12 +193,8 @@ bool OutputLoop::find_grid(std::string& error) {
   if (options.plot_path.empty() || problem == nullptr) return true;
   ProblemShape* shaped = dynamic_cast<ProblemShape*>(problem);
   if (shaped == nullptr || shaped->grid_shape(shape) != 0) return true;
-  const long points = static_cast<long>(shape.nx) * shape.ny;
-  const long last = (shape.species - 1) * shape.species_stride + (shape.nx - 1) * shape.x_stride +
-                    (shape.ny - 1) * shape.y_stride;
   const int whole = setup.whole_n();
-  if (shape.species < 1 || shape.nx < 1 || shape.ny < 1 || shape.species * points != whole ||
-      shape.species_stride < 0 || shape.x_stride < 0 || shape.y_stride < 0 || last >= whole) {
+  if (!grid_fits(shape, whole)) {
     error = format(messages::kShapeDoesNotFit, shape.species, shape.nx, shape.ny, whole);
     return false;
   }
@@ -203,7 +203,9 @@ bool OutputLoop::find_grid(std::string& error) {
   setup.prop()->getProp("t0", t0);
   std::vector<double> row_times = {t0 + offset};
   row_times.insert(row_times.end(), plan.times.begin(), plan.times.end());
-  picked_rows = field_rows(row_times, plan.plot_times);
+  // A 1-D grid is drawn against time, from every output that fits.
+  picked_rows = shape.ny == 1 ? space_time_rows(row_times.size(), whole)
+                              : field_rows(row_times, plan.plot_times);
   return true;
 }
 

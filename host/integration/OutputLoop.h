@@ -37,6 +37,9 @@ class OutputLoop {
   // outputs the plot shows.
   const Table& table() const { return *rows_table; }
   const std::vector<std::vector<double>>& shown_rows() const { return rows; }
+  // Beyond the components the table shows, the whole state at each output,
+  // when it fits the plot's budget; else empty.
+  const std::vector<std::vector<double>>& whole_states() const { return states; }
   bool on_grid() const { return grid; }
   const GridShape& grid_shape() const { return shape; }
   const std::vector<double>& field_times() const { return picked_times; }
@@ -82,10 +85,12 @@ class OutputLoop {
   double offset =
       plan.has_window ? plan.window_start : 0.0;  // the integrator's axis to the caller's
   bool keep_rows = false;
+  bool keep_states = false;
 
   std::vector<double> whole_y0, whole_y, whole_dky;
   std::unique_ptr<Table> rows_table;
   std::vector<std::vector<double>> rows;
+  std::vector<std::vector<double>> states;
   bool grid = false;
   GridShape shape;
   std::vector<size_t> picked_rows;

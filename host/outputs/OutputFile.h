@@ -28,6 +28,8 @@ class OutputFile {
   // place. False, with a message naming the target, on failure.
   bool open(const std::string& target, std::string& error);
   bool is_open() const { return stream != nullptr; }
+  // The target as given, for messages.
+  const std::string& given_name() const { return name; }
   FILE* file() { return stream; }
   // Where the content goes, for writers that take a name (gnuplot): the
   // temporary file, or the target itself when it is written in place.

@@ -113,7 +113,7 @@ TEST(HostRun, OutputNamesReachGnuplotAsTheyAre) {
 }
 
 // gnuplot would run a name that starts with "|" or "<" through a shell: neither
-// the plot's name nor the scratch directory under $TMPDIR may be taken so.
+// the plot's name nor $TMPDIR may be taken so.
 TEST(HostRun, NoPathReachesAShellThroughGnuplot) {
   ScratchDirectory directory;
   ASSERT_FALSE(directory.path().empty());
