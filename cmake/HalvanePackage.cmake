@@ -69,6 +69,9 @@ if(HALVANE_INSTALL)
         FILES_MATCHING PATTERN "*.toml" PATTERN "*.cpp" PATTERN "*.h")
     endif()
   endforeach()
+  # The documents, which halvane-host --help points to.
+  file(GLOB halvane_docs ${PROJECT_SOURCE_DIR}/docs/*.md)
+  install(FILES ${halvane_docs} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/halvane)
   if(TARGET halvane-host)
     install(FILES ${PROJECT_SOURCE_DIR}/examples/installed-examples.cmake
       DESTINATION ${HALVANE_EXAMPLES_DESTINATION} RENAME CMakeLists.txt)
