@@ -56,6 +56,7 @@ bool known_index(const std::string& key, const std::string& index) {
 }
 
 const char* linear_solver_port(int code) { return linear_solvers::Rows::port_name_of(code); }
+bool linear_solver_port_on_request(int code) { return linear_solvers::Rows::on_request_of(code); }
 
 const char* linear_solver_word(int code) { return linear_solvers::Rows::word_of(code); }
 

@@ -30,5 +30,8 @@ std::string option_words(const std::string& key);
 // no solver has.
 const char* linear_solver_port(int code);
 const char* linear_solver_word(int code);
+// Whether that solver declares its uses port only when asked to (KLU's
+// "Sparse", which the host asks for when the run file connects it).
+bool linear_solver_port_on_request(int code);
 
 }  // namespace host

@@ -171,8 +171,13 @@ bool SolverSetup::check_problem_port(std::string& error) {
   const int code = prop_->getProp("LinearSolver");
   const char* port = linear_solver_port(code);
   framework::InstanceServices* services = assembly.framework().services(assembly.solver_instance());
-  if (port != nullptr && services != nullptr && services->hasUsesPort(port) &&
-      !services->isConnected(port)) {
+  // A port declared on request is declared only when the run file connects
+  // it: undeclared, it is not connected either.
+  const bool unconnected =
+      port != nullptr && services != nullptr &&
+      (services->hasUsesPort(port) ? !services->isConnected(port)
+                                   : linear_solver_port_on_request(code));
+  if (unconnected) {
     const SolverSetting* chosen = setting_of(plan, "LinearSolver");
     error = at(plan, chosen ? chosen->line : plan.solver_line, "solver.LinearSolver",
                format(messages::kSolverPortNotConnected, linear_solver_word(code),
