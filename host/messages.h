@@ -100,6 +100,11 @@ inline constexpr char kSetupFailedSilently[] = "setup returned %d";
 inline constexpr char kSolveFailed[] = "solve to t = %g: %s";
 // window start, time, the named result
 inline constexpr char kWindowSolveFailed[] = "solve over [%g, %g]: %s";
+// The named result of a failed solve, the line the integrator wrote for it.
+inline constexpr char kIntegratorSaid[] = "%s; the integrator said: %s";
+// The line that heads the solver's report after a failed solve, which
+// follows the integrator's own line.
+inline constexpr char kSolverErrorReport[] = "Error Statistics..";
 // time, order, the named result
 inline constexpr char kDerivativeFailed[] = "D_k(%g, %d): %s";
 
@@ -116,7 +121,7 @@ struct NamedResult {
 };
 inline constexpr NamedResult kSolveResults[] = {
     {"CVODE_NO_MEM", "no integrator, or memory ran out"},
-    {"ILL_INPUT", "an input was illegal; the integrator's own line says which"},
+    {"ILL_INPUT", "an input was illegal"},
     {"TOO_MUCH_WORK", "more than MXSTEP steps before t = %g; raise [solver.iopt] MXSTEP"},
     {"TOO_MUCH_ACC",
      "more accuracy asked for than the arithmetic gives before t = %g; raise reltol or the "
@@ -133,8 +138,7 @@ inline constexpr NamedResult kSolveResults[] = {
      "the linear solve (the preconditioner solve) failed without recovery before t = %g"},
     {"UNUSABLE", "the solver is unusable: an option word it loaded as a default was rejected"},
     {"RTFUNC_FAILURE",
-     "a root function failed, or gave a value that is not a number, before t = %g; the "
-     "integrator's own line says which"},
+     "a root function failed, or gave a value that is not a number, before t = %g"},
 };
 // The results of D_k, by their negated value, with the order where %d stands.
 inline constexpr NamedResult kDerivativeResults[] = {

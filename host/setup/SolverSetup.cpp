@@ -187,14 +187,18 @@ bool SolverSetup::check_problem_port(std::string& error) {
   return true;
 }
 
+std::string SolverSetup::error_file() const {
+  const SolverSetting* file = setting_of(plan, "errfp");
+  return file != nullptr ? file->word : std::string();
+}
+
 bool SolverSetup::set_up(std::string& error) {
   if (assembly.distributed() &&
       !check_shares(*assembly.parallel(), assembly.problem(), n_, global_n, error)) {
     return false;
   }
-  const SolverSetting* error_file = setting_of(plan, "errfp");
   SetupReason reason;
-  reason.begin(error_file != nullptr ? error_file->word : std::string());
+  reason.begin(error_file());
   const int result = assembly.solver()->setup(y0_.data(), atol_.data(), nullptr, nullptr);
   const std::string why = reason.end();
   if (result != 0) {

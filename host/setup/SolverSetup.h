@@ -29,6 +29,9 @@ class SolverSetup {
   int whole_n() const { return assembly.distributed() ? static_cast<int>(global_n) : n_; }
   // The initial values and tolerances of this rank's equations.
   std::vector<double>& y0() { return y0_; }
+  // The run file's errfp: the file the integrator writes its lines on; empty
+  // for standard output.
+  std::string error_file() const;
   std::vector<double>& atol() { return atol_; }
 
  private:

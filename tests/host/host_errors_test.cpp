@@ -221,7 +221,8 @@ std::vector<FaultCase> run_faults() {
        "halvane-host: setup returned -1: CVodeMalloc: reltol < 0 illegal.\n", false},
       {"SolveFails", changed({{"PrintStats = false", "PrintStats = false\niopt.MXSTEP = 5"}}),
        "halvane-host: solve to t = 0.4: -3 TOO_MUCH_WORK: more than MXSTEP steps before t = 0.4; "
-       "raise [solver.iopt] MXSTEP\n",
+       "raise [solver.iopt] MXSTEP; the integrator said: [CVODE ERROR] CVode: At t = "
+       "9.15049e-07, mxstep steps taken before reaching tout.\n",
        false},
       {"DerivativeAboveTheOrder", changed({{"[output]", "[output]\nderivative = 6"}}),
        "halvane-host: D_k(0.4, 6): -1 BAD_K: order 6 lies outside 0 to the method's current "

@@ -25,4 +25,63 @@ TEST(HostGuidance, HelpNamesWhereTheDocumentsAre) {
   EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
 }
 
+// The stiff kinetics with the dense solver; `solver` adds [solver] lines and
+// `after` tables after it.
+std::string kinetics(const std::string& solver, const std::string& after = "") {
+  return "libraries = [\"libhalvane.so\", \"libkinetics.so\"]\n"
+         "[instances]\nsolver = \"Halvane\"\nproblem = \"StiffKinetics\"\n"
+         "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+         "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
+         "\"solver.DenseJacobian\" = \"problem.DenseJacobian\"\n"
+         "[solver]\nLinearSolver = \"DENSE\"\nreltol = 1.0e-4\nPrintStats = false\n" +
+         solver + after + "[output]\ntimes = [0.4, 4.0]\n";
+}
+
+struct LineCase {
+  const char* name;
+  std::string run_file;
+  std::string err;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class HostLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(HostLine, IsTheWholeOfStandardError) {
+  ScratchDirectory dir;
+  dir.write("run.toml", GetParam().run_file);
+  const HostRun run = host_test::run_host({"run.toml"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "halvane-host: " + GetParam().err + "\n");
+}
+
+// A failed solve repeats the integrator's own line, which it wrote on
+// standard output before the error statistics, or on its error file.
+const LineCase failed_solves[] = {
+    {"ZeroTolerancesOnStandardOutput", kinetics("", "[initial]\natol = 0.0\n"),
+     "solve to t = 0.4: -2 ILL_INPUT: an input was illegal; the integrator said: [CVODE ERROR] "
+     "cvInitialSetup: Initial ewt has component(s) equal to zero (illegal)."},
+    {"TooMuchWorkOnTheErrorFile", kinetics("errfp = \"errors.txt\"\niopt.MXSTEP = 5\n"),
+     "solve to t = 0.4: -3 TOO_MUCH_WORK: more than MXSTEP steps before t = 0.4; raise "
+     "[solver.iopt] MXSTEP; the integrator said: [CVODE ERROR] CVode: At t = 9.15049e-07, "
+     "mxstep steps taken before reaching tout."},
+};
+INSTANTIATE_TEST_SUITE_P(FailedSolve, HostLine, ::testing::ValuesIn(failed_solves),
+                         [](const ::testing::TestParamInfo<LineCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST(HostGuidance, AFailedSolvePassesTheIntegratorsLineOnUnchanged) {
+  ScratchDirectory dir;
+  dir.write("run.toml", kinetics("", "[initial]\natol = 0.0\n"));
+  const HostRun run = host_test::run_host({"run.toml"}, dir.path());
+  const std::string line =
+      "[CVODE ERROR] cvInitialSetup: Initial ewt has component(s) equal to zero (illegal).\n";
+  const std::string table =
+      "           t          y1          y2          y3      max|y|\n"
+      "  0.0000e+00  1.0000e+00  0.0000e+00  0.0000e+00  1.0000e+00\n";
+  ASSERT_GE(run.out.size(), table.size() + line.size());
+  EXPECT_EQ(run.out.substr(0, table.size() + line.size()), table + line);
+}
+
 }  // namespace
