@@ -76,6 +76,10 @@ inline constexpr char kNeedN[] = "missing value (no \"host.ProblemSetup\" gives 
 inline constexpr char kNotConnected[] = "not connected";
 // linear-solver word, instance, uses port
 inline constexpr char kSolverPortNotConnected[] = "\"%s\" needs \"%s.%s\" connected";
+// A tstop without a stop-time task, which the run ignores: the itask word in force.
+inline constexpr char kStopTimeWithoutTask[] =
+    "warning: no effect with itask = \"%s\": only \"NORMAL_TSTOP\" and \"ONE_STEP_TSTOP\" stop "
+    "there; the run goes on to the last output time";
 // The solver instance's property store refused a value the host checked already.
 inline constexpr char kStoreRefused[] = "the solver's property store refused this value";
 

@@ -1,5 +1,7 @@
 #include "host/setup/SolverSetup.h"
 
+#include <cstdio>
+
 #include "framework/InstanceServices.h"
 #include "host/messages.h"
 #include "host/parallel/SpreadState.h"
@@ -7,6 +9,8 @@
 #include "host/runfile/OutputTimesCheck.h"
 #include "host/runfile/SolverKeys.h"
 #include "host/setup/SetupReason.h"
+#include "integrator/classic_codes.h"
+#include "properties/property_schema.h"
 
 namespace host {
 
@@ -32,8 +36,30 @@ bool SolverSetup::configure(std::string& error) {
     return false;
   }
   int problem_n = 0;
-  return configure_problem(problem_n, error) && apply_settings(problem_n, error) &&
-         take_initial_state(error) && check_problem_port(error);
+  if (!configure_problem(problem_n, error) || !apply_settings(problem_n, error)) return false;
+  warn_of_an_idle_stop_time();
+  return take_initial_state(error) && check_problem_port(error);
+}
+
+void SolverSetup::warn_of_an_idle_stop_time() const {
+  // The store reads tstop only for the stop-time tasks. The run goes on as it
+  // always did, so that a run file that ran still runs; the line says why it
+  // does not stop.
+  const SolverSetting* tstop = setting_of(plan, "tstop");
+  Parallel* parallel = assembly.parallel();
+  if (tstop == nullptr || (parallel != nullptr && parallel->rank() != 0)) return;
+  const int itask = prop_->getProp("itask");
+  if (itask == cvode_classic::NORMAL_TSTOP || itask == cvode_classic::ONE_STEP_TSTOP) return;
+  const properties::PropertyKey& row = properties::schema_row("itask");
+  const char* word = "?";
+  for (int i = 0; i < row.word_count; ++i) {
+    if (row.words[i].code == itask) word = row.words[i].word;
+  }
+  const std::string line =
+      at(plan, tstop->line, tstop->path, format(messages::kStopTimeWithoutTask, word));
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", messages::kProgram, line.c_str());
+  std::fflush(stderr);
 }
 
 bool SolverSetup::configure_problem(int& problem_n, std::string& error) {

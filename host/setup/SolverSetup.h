@@ -35,6 +35,8 @@ class SolverSetup {
   std::vector<double>& atol() { return atol_; }
 
  private:
+  // One line on standard error for a tstop that no stop-time itask reads.
+  void warn_of_an_idle_stop_time() const;
   bool configure_problem(int& problem_n, std::string& error);
   bool apply_settings(int problem_n, std::string& error);
   bool take_initial_state(std::string& error);

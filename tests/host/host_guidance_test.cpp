@@ -84,4 +84,16 @@ TEST(HostGuidance, AFailedSolvePassesTheIntegratorsLineOnUnchanged) {
   EXPECT_EQ(run.out.substr(0, table.size() + line.size()), table + line);
 }
 
+TEST(HostGuidance, AStopTimeWithoutAStopTimeTaskIsOneWarningAndTheRunGoesOn) {
+  ScratchDirectory dir;
+  dir.write("run.toml", kinetics("tstop = 1.0\n"));  // line 13
+  const HostRun run = host_test::run_host({"run.toml"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "halvane-host: run.toml:13: solver.tstop: warning: no effect with itask = \"NORMAL\": "
+            "only \"NORMAL_TSTOP\" and \"ONE_STEP_TSTOP\" stop there; the run goes on to the last "
+            "output time\n");
+  EXPECT_NE(run.out.find("  4.0000e+00  9.0551e-01"), std::string::npos) << run.out;
+}
+
 }  // namespace
