@@ -106,6 +106,11 @@ inline constexpr char kSolveFailed[] = "solve to t = %g: %s";
 inline constexpr char kWindowSolveFailed[] = "solve over [%g, %g]: %s";
 // The named result of a failed solve, the line the integrator wrote for it.
 inline constexpr char kIntegratorSaid[] = "%s; the integrator said: %s";
+// The advice of a failed solve whose integrator line says it met a value
+// that is not a finite number, in place of its result's own.
+inline constexpr char kNotFiniteAdvice[] =
+    "a value that is not a finite number stopped the steps; check the initial values and the "
+    "problem's f, Jacobian or preconditioner";
 // The line that heads the solver's report after a failed solve, which
 // follows the integrator's own line.
 inline constexpr char kSolverErrorReport[] = "Error Statistics..";

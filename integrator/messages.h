@@ -95,6 +95,17 @@ inline constexpr char kSptfqmrNoMemory[] = "CVSptfqmr: a memory request failed."
 inline constexpr char kSpfgmrNoMemory[] = "CVSpfgmr: a memory request failed.";
 inline constexpr char kPcgNoMemory[] = "CVPcg: a memory request failed.";
 
+// After steps that failed (TOO_MUCH_WORK, ERR_FAILURE, CONV_FAILURE), a value
+// that is not a finite number: in the state reached, or in f there. Drivers
+// may tell either line by its start, kNotFiniteStart. The time reached, the
+// component (from 1), its value.
+inline constexpr char kNotFiniteStart[] = "CVode: not finite: ";
+inline constexpr char kStateNotFinite[] =
+    "CVode: not finite: the state at the time reached, t = %g: its component %ld is %g.";
+inline constexpr char kRhsNotFinite[] =
+    "CVode: not finite: the right-hand side f(t, y) at the time reached, t = %g, from a finite "
+    "state: its component %ld is %g.";
+
 // One SUNDIALS message: "[<module> ERROR] <function>: <text>" ("WARNING" for warnings).
 inline constexpr char kSundialsLineFormat[] = "[%s %s] %s: %s\n";
 inline constexpr char kSundialsError[] = "ERROR";

@@ -10,6 +10,7 @@
 #include "host/outputs/Progress.h"
 #include "host/outputs/Statistics.h"
 #include "host/setup/SetupReason.h"
+#include "integrator/messages.h"
 #include "ports/ProblemShape.h"
 
 namespace host {
@@ -45,7 +46,11 @@ bool OutputLoop::run(std::string& error) {
     const bool stopped = solved == 1 || solved == 2;
     const std::string why = reason.end(messages::kSolverErrorReport, solved < 0);
     if (solved != 0 && !stopped) {
-      std::string named = solve_result(solved, tout);
+      // Steps that failed on a value that is not finite: MXSTEP or the
+      // tolerances are not what to change.
+      const bool not_finite = why.rfind(cvode_classic::messages::kNotFiniteStart, 0) == 0;
+      std::string named = not_finite ? solve_result(solved, messages::kNotFiniteAdvice)
+                                     : solve_result(solved, tout);
       if (!why.empty()) named = format(messages::kIntegratorSaid, named.c_str(), why.c_str());
       error = plan.has_window
                   ? format(messages::kWindowSolveFailed, plan.window_start, tout, named.c_str())

@@ -65,6 +65,12 @@ const LineCase failed_solves[] = {
      "solve to t = 0.4: -3 TOO_MUCH_WORK: more than MXSTEP steps before t = 0.4; raise "
      "[solver.iopt] MXSTEP; the integrator said: [CVODE ERROR] CVode: At t = 9.15049e-07, "
      "mxstep steps taken before reaching tout."},
+    // k1 = inf: f is not finite at the initial state, and the steps fail on
+    // it; neither MXSTEP nor the tolerances would help.
+    {"ANonFiniteRightHandSide", kinetics("", "[problem]\nk1 = inf\n"),
+     "solve to t = 0.4: -6 CONV_FAILURE: a value that is not a finite number stopped the steps; "
+     "check the initial values and the problem's f, Jacobian or preconditioner; the integrator "
+     "said: CVode: not finite: the state at the time reached, t = 0: its component 1 is -nan."},
 };
 INSTANTIATE_TEST_SUITE_P(FailedSolve, HostLine, ::testing::ValuesIn(failed_solves),
                          [](const ::testing::TestParamInfo<LineCase>& info) {

@@ -194,7 +194,8 @@ const BadValue bad_values[] = {
    "repeatedly or with |h| = hmin.\n"},
   {"T0NaN", [](PropObj* p) { p->setProp("t0", nan); }, "", 0, "", -6,
    "[CVODE ERROR] CVode: At t = nan and h = nan, the corrector convergence test failed "
-   "repeatedly or with |h| = hmin.\n"},
+   "repeatedly or with |h| = hmin.\n"
+   "CVode: not finite: the state at the time reached, t = nan: its component 1 is -nan.\n"},
   // Values with a stated meaning of their own: the integration succeeds.
   {"MaxlNegativeMeansTheDefault",
    [](PropObj* p) { set(p, "LinearSolver", "SPGMR"); p->setProp("maxl", -4); }, "", 0, "", 0, ""},
@@ -273,9 +274,13 @@ TEST_P(BadSetupArgument, GivesItsResultsAndAFreshSetupWorks) {
 const BadArgument bad_arguments[] = {
   {"NegativeAbsoluteTolerance", 1.0, -1.0e-10, -1, 0, line(im::kMallocBadAbstol)},
   {"NaNAbsoluteTolerance", 1.0, nan, 0, -6, corrector_failed_at_start},
-  {"NaNInitialValue", nan, 1.0e-10, 0, -6, corrector_failed_at_start},
+  // After the failure, the integrator names the component that is not finite.
+  {"NaNInitialValue", nan, 1.0e-10, 0, -6,
+   corrector_failed_at_start +
+       "CVode: not finite: the state at the time reached, t = 0: its component 1 is nan.\n"},
   {"InfiniteInitialValue", std::numeric_limits<double>::infinity(), 1.0e-10, 0, -6,
-   corrector_failed_at_start},
+   corrector_failed_at_start +
+       "CVode: not finite: the state at the time reached, t = 0: its component 1 is -nan.\n"},
 };
 // clang-format on
 
