@@ -43,6 +43,8 @@ inline constexpr char kBooleanOrInteger[] = "a boolean or an integer";
 
 // Texts after the key.
 inline constexpr char kUnknownKey[] = "unknown key";
+// the known key nearest the one given
+inline constexpr char kUnknownKeyNear[] = "unknown key; did you mean %s?";
 inline constexpr char kMissingValue[] = "missing value";
 // expected kind, kind found
 inline constexpr char kWrongType[] = "expected %s, got %s";
@@ -65,6 +67,9 @@ inline constexpr char kTooManyPlotTimes[] = "expected at most %d times";
 inline constexpr char kDerivativeOrder[] = "expected an order of at least 1";
 // word, the words the key takes
 inline constexpr char kWordRejected[] = "the solver rejected \"%s\"; the words are %s";
+// word, the word nearest it, the words the key takes
+inline constexpr char kWordRejectedNear[] =
+    "the solver rejected \"%s\"; did you mean \"%s\"? The words are %s";
 inline constexpr char kProblemUnknownKey[] = "the problem does not know this entry";
 inline constexpr char kProblemRejected[] = "the problem rejected this value";
 inline constexpr char kNoProblemSetup[] = "needs \"host.ProblemSetup\" connected to the problem";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -25,6 +26,12 @@ bool known_index(const std::string& key, const std::string& index);
 // The option words a word key takes, as a list for a message ("DENSE, BAND,
 // DIAG, ..."); empty for a key that takes no option word.
 std::string option_words(const std::string& key);
+
+// The names a run file may give, from the property schema: the [solver]
+// keys; the index names of "iopt" or "ropt"; the option words of a word key.
+std::vector<std::string> solver_key_names();
+std::vector<std::string> index_names(const std::string& key);
+std::vector<std::string> option_word_names(const std::string& key);
 
 // The uses port and the option word of a linear-solver code; null for a code
 // no solver has.

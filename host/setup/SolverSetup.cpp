@@ -6,6 +6,7 @@
 #include "host/messages.h"
 #include "host/parallel/SpreadState.h"
 #include "host/parallel/parallel_messages.h"
+#include "host/runfile/NearestName.h"
 #include "host/runfile/OutputTimesCheck.h"
 #include "host/runfile/SolverKeys.h"
 #include "host/setup/SetupReason.h"
@@ -92,8 +93,12 @@ bool SolverSetup::apply_settings(int problem_n, std::string& error) {
       case SettingKind::Word:
         result = prop_->setProp(s.key, s.word);
         if (result == -1 && s.key != "errfp") {
+          const std::string near = nearest_name(s.word, option_word_names(s.key));
           error = at(plan, s.line, s.path,
-                     format(messages::kWordRejected, s.word.c_str(), option_words(s.key).c_str()));
+                     near.empty() ? format(messages::kWordRejected, s.word.c_str(),
+                                           option_words(s.key).c_str())
+                                  : format(messages::kWordRejectedNear, s.word.c_str(),
+                                           near.c_str(), option_words(s.key).c_str()));
           return false;
         }
         continue;

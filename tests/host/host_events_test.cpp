@@ -106,7 +106,7 @@ TEST_P(HostEventFaults, EndTheRunWithOneLine) {
 
 const BadEvents bad_events[] = {
     {"UnknownKey", "[events]\nroot = \"problem.RootFunctions\"\n", "",
-     "run.toml:10: events.root: unknown key"},
+     "run.toml:10: events.root: unknown key; did you mean roots?"},
     {"NotAPortName", "[events]\nroots = \"RootFunctions\"\n", "",
      "run.toml:10: events.roots: expected \"instance.port\""},
     {"TerminalNotABoolean", "[events]\nroots = \"problem.RootFunctions\"\nterminal = 1\n", "",

@@ -40,7 +40,8 @@ std::string kinetics(const std::string& solver, const std::string& after = "") {
 struct LineCase {
   const char* name;
   std::string run_file;
-  std::string err;
+  std::string err;          // the host's line, without "halvane-host: "
+  std::string before = "";  // a component's own line before it
 };
 
 void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
@@ -52,7 +53,7 @@ TEST_P(HostLine, IsTheWholeOfStandardError) {
   dir.write("run.toml", GetParam().run_file);
   const HostRun run = host_test::run_host({"run.toml"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "halvane-host: " + GetParam().err + "\n");
+  EXPECT_EQ(run.err, GetParam().before + "halvane-host: " + GetParam().err + "\n");
 }
 
 // A failed solve repeats the integrator's own line, which it wrote on
@@ -73,6 +74,29 @@ const LineCase failed_solves[] = {
      "said: CVode: not finite: the state at the time reached, t = 0: its component 1 is -nan."},
 };
 INSTANTIATE_TEST_SUITE_P(FailedSolve, HostLine, ::testing::ValuesIn(failed_solves),
+                         [](const ::testing::TestParamInfo<LineCase>& info) {
+                           return info.param.name;
+                         });
+
+// An unknown key or word a slip away from a known one names it; the keys and
+// words are the schema's for [solver], the reader's own elsewhere.
+const LineCase near_names[] = {
+    {"TopLevelKey", "solvr = 1\n", "run.toml:1: solvr: unknown key; did you mean solver?"},
+    {"SolverKeyInAnotherCase", kinetics("RelTol = 1.0e-4\n"),
+     "run.toml:13: solver.RelTol: unknown key; did you mean reltol?"},
+    {"OutputKey", "[output]\ntime = [1.0]\n",
+     "run.toml:2: output.time: unknown key; did you mean times?"},
+    {"SwappedLettersInASeries", "[output]\nlinear = { frist = 1.0, step = 1.0, count = 2 }\n",
+     "run.toml:2: output.linear.frist: unknown key; did you mean first?"},
+    {"InitialKey", "[initial]\natl = 1.0\n",
+     "run.toml:2: initial.atl: unknown key; did you mean atol?"},
+    {"NothingNear", "[solver]\nzzzzzz = 1\n", "run.toml:2: solver.zzzzzz: unknown key"},
+    {"OptionWord", kinetics("itask = \"NORMAL_TSOTP\"\ntstop = 1.0\n"),
+     "run.toml:13: solver.itask: the solver rejected \"NORMAL_TSOTP\"; did you mean "
+     "\"NORMAL_TSTOP\"? The words are NORMAL, ONE_STEP, NORMAL_TSTOP, ONE_STEP_TSTOP",
+     "Not a valid CVODE mode.  Marking the component unusable.\n"},
+};
+INSTANTIATE_TEST_SUITE_P(NearName, HostLine, ::testing::ValuesIn(near_names),
                          [](const ::testing::TestParamInfo<LineCase>& info) {
                            return info.param.name;
                          });
