@@ -38,11 +38,11 @@ bool stops_at_a_stop_time(const RunPlan& plan) {
 }
 
 // An ensemble's cells, or the set-up solver to every output time.
-bool integrate(const RunPlan& plan, Assembly& assembly, SolverSetup& setup, OutputLoop& loop,
-               OutputFile& csv, std::string& error) {
+bool integrate(const RunPlan& plan, const RunOptions& options, Assembly& assembly,
+               SolverSetup& setup, OutputLoop& loop, OutputFile& csv, std::string& error) {
   if (plan.ensemble_cells > 0) {
     return run_ensemble({plan, assembly.solver(), assembly.problem(), setup.prop(),
-                         assembly.parallel(), csv, setup.y0(), setup.atol()},
+                         assembly.parallel(), csv, setup.y0(), setup.atol(), options.progress},
                         assembly.solver_set_up, error);
   }
   // A setup that fails on one rank stops every rank before the first solve.
@@ -115,7 +115,7 @@ int run_once(const RunOptions& options) {
   if (!agreed(opened)) return report(error);
 
   const bool ok = agreed(assembly.assemble(error)) && agreed(setup.configure(error)) &&
-                  agreed(integrate(plan, assembly, setup, loop, csv, error));
+                  agreed(integrate(plan, options, assembly, setup, loop, csv, error));
   assembly.teardown();
   if (!ok) return report(error);
 

@@ -204,6 +204,16 @@ inline constexpr char kProgress[] = "\r%s: output %d of %d, t = %g";
 // Standard error elsewhere, with --progress: the same, and the seconds since the start.
 inline constexpr char kProgressLine[] = "%s: output %d of %d, t = %g, %.0f s\n";
 
+// An ensemble's progress: cells done, cells in all.
+inline constexpr char kCells[] = "cell %ld of %ld done";
+// Over ranks, from the rank that writes: its cells done, its share, cells in
+// all, ranks.
+inline constexpr char kCellsOnRanks[] = "rank 0: cell %ld of its %ld done (%ld cells over %d ranks)";
+// On a terminal, then with --progress elsewhere: one of the two above, the
+// seconds since the start.
+inline constexpr char kCellsProgress[] = "\r%s: %s, %.0f s";
+inline constexpr char kCellsProgressLine[] = "%s: %s, %.0f s\n";
+
 }  // namespace messages
 
 // The message `format` with its arguments filled in, by the framework's formatter.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "host/ensemble/ensemble_messages.h"
 #include "host/integration/ResultNames.h"
 #include "host/messages.h"
+#include "host/outputs/Progress.h"
 
 namespace host {
 
@@ -104,8 +106,16 @@ bool run_ensemble(const EnsembleRun& run, bool& set_up, std::string& error) {
   long first = 0, count = 0;
   share_of(cells, rank, size, first, count);
   std::vector<double> finals(ok ? static_cast<size_t>(count) * n : 0);
-  for (long c = 0; ok && c < count; ++c) {
-    ok = integrate_cell(run, first + c, n, set_up, &finals[c * n], error);
+  {
+    // The writing rank's progress through its own share.
+    std::unique_ptr<Progress> progress;
+    if (rank == 0) {
+      progress = std::make_unique<Progress>(Progress::for_cells(cells, count, size, run.progress));
+    }
+    for (long c = 0; ok && c < count; ++c) {
+      ok = integrate_cell(run, first + c, n, set_up, &finals[c * n], error);
+      if (ok && progress) progress->update_cells(c + 1);
+    }
   }
   // The reports of one rank only.
   if (rank != 0) run.prop->setProp("PrintStats", 0);

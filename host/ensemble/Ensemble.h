@@ -27,6 +27,7 @@ struct EnsembleRun {
   // Every cell's initial values and tolerances (the problem's, or the run file's).
   std::vector<double>& y0;
   std::vector<double>& atol;
+  bool progress = false;  // --progress: lines also when standard error is no terminal
 };
 
 // False, with the message on the rank that is to report it, when a cell

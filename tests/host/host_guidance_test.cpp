@@ -3,10 +3,13 @@
 // whole of what the host wrote.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "host/outputs/Progress.h"
 #include "host_process.h"
+#include "support/captured_output.h"
 
 namespace {
 
@@ -124,6 +127,32 @@ TEST(HostGuidance, AStopTimeWithoutAStopTimeTaskIsOneWarningAndTheRunGoesOn) {
             "only \"NORMAL_TSTOP\" and \"ONE_STEP_TSTOP\" stop there; the run goes on to the last "
             "output time\n");
   EXPECT_NE(run.out.find("  4.0000e+00  9.0551e-01"), std::string::npos) << run.out;
+}
+
+// An ensemble's progress lines (--progress, standard error a file): cells
+// done of all; over ranks, the writing rank's own share, said as such.
+TEST(HostGuidance, AnEnsemblesProgressCountsCells) {
+  const CapturedOutput serial = capture_output([] {
+    host::Progress progress =
+        host::Progress::for_cells(1000, 1000, 1, true, std::chrono::milliseconds(0));
+    progress.update_cells(1);
+    progress.update_cells(2);
+  });
+  EXPECT_EQ(serial.err,
+            "halvane-host: cell 1 of 1000 done, 0 s\nhalvane-host: cell 2 of 1000 done, 0 s\n");
+  const CapturedOutput ranks = capture_output([] {
+    host::Progress progress =
+        host::Progress::for_cells(1000, 250, 4, true, std::chrono::milliseconds(0));
+    progress.update_cells(7);
+  });
+  EXPECT_EQ(ranks.err,
+            "halvane-host: rank 0: cell 7 of its 250 done (1000 cells over 4 ranks), 0 s\n");
+  const CapturedOutput not_asked = capture_output([] {
+    host::Progress progress =
+        host::Progress::for_cells(1000, 1000, 1, false, std::chrono::milliseconds(0));
+    progress.update_cells(1);
+  });
+  EXPECT_EQ(not_asked.err, "");
 }
 
 }  // namespace
