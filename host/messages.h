@@ -208,7 +208,8 @@ inline constexpr char kProgressLine[] = "%s: output %d of %d, t = %g, %.0f s\n";
 inline constexpr char kCells[] = "cell %ld of %ld done";
 // Over ranks, from the rank that writes: its cells done, its share, cells in
 // all, ranks.
-inline constexpr char kCellsOnRanks[] = "rank 0: cell %ld of its %ld done (%ld cells over %d ranks)";
+inline constexpr char kCellsOnRanks[] =
+    "rank 0: cell %ld of its %ld done (%ld cells over %d ranks)";
 // On a terminal, then with --progress elsewhere: one of the two above, the
 // seconds since the start.
 inline constexpr char kCellsProgress[] = "\r%s: %s, %.0f s";

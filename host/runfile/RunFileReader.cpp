@@ -417,7 +417,8 @@ class Checker {
         plan.derivative = static_cast<int>(order);
       } else {
         return unknown(key, path,
-                       {"times", "geometric", "linear", "window_start", "derivative", "plot_times"});
+                       {"times", "geometric", "linear", "window_start", "derivative",
+                        "plot_times"});
       }
     }
     if (!series_given) return fail(plan.output_line, "output", messages::kNeedSeries);
