@@ -81,6 +81,11 @@ inline constexpr char kRootInitNullG[] = "CVodeRootInit: g = NULL illegal.";
 inline constexpr char kRootInitNoMemory[] = "CVodeRootInit: a memory request failed.";
 inline constexpr char kRootInfoNoRoots[] = "CVodeGetRootInfo: no root functions were given.";
 inline constexpr char kRootInfoNull[] = "CVodeGetRootInfo: rootsfound = NULL illegal.";
+// A stop time behind where the steps have gone: the stop time, the end of
+// the last step (both on the integrator's own axis).
+inline constexpr char kStopTimeBehindTheSteps[] =
+    "CVode: the stop time %g is behind the integrator's own time %g, where its last step "
+    "ended (which may lie past the time the last call returned); give one ahead of it.";
 inline constexpr char kStopTimeNotFinite[] = "CVodeSetStopTime: tstop is not a finite number.";
 inline constexpr char kCVodeNoStopTime[] =
     "CVode: itask NORMAL_TSTOP or ONE_STEP_TSTOP needs a stop time.";

@@ -80,6 +80,20 @@ bool with_stop_time(int itask) { return itask == NORMAL_TSTOP || itask == ONE_ST
 // tout, where it never takes effect. False when SUNDIALS refused the stop time.
 bool set_sundials_stop_time(IntegratorRecord& r, double tout, int itask) {
   if (with_stop_time(itask)) {
+    // SUNDIALS' refusal names its "current t": the end of its last step,
+    // which may lie past the time the last call returned (an output is
+    // interpolated back from there). Say so in the layer's words instead.
+    long steps = 0;
+    sunrealtype now = 0.0, h = 0.0;
+    CVodeGetNumSteps(r.cvode, &steps);
+    CVodeGetCurrentTime(r.cvode, &now);
+    CVodeGetCurrentStep(r.cvode, &h);
+    if (steps > 0 && (r.stop_time - now) * h < 0.0) {
+      char line[320];
+      std::snprintf(line, sizeof line, messages::kStopTimeBehindTheSteps, r.stop_time, now);
+      detail::write_line(detail::message_file(r), line);
+      return false;
+    }
     if (::CVodeSetStopTime(r.cvode, r.stop_time) != CV_SUCCESS) return false;
     r.sundials_stop_time_set = true;
   } else if (r.sundials_stop_time_set) {

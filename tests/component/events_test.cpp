@@ -358,10 +358,11 @@ TEST_F(Events, AStopTimeBehindTheTimeReachedIsIllegalInput) {
   double* ropt = nullptr;
   int length = 0;
   h.props().getProp("ropt", ropt, &length);
-  char expected[200];
+  char expected[240];
   std::snprintf(expected, sizeof expected,
-                "[CVODE ERROR] CVodeSetStopTime: The value tstop = 0.5 is behind current t = %g in "
-                "the direction of integration.\n",
+                "CVode: the stop time 0.5 is behind the integrator's own time %g, where its last "
+                "step ended (which may lie past the time the last call returned); give one ahead "
+                "of it.\n",
                 ropt[5]);
   EXPECT_EQ(file_contents(errfile), expected);
 }
