@@ -42,7 +42,8 @@ bool integrate(const RunPlan& plan, const RunOptions& options, Assembly& assembl
                SolverSetup& setup, OutputLoop& loop, OutputFile& csv, std::string& error) {
   if (plan.ensemble_cells > 0) {
     return run_ensemble({plan, assembly.solver(), assembly.problem(), setup.prop(),
-                         assembly.parallel(), csv, setup.y0(), setup.atol(), options.progress},
+                         assembly.parallel(), csv, setup.y0(), setup.atol(), options.progress,
+                         setup.error_file()},
                         assembly.solver_set_up, error);
   }
   // A setup that fails on one rank stops every rank before the first solve.

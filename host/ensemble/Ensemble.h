@@ -28,6 +28,7 @@ struct EnsembleRun {
   std::vector<double>& y0;
   std::vector<double>& atol;
   bool progress = false;  // --progress: lines also when standard error is no terminal
+  std::string error_file = "";  // errfp: where the integrator writes its lines; empty for stdout
 };
 
 // False, with the message on the rank that is to report it, when a cell

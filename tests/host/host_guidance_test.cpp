@@ -76,6 +76,19 @@ const LineCase failed_solves[] = {
      "check the initial values and the problem's f, Jacobian or preconditioner; the integrator "
      "said: CVode: not finite: the state at the time reached, t = 0: its component 1 is -nan."},
 };
+// An ensemble's cells repeat the integrator's line as a single run does.
+const LineCase failed_cells[] = {
+    {"SetupRefused", kinetics("itol = \"SS\"\nabstol = -1.0\n", "[ensemble]\ncells = 3\n"),
+     "cell 0: setup returned -1: CVodeMalloc: abstol has a negative component."},
+    {"SolveFails", kinetics("iopt.MXSTEP = 5\n", "[ensemble]\ncells = 3\n"),
+     "cell 0: solve to t = 0.4: -3 TOO_MUCH_WORK: more than MXSTEP steps before t = 0.4; raise "
+     "[solver.iopt] MXSTEP; the integrator said: [CVODE ERROR] CVode: At t = 9.15049e-07, "
+     "mxstep steps taken before reaching tout."},
+};
+INSTANTIATE_TEST_SUITE_P(FailedCell, HostLine, ::testing::ValuesIn(failed_cells),
+                         [](const ::testing::TestParamInfo<LineCase>& info) {
+                           return info.param.name;
+                         });
 INSTANTIATE_TEST_SUITE_P(FailedSolve, HostLine, ::testing::ValuesIn(failed_solves),
                          [](const ::testing::TestParamInfo<LineCase>& info) {
                            return info.param.name;
