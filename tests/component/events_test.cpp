@@ -254,6 +254,7 @@ TEST_F(Events, RootFunctionsSeeTheCallersTimeInAWindow) {
   EXPECT_EQ(h.port->solve(100.0, 101.0), 2);
   EXPECT_GT(problem->g_times.front(), 99.0);
   EXPECT_NEAR(h.port->get_t(), 0.26391, 1e-4);  // on the integrator's axis
+  EXPECT_EQ(problem->g_user_data, &f_user);      // setup's f_data, as f receives it
 }
 
 // Each bad input: solve's result and the one line on the error file.
