@@ -1,6 +1,7 @@
 // CVode and CVodeDky with the classic tasks and results.
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include <cvode/cvode.h>
 
@@ -152,7 +153,13 @@ void report_not_finite(IntegratorRecord& r, double reached, N_Vector y) {
   if (r.f == nullptr || r.machEnv != nullptr) return;
   N_Vector ydot = ::N_VClone(y);
   if (ydot == nullptr) return;
-  r.f(r.N, reached, y, ydot, r.f_data);
+  // An exception from f waits, as one from the steps' own calls does, for
+  // the caller to receive it.
+  try {
+    r.f(r.N, reached, y, ydot, r.f_data);
+  } catch (...) {
+    r.pending = std::current_exception();
+  }
   const long in_f = r.pending ? -1 : first_not_finite(ydot);
   if (in_f >= 0) write_not_finite(r, messages::kRhsNotFinite, reached, ydot, in_f);
   ::N_VDestroy(ydot);
