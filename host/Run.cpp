@@ -40,11 +40,13 @@ bool stops_at_a_stop_time(const RunPlan& plan) {
 
 // An ensemble's cells, or the set-up solver to every output time.
 // `finals` (when not null) receives an ensemble's final states, for the plot.
-bool integrate(const RunPlan& plan, Assembly& assembly, SolverSetup& setup, OutputLoop& loop,
-               OutputFile& csv, std::vector<double>* finals, std::string& error) {
+bool integrate(const RunPlan& plan, const RunOptions& options, Assembly& assembly,
+               SolverSetup& setup, OutputLoop& loop, OutputFile& csv, std::vector<double>* finals,
+               std::string& error) {
   if (plan.ensemble_cells > 0) {
     return run_ensemble({plan, assembly.solver(), assembly.problem(), setup.prop(),
-                         assembly.parallel(), csv, setup.y0(), setup.atol(), finals},
+                         assembly.parallel(), csv, setup.y0(), setup.atol(), options.progress,
+                         setup.error_file(), finals},
                         assembly.solver_set_up, error);
   }
   // A setup that fails on one rank stops every rank before the first solve.
@@ -115,7 +117,7 @@ int run_once(const RunOptions& options) {
 
   std::vector<double> finals;
   const bool ok = agreed(assembly.assemble(error)) && agreed(setup.configure(error)) &&
-                  agreed(integrate(plan, assembly, setup, loop, csv,
+                  agreed(integrate(plan, options, assembly, setup, loop, csv,
                                    picture.is_open() ? &finals : nullptr, error));
   assembly.teardown();
   if (!ok) return report(error);

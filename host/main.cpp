@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/Run.h"
+#include "host/assembly/LibraryPaths.h"
 #include "host/messages.h"
 #include "host/parallel/Parallel.h"
 
@@ -25,7 +26,11 @@ int main(int argc, char** argv) {
       "Exit status: 0 when the run completed; 1 when the run file or the run failed; 2 when "
       "the command line is wrong (an unknown option, no RUNFILE, an output that is the run file "
       "or another output, a plot name not ending in .svg, .png or .pdf). Either failure is one "
-      "line on standard error.");
+      "line on standard error.\n\nDocuments, in " +
+      host::documentation_directory() +
+      ": properties.md, every solver property with its default, range and words, the iopt and "
+      "ropt entries and every result; mpi.md, runs under mpirun; hdf5-output.md, the --h5 "
+      "file's layout.");
   app.add_option("RUNFILE", options.run_file, "the run file (TOML)")->required();
   app.add_option("--csv", options.csv_path, "write the trajectory, every component, as CSV")
       ->type_name("FILE");

@@ -43,6 +43,8 @@ inline constexpr char kBooleanOrInteger[] = "a boolean or an integer";
 
 // Texts after the key.
 inline constexpr char kUnknownKey[] = "unknown key";
+// the known key nearest the one given
+inline constexpr char kUnknownKeyNear[] = "unknown key; did you mean %s?";
 inline constexpr char kMissingValue[] = "missing value";
 // expected kind, kind found
 inline constexpr char kWrongType[] = "expected %s, got %s";
@@ -65,6 +67,9 @@ inline constexpr char kTooManyPlotTimes[] = "expected at most %d times";
 inline constexpr char kDerivativeOrder[] = "expected an order of at least 1";
 // word, the words the key takes
 inline constexpr char kWordRejected[] = "the solver rejected \"%s\"; the words are %s";
+// word, the word nearest it, the words the key takes
+inline constexpr char kWordRejectedNear[] =
+    "the solver rejected \"%s\"; did you mean \"%s\"? The words are %s";
 inline constexpr char kProblemUnknownKey[] = "the problem does not know this entry";
 inline constexpr char kProblemRejected[] = "the problem rejected this value";
 inline constexpr char kNoProblemSetup[] = "needs \"host.ProblemSetup\" connected to the problem";
@@ -76,6 +81,10 @@ inline constexpr char kNeedN[] = "missing value (no \"host.ProblemSetup\" gives 
 inline constexpr char kNotConnected[] = "not connected";
 // linear-solver word, instance, uses port
 inline constexpr char kSolverPortNotConnected[] = "\"%s\" needs \"%s.%s\" connected";
+// A tstop without a stop-time task, which the run ignores: the itask word in force.
+inline constexpr char kStopTimeWithoutTask[] =
+    "warning: no effect with itask = \"%s\": only \"NORMAL_TSTOP\" and \"ONE_STEP_TSTOP\" stop "
+    "there; the run goes on to the last output time";
 // The solver instance's property store refused a value the host checked already.
 inline constexpr char kStoreRefused[] = "the solver's property store refused this value";
 
@@ -100,6 +109,16 @@ inline constexpr char kSetupFailedSilently[] = "setup returned %d";
 inline constexpr char kSolveFailed[] = "solve to t = %g: %s";
 // window start, time, the named result
 inline constexpr char kWindowSolveFailed[] = "solve over [%g, %g]: %s";
+// The named result of a failed solve, the line the integrator wrote for it.
+inline constexpr char kIntegratorSaid[] = "%s; the integrator said: %s";
+// The advice of a failed solve whose integrator line says it met a value
+// that is not a finite number, in place of its result's own.
+inline constexpr char kNotFiniteAdvice[] =
+    "a value that is not a finite number stopped the steps; check the initial values and the "
+    "problem's f, Jacobian or preconditioner";
+// The line that heads the solver's report after a failed solve, which
+// follows the integrator's own line.
+inline constexpr char kSolverErrorReport[] = "Error Statistics..";
 // time, order, the named result
 inline constexpr char kDerivativeFailed[] = "D_k(%g, %d): %s";
 
@@ -116,7 +135,7 @@ struct NamedResult {
 };
 inline constexpr NamedResult kSolveResults[] = {
     {"CVODE_NO_MEM", "no integrator, or memory ran out"},
-    {"ILL_INPUT", "an input was illegal; the integrator's own line says which"},
+    {"ILL_INPUT", "an input was illegal"},
     {"TOO_MUCH_WORK", "more than MXSTEP steps before t = %g; raise [solver.iopt] MXSTEP"},
     {"TOO_MUCH_ACC",
      "more accuracy asked for than the arithmetic gives before t = %g; raise reltol or the "
@@ -133,8 +152,7 @@ inline constexpr NamedResult kSolveResults[] = {
      "the linear solve (the preconditioner solve) failed without recovery before t = %g"},
     {"UNUSABLE", "the solver is unusable: an option word it loaded as a default was rejected"},
     {"RTFUNC_FAILURE",
-     "a root function failed, or gave a value that is not a number, before t = %g; the "
-     "integrator's own line says which"},
+     "a root function failed, or gave a value that is not a number, before t = %g"},
 };
 // The results of D_k, by their negated value, with the order where %d stands.
 inline constexpr NamedResult kDerivativeResults[] = {
@@ -205,6 +223,17 @@ inline constexpr char kSummaryNote[] =
 inline constexpr char kProgress[] = "\r%s: output %d of %d, t = %g";
 // Standard error elsewhere, with --progress: the same, and the seconds since the start.
 inline constexpr char kProgressLine[] = "%s: output %d of %d, t = %g, %.0f s\n";
+
+// An ensemble's progress: cells done, cells in all.
+inline constexpr char kCells[] = "cell %ld of %ld done";
+// Over ranks, from the rank that writes: its cells done, its share, cells in
+// all, ranks.
+inline constexpr char kCellsOnRanks[] =
+    "rank 0: cell %ld of its %ld done (%ld cells over %d ranks)";
+// On a terminal, then with --progress elsewhere: one of the two above, the
+// seconds since the start.
+inline constexpr char kCellsProgress[] = "\r%s: %s, %.0f s";
+inline constexpr char kCellsProgressLine[] = "%s: %s, %.0f s\n";
 
 }  // namespace messages
 

@@ -92,6 +92,11 @@ inline constexpr char kRootInitNullG[] = "CVodeRootInit: g = NULL illegal.";
 inline constexpr char kRootInitNoMemory[] = "CVodeRootInit: a memory request failed.";
 inline constexpr char kRootInfoNoRoots[] = "CVodeGetRootInfo: no root functions were given.";
 inline constexpr char kRootInfoNull[] = "CVodeGetRootInfo: rootsfound = NULL illegal.";
+// A stop time behind where the steps have gone: the stop time, the end of
+// the last step (both on the integrator's own axis).
+inline constexpr char kStopTimeBehindTheSteps[] =
+    "CVode: the stop time %g is behind the integrator's own time %g, where its last step "
+    "ended (which may lie past the time the last call returned); give one ahead of it.";
 inline constexpr char kStopTimeNotFinite[] = "CVodeSetStopTime: tstop is not a finite number.";
 inline constexpr char kCVodeNoStopTime[] =
     "CVode: itask NORMAL_TSTOP or ONE_STEP_TSTOP needs a stop time.";
@@ -106,6 +111,17 @@ inline constexpr char kSpbcgNoMemory[] = "CVSpbcg: a memory request failed.";
 inline constexpr char kSptfqmrNoMemory[] = "CVSptfqmr: a memory request failed.";
 inline constexpr char kSpfgmrNoMemory[] = "CVSpfgmr: a memory request failed.";
 inline constexpr char kPcgNoMemory[] = "CVPcg: a memory request failed.";
+
+// After steps that failed (TOO_MUCH_WORK, ERR_FAILURE, CONV_FAILURE), a value
+// that is not a finite number: in the state reached, or in f there. Drivers
+// may tell either line by its start, kNotFiniteStart. The time reached, the
+// component (from 1), its value.
+inline constexpr char kNotFiniteStart[] = "CVode: not finite: ";
+inline constexpr char kStateNotFinite[] =
+    "CVode: not finite: the state at the time reached, t = %g: its component %ld is %g.";
+inline constexpr char kRhsNotFinite[] =
+    "CVode: not finite: the right-hand side f(t, y) at the time reached, t = %g, from a finite "
+    "state: its component %ld is %g.";
 
 // One SUNDIALS message: "[<module> ERROR] <function>: <text>" ("WARNING" for warnings).
 inline constexpr char kSundialsLineFormat[] = "[%s %s] %s: %s\n";

@@ -1,5 +1,7 @@
 // CVode and CVodeDky with the classic tasks and results.
 #include <cmath>
+#include <cstdio>
+#include <exception>
 
 #include <cvode/cvode.h>
 
@@ -80,6 +82,20 @@ bool with_stop_time(int itask) { return itask == NORMAL_TSTOP || itask == ONE_ST
 // tout, where it never takes effect. False when SUNDIALS refused the stop time.
 bool set_sundials_stop_time(IntegratorRecord& r, double tout, int itask) {
   if (with_stop_time(itask)) {
+    // SUNDIALS' refusal names its "current t": the end of its last step,
+    // which may lie past the time the last call returned (an output is
+    // interpolated back from there). Say so in the layer's words instead.
+    long steps = 0;
+    sunrealtype now = 0.0, h = 0.0;
+    CVodeGetNumSteps(r.cvode, &steps);
+    CVodeGetCurrentTime(r.cvode, &now);
+    CVodeGetCurrentStep(r.cvode, &h);
+    if (steps > 0 && (r.stop_time - now) * h < 0.0) {
+      char line[320];
+      std::snprintf(line, sizeof line, messages::kStopTimeBehindTheSteps, r.stop_time, now);
+      detail::write_line(detail::message_file(r), line);
+      return false;
+    }
     if (::CVodeSetStopTime(r.cvode, r.stop_time) != CV_SUCCESS) return false;
     r.sundials_stop_time_set = true;
   } else if (r.sundials_stop_time_set) {
@@ -105,6 +121,49 @@ int classic_dky_result(int flag) {
     default:
       return DKY_NO_MEM;
   }
+}
+
+// The first component of v that is not finite, from 0; -1 when all are.
+long first_not_finite(N_Vector v) {
+  const long n = N_VLength(v);
+  const double* values = N_VData(v);
+  for (long i = 0; i < n; ++i) {
+    if (!std::isfinite(values[i])) return i;
+  }
+  return -1;
+}
+
+void write_not_finite(IntegratorRecord& r, const char* format, double reached, N_Vector v,
+                      long at) {
+  char line[320];
+  std::snprintf(line, sizeof line, format, reached, at + 1, N_VData(v)[at]);
+  detail::write_line(detail::message_file(r), line);
+}
+
+// After steps that failed, whether a value that is not finite is to blame: in
+// the state reached, else in one evaluation of f there, made only now, so that
+// the steps pay nothing for it. Over ranks f is not evaluated: it may exchange
+// with other ranks, which need not all have come here.
+void report_not_finite(IntegratorRecord& r, double reached, N_Vector y) {
+  if (r.pending || y == nullptr) return;
+  const long in_state = first_not_finite(y);
+  if (in_state >= 0) {
+    write_not_finite(r, messages::kStateNotFinite, reached, y, in_state);
+    return;
+  }
+  if (r.f == nullptr || r.machEnv != nullptr) return;
+  N_Vector ydot = ::N_VClone(y);
+  if (ydot == nullptr) return;
+  // An exception from f waits, as one from the steps' own calls does, for
+  // the caller to receive it.
+  try {
+    r.f(r.N, reached, y, ydot, r.f_data);
+  } catch (...) {
+    r.pending = std::current_exception();
+  }
+  const long in_f = r.pending ? -1 : first_not_finite(ydot);
+  if (in_f >= 0) write_not_finite(r, messages::kRhsNotFinite, reached, ydot, in_f);
+  ::N_VDestroy(ydot);
 }
 
 }  // namespace
@@ -138,6 +197,9 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
     if (flag == CV_TSTOP_RETURN) r.sundials_stop_time_set = false;
     result = classic_result(flag);
     if (t) *t = reached;
+    if (result == TOO_MUCH_WORK || result == ERR_FAILURE || result == CONV_FAILURE) {
+      report_not_finite(r, reached, yout);
+    }
   }
   detail::write_general_statistics(r);
   detail::write_linear_solver_statistics(r);

@@ -12,6 +12,8 @@ class NEO_API RootPort : public virtual neo::cca::Port {
   // The number of root functions; asked once by every setup.
   virtual int nrtfn() = 0;
   // Writes g_i(t, y) into gout (length nrtfn). 0 on success; anything else
-  // stops the integration with a failure.
+  // stops the integration with a failure. t is in the caller's time (with a
+  // window, plus its t_start), as for f; f_data is the f_data given to setup.
+  // A root's get_t, like every get_t, is on the integrator's own axis.
   virtual int g(int N, double t, cca_vec* y, cca_vec* gout, void* f_data) = 0;
 };

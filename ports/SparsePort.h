@@ -17,7 +17,8 @@ class NEO_API SparsePort : public virtual neo::cca::Port {
   virtual long Sparse_nnz(int N) = 0;
   // Writes the pattern: row_starts (N + 1 entries: 0, then where each row's
   // entries end) and columns (the column of each entry, rising within a row,
-  // each in 0..N-1). Include the diagonal, which the Newton matrix needs.
+  // each in 0..N-1). The diagonal may be left out where df/dy has none:
+  // SUNDIALS adds it when it forms the Newton matrix I - gamma J.
   virtual void Sparse_pattern(int N, long nnz, long* row_starts, long* columns) = 0;
   // Writes the values of J = df/dy(t, y): SUNDIALS' compressed-sparse-row
   // matrix with the pattern already in place and every value zero, entry k of

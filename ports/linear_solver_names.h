@@ -204,6 +204,13 @@ struct List {
     with_code(code, [&](auto row) { name = decltype(row)::port_name; });
     return name;
   }
+  // Whether the solver of a code declares its uses port only when a driver
+  // asks for it; false for a code no row has.
+  static bool on_request_of(int code) {
+    bool on_request = false;
+    with_code(code, [&](auto row) { on_request = decltype(row)::on_request; });
+    return on_request;
+  }
   // Every code with its word, as "0 DENSE, 1 BAND, ...".
   static std::string codes_and_words() {
     std::string list;

@@ -2,7 +2,9 @@
 # The main job, from a fresh machine: install what is missing, build
 # (optimised), and run an example through halvane-host. It prints the table of
 # t, the solution and its max norm, then the solver's statistics, and writes
-# the trajectory to OUTDIR/NAME.csv and its plot to OUTDIR/NAME.svg.
+# the trajectory to OUTDIR/NAME.csv and its plot to OUTDIR/NAME.svg (an
+# ensemble, which has no trajectory, writes its cells' final states to
+# OUTDIR/NAME.csv and no plot).
 #
 #   scripts/run-example.sh [RUNFILE [OUTDIR]]
 #   scripts/run-example.sh                 # the stiff-kinetics example, into out/
@@ -10,6 +12,9 @@
 #
 # RUNFILE and OUTDIR (default: out) are taken relative to the directory the
 # script is run from, wherever the script itself lies.
+#
+# HALVANE_EXAMPLE_HOST=PROGRAM runs that halvane-host instead, without
+# installing or building anything (the test suite runs the script so).
 set -euo pipefail
 here=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,11 +39,22 @@ if [ ! -r "$run_file" ]; then
 fi
 
 cd "$root"
-scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j "$(nproc)" \
-  --target halvane-host halvane kinetics advdiff diurnal decay >/dev/null
+host=${HALVANE_EXAMPLE_HOST:-}
+if [ -z "$host" ]; then
+  scripts/install-deps.sh
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # halvane_examples: every example component.
+  cmake --build build/release -j "$(nproc)" \
+    --target halvane-host halvane halvane_examples >/dev/null
+  host=build/release/bin/halvane-host
+fi
 
 mkdir -p "$out_dir"
-build/release/bin/halvane-host "$run_file" --csv "$out_dir/$name.csv" --plot "$out_dir/$name.svg"
-echo "Wrote $out_dir/$name.csv and $out_dir/$name.svg."
+# The host refuses --plot for an ensemble: its cells have no trajectory.
+if grep -Eq '^[[:space:]]*\[[[:space:]]*ensemble[[:space:]]*\]' "$run_file"; then
+  "$host" "$run_file" --csv "$out_dir/$name.csv"
+  echo "Wrote $out_dir/$name.csv (an ensemble: no plot)."
+else
+  "$host" "$run_file" --csv "$out_dir/$name.csv" --plot "$out_dir/$name.svg"
+  echo "Wrote $out_dir/$name.csv and $out_dir/$name.svg."
+fi

@@ -100,15 +100,29 @@ class DiurnalKinetics : public neo::cca::Component,
     }
     const int px = size / py;
     model.set_partition(px, py, rank % px, rank / px);
-    // Every rank needs a block of at least one point.
-    if (!model.partition_fits()) return -1;
+    // Every rank needs a block of at least one point. The port's -1 says
+    // only that it cannot; rank 0 says why, once.
+    if (!model.partition_fits()) {
+      if (rank == 0) {
+        std::fprintf(stderr,
+                     "DiurnalKinetics: a %d x %d grid cannot be cut into %d x %d blocks of at "
+                     "least one point each; give more points (mx, my) or fewer ranks\n",
+                     model.points_x(), model.points_y(), px, py);
+      }
+      return -1;
+    }
     halo.attach(MPI_Comm_f2c(static_cast<MPI_Fint>(comm)), px, py, rank % px, rank / px);
     distributed = true;
     return 0;
 #else
     (void)comm;
-    (void)rank;
-    return size == 1 ? 0 : -1;
+    if (size == 1) return 0;
+    if (rank == 0) {
+      std::fprintf(stderr,
+                   "DiurnalKinetics: built without MPI, it runs on one rank only; build it with "
+                   "diurnal_halo.cpp and MPI (see examples/diurnal/CMakeLists.txt)\n");
+    }
+    return -1;
 #endif
   }
   long global_N() override { return model.size(); }

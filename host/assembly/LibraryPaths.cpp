@@ -60,4 +60,14 @@ std::vector<std::string> library_directories(const std::vector<std::string>& fro
   return directories;
 }
 
+std::string documentation_directory() {
+  const std::string bin = executable_directory();
+  if (!bin.empty()) {
+    char resolved[PATH_MAX];
+    const std::string docs = bin + "/../" HALVANE_INSTALL_DOCDIR;
+    if (realpath(docs.c_str(), resolved) != nullptr) return resolved;
+  }
+  return HALVANE_SOURCE_DOCDIR;
+}
+
 }  // namespace host

@@ -18,4 +18,9 @@ std::string resolve_library(const std::string& name, const std::string& run_file
 // install's library directory there, when it has another name: lib64, ...).
 std::vector<std::string> library_directories(const std::vector<std::string>& from_options);
 
+// Where the documents (properties.md, mpi.md, ...) are: share/doc/halvane
+// beside the executable's bin/ in an install, else the source tree's docs/
+// for a host run from its build tree.
+std::string documentation_directory();
+
 }  // namespace host

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "host/ensemble/ensemble_messages.h"
 #include "host/integration/ResultNames.h"
 #include "host/messages.h"
+#include "host/outputs/Progress.h"
+#include "host/setup/SetupReason.h"
+#include "integrator/messages.h"
 
 namespace host {
 
@@ -22,8 +26,10 @@ void share_of(long cells, int rank, int size, long& first, long& count) {
 }
 
 // The final state of one cell, into `final_state`; false with a message.
+// `reason` catches what the integrator writes while the cell is set up and
+// solved (one catch per cell, not per solve: cells are many and short).
 bool integrate_cell(const EnsembleRun& run, long cell, int n, bool& set_up, double* final_state,
-                    std::string& error) {
+                    SetupReason& reason, std::string& error) {
   const RunPlan& plan = run.plan;
   if (run.problem->configure("cell", static_cast<double>(cell)) != 0) {
     error = at(plan, plan.ensemble_line, "ensemble.cells",
@@ -31,23 +37,31 @@ bool integrate_cell(const EnsembleRun& run, long cell, int n, bool& set_up, doub
     return false;
   }
   // Setup again without free: the same vectors, a new integrator.
+  reason.begin(run.error_file);
   const int result = run.solver->setup(run.y0.data(), run.atol.data(), nullptr, nullptr);
   set_up = true;
   if (result != 0) {
-    error = format(messages::kEnsembleSetupFailed, cell, result);
+    const std::string why = reason.end();
+    error = why.empty() ? format(messages::kEnsembleSetupFailed, cell, result)
+                        : format(messages::kEnsembleSetupFailedWhy, cell, result, why.c_str());
     return false;
   }
   for (double tout : plan.times) {
     const int solved =
         plan.has_window ? run.solver->solve(plan.window_start, tout) : run.solver->solve(tout);
     if (solved != 0) {
-      const std::string named = solve_result(solved, tout);
+      const std::string why = reason.end(messages::kSolverErrorReport);
+      const bool not_finite = why.rfind(cvode_classic::messages::kNotFiniteStart, 0) == 0;
+      std::string named = not_finite ? solve_result(solved, messages::kNotFiniteAdvice)
+                                     : solve_result(solved, tout);
+      if (!why.empty()) named = format(messages::kIntegratorSaid, named.c_str(), why.c_str());
       error = plan.has_window ? format(messages::kEnsembleWindowSolveFailed, cell,
                                        plan.window_start, tout, named.c_str())
                               : format(messages::kEnsembleSolveFailed, cell, tout, named.c_str());
       return false;
     }
   }
+  reason.end(nullptr, false);
   double* y = nullptr;
   int length = 0;
   run.solver->get_result(y, length);
@@ -104,8 +118,17 @@ bool run_ensemble(const EnsembleRun& run, bool& set_up, std::string& error) {
   long first = 0, count = 0;
   share_of(cells, rank, size, first, count);
   std::vector<double> finals(ok ? static_cast<size_t>(count) * n : 0);
-  for (long c = 0; ok && c < count; ++c) {
-    ok = integrate_cell(run, first + c, n, set_up, &finals[c * n], error);
+  {
+    // The writing rank's progress through its own share.
+    std::unique_ptr<Progress> progress;
+    if (rank == 0) {
+      progress = std::make_unique<Progress>(Progress::for_cells(cells, count, size, run.progress));
+    }
+    SetupReason reason;
+    for (long c = 0; ok && c < count; ++c) {
+      ok = integrate_cell(run, first + c, n, set_up, &finals[c * n], reason, error);
+      if (ok && progress) progress->update_cells(c + 1);
+    }
   }
   // The reports of one rank only.
   if (rank != 0) run.prop->setProp("PrintStats", 0);

@@ -10,6 +10,8 @@ inline constexpr char kEnsembleNeedsSetup[] =
 inline constexpr char kEnsembleCellRejected[] = "the problem does not take entry \"cell\" = %ld";
 // cell, result
 inline constexpr char kEnsembleSetupFailed[] = "cell %ld: setup returned %d";
+// cell, result, the reason the integrator wrote
+inline constexpr char kEnsembleSetupFailedWhy[] = "cell %ld: setup returned %d: %s";
 // cell, time, the result named (integration/ResultNames.h)
 inline constexpr char kEnsembleSolveFailed[] = "cell %ld: solve to t = %g: %s";
 // cell, window start, time, the result named

@@ -9,6 +9,8 @@
 #include "host/messages.h"
 #include "host/outputs/Progress.h"
 #include "host/outputs/Statistics.h"
+#include "host/setup/SetupReason.h"
+#include "integrator/messages.h"
 #include "ports/ProblemShape.h"
 
 namespace host {
@@ -33,14 +35,23 @@ bool OutputLoop::run(std::string& error) {
   };
 
   double last_reached = 0.0;  // on the integrator's axis, of the last row
+  const std::string error_file = setup.error_file();
+  SetupReason reason;  // the integrator's own line, when a solve fails
   for (size_t k = 0; k < plan.times.size(); ++k) {
     const double tout = plan.times[k];
+    reason.begin(error_file);
     const int solved =
         plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
     // 1: at the stop time, 2: at a root; both successes short of tout.
     const bool stopped = solved == 1 || solved == 2;
+    const std::string why = reason.end(messages::kSolverErrorReport, solved < 0);
     if (solved != 0 && !stopped) {
-      const std::string named = solve_result(solved, tout);
+      // Steps that failed on a value that is not finite: MXSTEP or the
+      // tolerances are not what to change.
+      const bool not_finite = why.rfind(cvode_classic::messages::kNotFiniteStart, 0) == 0;
+      std::string named = not_finite ? solve_result(solved, messages::kNotFiniteAdvice)
+                                     : solve_result(solved, tout);
+      if (!why.empty()) named = format(messages::kIntegratorSaid, named.c_str(), why.c_str());
       error = plan.has_window
                   ? format(messages::kWindowSolveFailed, plan.window_start, tout, named.c_str())
                   : format(messages::kSolveFailed, tout, named.c_str());

@@ -9,6 +9,8 @@ namespace host {
 // "-3 TOO_MUCH_WORK: more than MXSTEP steps before t = 1000; raise ...", for a
 // result of solve toward the output time tout (in the caller's time).
 std::string solve_result(int result, double tout);
+// A failed solve's result with its name and `advice` instead of its own.
+std::string solve_result(int result, const char* advice);
 // The same for a result of D_k of order k.
 std::string derivative_result(int result, int order);
 

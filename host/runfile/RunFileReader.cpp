@@ -17,6 +17,7 @@
 
 #include "host/messages.h"
 #include "host/runfile/RunPlan.h"
+#include "host/runfile/NearestName.h"
 #include "host/runfile/SolverKeys.h"
 
 namespace host {
@@ -84,8 +85,13 @@ class Checker {
   bool wrong_type(const toml::node& node, const std::string& key, const char* expected) {
     return fail(line_of(node), key, format(messages::kWrongType, expected, kind_of(node)));
   }
-  bool unknown(const toml::key& key, const std::string& path) {
-    return fail(line_of(key), path, messages::kUnknownKey);
+  // An unknown key, with the known one nearest it when there is one.
+  bool unknown(const toml::key& key, const std::string& path,
+               const std::vector<std::string>& known) {
+    const std::string near = nearest_name(std::string(key.str()), known);
+    return fail(line_of(key), path,
+                near.empty() ? std::string(messages::kUnknownKey)
+                             : format(messages::kUnknownKeyNear, near.c_str()));
   }
 
   const toml::table* table(const toml::node& node, const std::string& key) {
@@ -216,7 +222,7 @@ class Checker {
       const toml::node& value = *value_ptr;
       const std::string name(index.str());
       const std::string entry_path = path + "." + name;
-      if (!known_index(key, name)) return unknown(index, entry_path);
+      if (!known_index(key, name)) return unknown(index, entry_path, index_names(key));
       SolverSetting setting;
       setting.key = key;
       setting.index = name;
@@ -250,7 +256,7 @@ class Checker {
       setting.line = line_of(key);
       switch (solver_key_type(name)) {
         case KeyType::Unknown:
-          return unknown(key, setting.path);
+          return unknown(key, setting.path, solver_key_names());
         case KeyType::Table:
           if (!indexed(name, value)) return false;
           continue;
@@ -320,7 +326,7 @@ class Checker {
       } else if (name == "atol") {
         if (!numbers(value, "initial.atol", plan.atol, true)) return false;
       } else {
-        return unknown(key, "initial." + name);
+        return unknown(key, "initial." + name, {"y", "atol"});
       }
     }
     return true;
@@ -335,7 +341,7 @@ class Checker {
     for (const auto& entry : in_file_order(*t)) {
       const toml::key& key = *entry.first;
       if (key.str() != "first" && key.str() != "count" && key.str() != ratio_key) {
-        return unknown(key, path + "." + std::string(key.str()));
+        return unknown(key, path + "." + std::string(key.str()), {"first", ratio_key, "count"});
       }
     }
     double first = 0.0, ratio = 0.0;
@@ -410,7 +416,9 @@ class Checker {
         }
         plan.derivative = static_cast<int>(order);
       } else {
-        return unknown(key, path);
+        return unknown(key, path,
+                       {"times", "geometric", "linear", "window_start", "derivative",
+                        "plot_times"});
       }
     }
     if (!series_given) return fail(plan.output_line, "output", messages::kNeedSeries);
@@ -424,7 +432,9 @@ class Checker {
     plan.ensemble_line = line_of(node);
     for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
       const toml::key& key = *key_ptr;
-      if (key.str() != "cells") return unknown(key, "ensemble." + std::string(key.str()));
+      if (key.str() != "cells") {
+        return unknown(key, "ensemble." + std::string(key.str()), {"cells"});
+      }
       const auto* cells = value_ptr->as_integer();
       if (cells == nullptr)
         return wrong_type(*value_ptr, "ensemble.cells", messages::kinds::kInteger);
@@ -458,7 +468,7 @@ class Checker {
         if (flag == nullptr) return wrong_type(value, path, messages::kinds::kBoolean);
         plan.events.terminal = flag->get();
       } else {
-        return unknown(key, path);
+        return unknown(key, path, {"roots", "terminal"});
       }
     }
     return true;
@@ -489,7 +499,9 @@ class Checker {
       else if (name == "events")
         ok = events(value);
       else
-        return unknown(key, name);
+        return unknown(key, name,
+                       {"libraries", "instances", "connections", "solver", "problem", "initial",
+                        "output", "ensemble", "events"});
       if (!ok) return false;
     }
     for (const char* required : {"libraries", "instances", "connections", "output"}) {

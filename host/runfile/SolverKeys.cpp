@@ -55,7 +55,32 @@ bool known_index(const std::string& key, const std::string& index) {
   return false;
 }
 
+std::vector<std::string> solver_key_names() {
+  std::vector<std::string> names;
+  for (const properties::PropertyKey& row : properties::kPropertySchema) {
+    if (row.run_file) names.emplace_back(row.key);
+  }
+  return names;
+}
+
+std::vector<std::string> index_names(const std::string& key) {
+  std::vector<std::string> names;
+  if (const properties::PropertyKey* row = run_file_key(key)) {
+    for (int i = 0; i < row->index_count; ++i) names.emplace_back(row->indices[i].name);
+  }
+  return names;
+}
+
+std::vector<std::string> option_word_names(const std::string& key) {
+  std::vector<std::string> names;
+  if (const properties::PropertyKey* row = properties::property_key(key)) {
+    for (int i = 0; i < row->word_count; ++i) names.emplace_back(row->words[i].word);
+  }
+  return names;
+}
+
 const char* linear_solver_port(int code) { return linear_solvers::Rows::port_name_of(code); }
+bool linear_solver_port_on_request(int code) { return linear_solvers::Rows::on_request_of(code); }
 
 const char* linear_solver_word(int code) { return linear_solvers::Rows::word_of(code); }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -26,9 +27,18 @@ bool known_index(const std::string& key, const std::string& index);
 // DIAG, ..."); empty for a key that takes no option word.
 std::string option_words(const std::string& key);
 
+// The names a run file may give, from the property schema: the [solver]
+// keys; the index names of "iopt" or "ropt"; the option words of a word key.
+std::vector<std::string> solver_key_names();
+std::vector<std::string> index_names(const std::string& key);
+std::vector<std::string> option_word_names(const std::string& key);
+
 // The uses port and the option word of a linear-solver code; null for a code
 // no solver has.
 const char* linear_solver_port(int code);
 const char* linear_solver_word(int code);
+// Whether that solver declares its uses port only when asked to (KLU's
+// "Sparse", which the host asks for when the run file connects it).
+bool linear_solver_port_on_request(int code);
 
 }  // namespace host

@@ -7,14 +7,16 @@ namespace host {
 
 namespace {
 
-// The last line of text that holds more than blanks.
-std::string last_line(const std::string& text) {
+// The last line of text that holds more than blanks, before the first line
+// that starts with `report` (when given).
+std::string last_line(const std::string& text, const char* report = nullptr) {
   std::string last;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
+    if (report != nullptr && line.rfind(report, 0) == 0) break;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (!line.empty()) last = line;
     start = end + 1;
@@ -41,10 +43,12 @@ long size_of(const std::string& path) {
 
 void SetupReason::catch_stream(FILE* stream, Caught& caught) {
   std::fflush(stream);
-  caught.copy = std::tmpfile();
+  if (caught.copy == nullptr) caught.copy = std::tmpfile();
   if (caught.copy == nullptr) return;
+  // The stream writes at the copy's end: the text read back last time ends there.
+  caught.from = static_cast<long>(lseek(fileno(caught.copy), 0, SEEK_END));
   caught.saved = dup(fileno(stream));
-  if (caught.saved < 0 || dup2(fileno(caught.copy), fileno(stream)) < 0) {
+  if (caught.from < 0 || caught.saved < 0 || dup2(fileno(caught.copy), fileno(stream)) < 0) {
     if (caught.saved >= 0) close(caught.saved);
     caught.saved = -1;
     std::fclose(caught.copy);
@@ -53,17 +57,15 @@ void SetupReason::catch_stream(FILE* stream, Caught& caught) {
 }
 
 std::string SetupReason::release(FILE* stream, Caught& caught) {
-  if (caught.copy == nullptr) return std::string();
+  if (caught.copy == nullptr || caught.saved < 0) return std::string();
   std::fflush(stream);
   dup2(caught.saved, fileno(stream));
   close(caught.saved);
   caught.saved = -1;
-  const std::string text = read_from(caught.copy, 0);
-  std::fclose(caught.copy);
-  caught.copy = nullptr;
+  const std::string text = read_from(caught.copy, caught.from);
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
-  return last_line(text);
+  return text;
 }
 
 void SetupReason::begin(const std::string& file) {
@@ -72,8 +74,10 @@ void SetupReason::begin(const std::string& file) {
   catch_stream(stdout, out);
 }
 
-std::string SetupReason::end() {
-  const std::string on_out = release(stdout, out);
+std::string SetupReason::end(const char* report, bool wanted) {
+  const std::string caught = release(stdout, out);
+  if (!wanted) return std::string();
+  const std::string on_out = last_line(caught, report);
   if (!error_file.empty()) {
     if (FILE* file = std::fopen(error_file.c_str(), "r")) {
       const std::string appended = read_from(file, error_file_end < 0 ? 0 : error_file_end);
@@ -85,6 +89,9 @@ std::string SetupReason::end() {
   return on_out;
 }
 
-SetupReason::~SetupReason() { release(stdout, out); }
+SetupReason::~SetupReason() {
+  release(stdout, out);
+  if (out.copy != nullptr) std::fclose(out.copy);
+}
 
 }  // namespace host

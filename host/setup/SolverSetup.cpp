@@ -1,12 +1,17 @@
 #include "host/setup/SolverSetup.h"
 
+#include <cstdio>
+
 #include "framework/InstanceServices.h"
 #include "host/messages.h"
 #include "host/parallel/SpreadState.h"
 #include "host/parallel/parallel_messages.h"
+#include "host/runfile/NearestName.h"
 #include "host/runfile/OutputTimesCheck.h"
 #include "host/runfile/SolverKeys.h"
 #include "host/setup/SetupReason.h"
+#include "integrator/classic_codes.h"
+#include "properties/property_schema.h"
 
 namespace host {
 
@@ -32,8 +37,30 @@ bool SolverSetup::configure(std::string& error) {
     return false;
   }
   int problem_n = 0;
-  return configure_problem(problem_n, error) && apply_settings(problem_n, error) &&
-         take_initial_state(error) && check_problem_port(error);
+  if (!configure_problem(problem_n, error) || !apply_settings(problem_n, error)) return false;
+  warn_of_an_idle_stop_time();
+  return take_initial_state(error) && check_problem_port(error);
+}
+
+void SolverSetup::warn_of_an_idle_stop_time() const {
+  // The store reads tstop only for the stop-time tasks. The run goes on as it
+  // always did, so that a run file that ran still runs; the line says why it
+  // does not stop.
+  const SolverSetting* tstop = setting_of(plan, "tstop");
+  Parallel* parallel = assembly.parallel();
+  if (tstop == nullptr || (parallel != nullptr && parallel->rank() != 0)) return;
+  const int itask = prop_->getProp("itask");
+  if (itask == cvode_classic::NORMAL_TSTOP || itask == cvode_classic::ONE_STEP_TSTOP) return;
+  const properties::PropertyKey& row = properties::schema_row("itask");
+  const char* word = "?";
+  for (int i = 0; i < row.word_count; ++i) {
+    if (row.words[i].code == itask) word = row.words[i].word;
+  }
+  const std::string line =
+      at(plan, tstop->line, tstop->path, format(messages::kStopTimeWithoutTask, word));
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", messages::kProgram, line.c_str());
+  std::fflush(stderr);
 }
 
 bool SolverSetup::configure_problem(int& problem_n, std::string& error) {
@@ -66,8 +93,12 @@ bool SolverSetup::apply_settings(int problem_n, std::string& error) {
       case SettingKind::Word:
         result = prop_->setProp(s.key, s.word);
         if (result == -1 && s.key != "errfp") {
+          const std::string near = nearest_name(s.word, option_word_names(s.key));
           error = at(plan, s.line, s.path,
-                     format(messages::kWordRejected, s.word.c_str(), option_words(s.key).c_str()));
+                     near.empty() ? format(messages::kWordRejected, s.word.c_str(),
+                                           option_words(s.key).c_str())
+                                  : format(messages::kWordRejectedNear, s.word.c_str(),
+                                           near.c_str(), option_words(s.key).c_str()));
           return false;
         }
         continue;
@@ -171,8 +202,13 @@ bool SolverSetup::check_problem_port(std::string& error) {
   const int code = prop_->getProp("LinearSolver");
   const char* port = linear_solver_port(code);
   framework::InstanceServices* services = assembly.framework().services(assembly.solver_instance());
-  if (port != nullptr && services != nullptr && services->hasUsesPort(port) &&
-      !services->isConnected(port)) {
+  // A port declared on request is declared only when the run file connects
+  // it: undeclared, it is not connected either.
+  const bool unconnected =
+      port != nullptr && services != nullptr &&
+      (services->hasUsesPort(port) ? !services->isConnected(port)
+                                   : linear_solver_port_on_request(code));
+  if (unconnected) {
     const SolverSetting* chosen = setting_of(plan, "LinearSolver");
     error = at(plan, chosen ? chosen->line : plan.solver_line, "solver.LinearSolver",
                format(messages::kSolverPortNotConnected, linear_solver_word(code),
@@ -182,14 +218,18 @@ bool SolverSetup::check_problem_port(std::string& error) {
   return true;
 }
 
+std::string SolverSetup::error_file() const {
+  const SolverSetting* file = setting_of(plan, "errfp");
+  return file != nullptr ? file->word : std::string();
+}
+
 bool SolverSetup::set_up(std::string& error) {
   if (assembly.distributed() &&
       !check_shares(*assembly.parallel(), assembly.problem(), n_, global_n, error)) {
     return false;
   }
-  const SolverSetting* error_file = setting_of(plan, "errfp");
   SetupReason reason;
-  reason.begin(error_file != nullptr ? error_file->word : std::string());
+  reason.begin(error_file());
   const int result = assembly.solver()->setup(y0_.data(), atol_.data(), nullptr, nullptr);
   const std::string why = reason.end();
   if (result != 0) {

@@ -29,9 +29,14 @@ class SolverSetup {
   int whole_n() const { return assembly.distributed() ? static_cast<int>(global_n) : n_; }
   // The initial values and tolerances of this rank's equations.
   std::vector<double>& y0() { return y0_; }
+  // The run file's errfp: the file the integrator writes its lines on; empty
+  // for standard output.
+  std::string error_file() const;
   std::vector<double>& atol() { return atol_; }
 
  private:
+  // One line on standard error for a tstop that no stop-time itask reads.
+  void warn_of_an_idle_stop_time() const;
   bool configure_problem(int& problem_n, std::string& error);
   bool apply_settings(int problem_n, std::string& error);
   bool take_initial_state(std::string& error);

@@ -254,6 +254,7 @@ TEST_F(Events, RootFunctionsSeeTheCallersTimeInAWindow) {
   EXPECT_EQ(h.port->solve(100.0, 101.0), 2);
   EXPECT_GT(problem->g_times.front(), 99.0);
   EXPECT_NEAR(h.port->get_t(), 0.26391, 1e-4);  // on the integrator's axis
+  EXPECT_EQ(problem->g_user_data, &f_user);      // setup's f_data, as f receives it
 }
 
 // Each bad input: solve's result and the one line on the error file.
@@ -359,10 +360,11 @@ TEST_F(Events, AStopTimeBehindTheTimeReachedIsIllegalInput) {
   double* ropt = nullptr;
   int length = 0;
   h.props().getProp("ropt", ropt, &length);
-  char expected[200];
+  char expected[240];
   std::snprintf(expected, sizeof expected,
-                "[CVODE ERROR] CVodeSetStopTime: The value tstop = 0.5 is behind current t = %g in "
-                "the direction of integration.\n",
+                "CVode: the stop time 0.5 is behind the integrator's own time %g, where its last "
+                "step ended (which may lie past the time the last call returned); give one ahead "
+                "of it.\n",
                 ropt[5]);
   EXPECT_EQ(file_contents(errfile), expected);
 }

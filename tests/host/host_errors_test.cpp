@@ -31,11 +31,11 @@ void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
 std::vector<FaultCase> reading_faults() {
   return {
       {"UnknownTopLevelKey", "librarys = [\"libkinetics.so\"]\n",
-       "halvane-host: bad.toml:1: librarys: unknown key\n"},
+       "halvane-host: bad.toml:1: librarys: unknown key; did you mean libraries?\n"},
       {"FirstFaultInFileOrder", "zeta = 1\nalpha = 2\n",
        "halvane-host: bad.toml:1: zeta: unknown key\n"},
       {"UnknownSolverKey", "[solver]\nreltl = 1.0e-4\n",
-       "halvane-host: bad.toml:2: solver.reltl: unknown key\n"},
+       "halvane-host: bad.toml:2: solver.reltl: unknown key; did you mean reltol?\n"},
       {"IntegerForARealProperty", "[solver]\nreltol = 1\n",
        "halvane-host: bad.toml:2: solver.reltol: expected a float, got an integer\n"},
       {"IntegerForAnOptionWord", "[solver]\nLinearSolver = 0\n",
@@ -46,7 +46,7 @@ std::vector<FaultCase> reading_faults() {
       {"FloatForAnIntegerOption", "[solver.iopt]\nMXSTEP = 1.5e3\n",
        "halvane-host: bad.toml:2: solver.iopt.MXSTEP: expected an integer, got a float\n"},
       {"UnknownOptionIndex", "[solver.ropt]\nHMAXX = 1.0\n",
-       "halvane-host: bad.toml:2: solver.ropt.HMAXX: unknown key\n"},
+       "halvane-host: bad.toml:2: solver.ropt.HMAXX: unknown key; did you mean HMAX?\n"},
       {"SeriesWithoutCount", "[output]\ngeometric = { first = 0.4, factor = 10.0 }\n",
        "halvane-host: bad.toml:2: output.geometric.count: missing value\n"},
       {"GeometricFactorNotPositive",
@@ -130,17 +130,18 @@ std::vector<FaultCase> assembly_faults() {
       {"OptionWordRejected", changed({{"\"DENSE\"", "\"dense\""}}),
        // The solver's own line, then the host's.
        "Not a valid linear solver.  Marking the component unusable.\n"
-       "halvane-host: bad.toml:10: solver.LinearSolver: the solver rejected \"dense\"; the words "
-       "are DENSE, BAND, DIAG, SPGMR, SPBCGS, SPTFQMR, SPFGMR, PCG, KLU\n"},
+       "halvane-host: bad.toml:10: solver.LinearSolver: the solver rejected \"dense\"; did you "
+       "mean \"DENSE\"? The words are DENSE, BAND, DIAG, SPGMR, SPBCGS, SPTFQMR, SPFGMR, PCG, "
+       "KLU\n"},
       {"OptionWordRejectedForTolerances", changed({{"PrintStats = false", "itol = \"ss\""}}),
        "Not a valid type of tolerance.  Marking the component unusable.\n"
-       "halvane-host: bad.toml:12: solver.itol: the solver rejected \"ss\"; the words are SS, "
-       "SV\n"},
+       "halvane-host: bad.toml:12: solver.itol: the solver rejected \"ss\"; did you mean \"SS\"? "
+       "The words are SS, SV\n"},
       {"OptionWordRejectedForTheKernels",
        changed({{"PrintStats = false", "LinearAlgebra = \"lapack\""}}),
        "Not a valid linear algebra.  Marking the component unusable.\n"
-       "halvane-host: bad.toml:12: solver.LinearAlgebra: the solver rejected \"lapack\"; the "
-       "words are BUILTIN, LAPACK\n"},
+       "halvane-host: bad.toml:12: solver.LinearAlgebra: the solver rejected \"lapack\"; did you "
+       "mean \"LAPACK\"? The words are BUILTIN, LAPACK\n"},
       {"EnsembleWithAStopTime",
        changed({{"PrintStats = false", "itask = \"NORMAL_TSTOP\"\ntstop = 1.0"},
                 {"[output]", "[ensemble]\ncells = 4\n[output]"}}),
@@ -221,7 +222,8 @@ std::vector<FaultCase> run_faults() {
        "halvane-host: setup returned -1: CVodeMalloc: reltol < 0 illegal.\n", false},
       {"SolveFails", changed({{"PrintStats = false", "PrintStats = false\niopt.MXSTEP = 5"}}),
        "halvane-host: solve to t = 0.4: -3 TOO_MUCH_WORK: more than MXSTEP steps before t = 0.4; "
-       "raise [solver.iopt] MXSTEP\n",
+       "raise [solver.iopt] MXSTEP; the integrator said: [CVODE ERROR] CVode: At t = "
+       "9.15049e-07, mxstep steps taken before reaching tout.\n",
        false},
       {"DerivativeAboveTheOrder", changed({{"[output]", "[output]\nderivative = 6"}}),
        "halvane-host: D_k(0.4, 6): -1 BAD_K: order 6 lies outside 0 to the method's current "

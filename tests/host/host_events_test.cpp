@@ -106,7 +106,7 @@ TEST_P(HostEventFaults, EndTheRunWithOneLine) {
 
 const BadEvents bad_events[] = {
     {"UnknownKey", "[events]\nroot = \"problem.RootFunctions\"\n", "",
-     "run.toml:10: events.root: unknown key"},
+     "run.toml:10: events.root: unknown key; did you mean roots?"},
     {"NotAPortName", "[events]\nroots = \"RootFunctions\"\n", "",
      "run.toml:10: events.roots: expected \"instance.port\""},
     {"TerminalNotABoolean", "[events]\nroots = \"problem.RootFunctions\"\nterminal = 1\n", "",
@@ -114,8 +114,8 @@ const BadEvents bad_events[] = {
     {"NoSuchProvidesPort", "[events]\nroots = \"problem.Roots\"\n", "",
      "run.toml:10: events.roots: framework: instance \"problem\" provides no port \"Roots\""},
     {"StopTimeBehindTheStart", "", "itask = \"NORMAL_TSTOP\"\ntstop = -1.0\n",
-     "solve to t = 0.4: -2 ILL_INPUT: an input was illegal; the integrator's own line says "
-     "which"},
+     "solve to t = 0.4: -2 ILL_INPUT: an input was illegal; the integrator said: [CVODE ERROR] "
+     "CVode: The value tstop = -1 is behind current t = 0 in the direction of integration."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Each, HostEventFaults, ::testing::ValuesIn(bad_events),

@@ -71,14 +71,14 @@ TEST(HostSparse, KluAgreesWithTheDenseAndTheBandSolver) {
 
 TEST(HostSparse, KluWithoutItsConnectionEndsTheRunWithOneLine) {
   ScratchDirectory directory;
-  // The Sparse port is never asked for, so setup refuses KLU.
+  // Named as BAND's missing port is, before setup: the run file's words, not the API's.
   directory.write("run.toml", network("KLU", "DenseJacobian", ""));
   const HostRun run = host_test::run_host({"run.toml"}, directory.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "Linear solver 8 KLU needs use_sparse_jacobian() before setup, to declare its port "
-            "\"Sparse\": the solver was not set up.\n"
-            "halvane-host: setup returned -1\n");
+            "halvane-host: run.toml:12: solver.LinearSolver: \"KLU\" needs \"solver.Sparse\" "
+            "connected\n");
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace

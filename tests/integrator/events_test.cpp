@@ -189,6 +189,25 @@ TEST_F(RobertsonRoots, AStopTimeNotReachedIsForgottenByTasksWithoutOne) {
   EXPECT_EQ(t, 4.0);
 }
 
+// NORMAL steps past the output time and interpolates back: a stop time
+// between the time returned and the end of the last step is behind the
+// steps, and the line says which time it is behind.
+TEST_F(RobertsonRoots, AStopTimeBehindTheLastStepSaysWhichTimeItIsBehind) {
+  double t = 0.0;
+  ASSERT_EQ(cc::CVode(classic.mem(), 0.4, classic.y(), &t, cc::NORMAL), cc::SUCCESS);
+  const double steps_end = classic.ropt()[cc::TCUR];
+  ASSERT_GT(steps_end, t);
+  const double stop = (t + steps_end) / 2.0;
+  ASSERT_EQ(cc::CVodeSetStopTime(classic.mem(), stop), cc::SUCCESS);
+  EXPECT_EQ(cc::CVode(classic.mem(), 4.0, classic.y(), &t, cc::NORMAL_TSTOP), cc::ILL_INPUT);
+  char numbers[80];
+  std::snprintf(numbers, sizeof numbers, "%g is behind the integrator's own time %g,", stop,
+                steps_end);
+  EXPECT_EQ(errfp.contents(), std::string("CVode: the stop time ") + numbers +
+                                  " where its last step ended (which may lie past the time the "
+                                  "last call returned); give one ahead of it.\n");
+}
+
 TEST_F(RobertsonRoots, ARootBeforeTheStopTimeComesFirst) {
   ASSERT_EQ(cc::CVodeRootInit(classic.mem(), 2, classic_g, nullptr), cc::SUCCESS);
   ASSERT_EQ(cc::CVodeSetStopTime(classic.mem(), 1.0), cc::SUCCESS);
@@ -297,8 +316,8 @@ const Refusal refusals[] = {
        return cc::CVode(m, 4.0, y, &t, cc::NORMAL_TSTOP);
      },
      cc::ILL_INPUT,
-     "[CVODE ERROR] CVodeSetStopTime: The value tstop = 0.1 is behind current t = TCUR in the "
-     "direction of integration.\n"},
+     "CVode: the stop time 0.1 is behind the integrator's own time TCUR, where its last step "
+     "ended (which may lie past the time the last call returned); give one ahead of it.\n"},
     {"StopTimeAtTheStart",
      [](void* m, N_Vector y) {
        double t = 0.0;

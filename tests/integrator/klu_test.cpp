@@ -3,6 +3,7 @@
 // the layer's refusals of a bad pattern.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -196,6 +197,39 @@ TEST(KluSingular, ASingularNewtonMatrixEndsTheSolveWithAFailureAndSundialsLine) 
   EXPECT_EQ(
       errfp.contents(),
       "[CVODE ERROR] CVode: At t = 0, the setup routine failed in an unrecoverable manner.\n");
+}
+
+// y1' = y2, y2' = -y1: a Jacobian with nothing on its diagonal. The pattern
+// may leave the diagonal out: SUNDIALS adds it when it forms I - gamma J, and
+// the solution is right.
+void oscillator_rhs(double, const double* y, double* ydot, long, void*) {
+  ydot[0] = y[1];
+  ydot[1] = -y[0];
+}
+const long kOffDiagonalStarts[] = {0, 1, 2};
+const long kOffDiagonalColumns[] = {1, 0};
+void oscillator_sparse_jac(int, cc::SparseMat J, double, N_Vector, N_Vector, N_Vector, double,
+                           void*) {
+  SM_DATA_S(J)[0] = 1.0;   // (0, 1)
+  SM_DATA_S(J)[1] = -1.0;  // (1, 0)
+}
+
+TEST(KluPattern, WithoutItsDiagonalIsAcceptedAndTheRunIsRight) {
+  Method method;
+  method.reltol = 1e-8;
+  method.abstol = {1e-10};
+  ClassicRun run(classic_rhs<oscillator_rhs>, nullptr, 0.0, {1.0, 0.0}, method);
+  ASSERT_EQ(cc::CVKlu(run.mem(), 2, kOffDiagonalStarts, kOffDiagonalColumns,
+                      oscillator_sparse_jac, nullptr),
+            cc::LIN_SUCCESS);
+  const Outcome out = run.run({1.0, 2.0, 5.0});
+  ASSERT_EQ(out.last_result, cc::SUCCESS);
+  ASSERT_EQ(out.solutions.size(), 3u);
+  for (size_t k = 0; k < out.times.size(); ++k) {
+    EXPECT_NEAR(out.solutions[k][0], std::cos(out.times[k]), 1e-6) << out.times[k];
+    EXPECT_NEAR(out.solutions[k][1], -std::sin(out.times[k]), 1e-6) << out.times[k];
+  }
+  EXPECT_GT(run.iopt()[cc::KLU_NJE], 0);
 }
 
 }  // namespace

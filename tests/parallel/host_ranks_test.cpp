@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,6 +345,24 @@ INSTANTIATE_TEST_SUITE_P(Ranks, HostOnRanks, testing::Values(1, 2, 4),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::to_string(info.param);
                          });
+
+// The problem's own line says why it refuses, then the host's.
+TEST(HostOnThreeRanks, AGridTooSmallForTheRanksSaysWhy) {
+  ScratchDirectory dir;
+  std::ifstream source(DIURNAL_MPI_RUN_FILE);
+  std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("mx = 10\nmy = 10");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 15, "mx = 2\nmy = 2");
+  dir.write("run.toml", text);
+  const HostRun run = run_on_ranks(3, {"run.toml"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "DiurnalKinetics: a 2 x 2 grid cannot be cut into 3 x 1 blocks of at least one point "
+            "each; give more points (mx, my) or fewer ranks\n"
+            "halvane-host: the problem cannot be spread over 3 ranks\n");
+  EXPECT_EQ(run.out, "");
+}
 
 TEST(HostOnTwoRanks, AProblemThatCannotBeSpreadIsOneLine) {
   ScratchDirectory dir;

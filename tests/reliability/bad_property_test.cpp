@@ -198,7 +198,8 @@ const BadValue bad_values[] = {
 
   {"T0NaN", [](PropObj* p) { p->setProp("t0", nan); }, "", 0, "", -6,
    "[CVODE ERROR] CVode: At t = nan and h = nan, the corrector convergence test failed "
-   "repeatedly or with |h| = hmin.\n"},
+   "repeatedly or with |h| = hmin.\n"
+   "CVode: not finite: the state at the time reached, t = nan: its component 1 is -nan.\n"},
   // Values with a stated meaning of their own: the integration succeeds.
   {"MaxlNegativeMeansTheDefault",
    [](PropObj* p) { set(p, "LinearSolver", "SPGMR"); p->setProp("maxl", -4); }, "", 0, "", 0, ""},
@@ -278,9 +279,13 @@ const BadArgument bad_arguments[] = {
   {"NegativeAbsoluteTolerance", 1.0, -1.0e-10, -1, 0, line(im::kMallocBadAbstol)},
   {"NaNAbsoluteTolerance", 1.0, nan, -1, 0, line(im::kMallocAbstolNotFinite)},
   {"InfiniteAbsoluteTolerance", 1.0, inf, -1, 0, line(im::kMallocAbstolNotFinite)},
-  {"NaNInitialValue", nan, 1.0e-10, 0, -6, corrector_failed_at_start},
+  // After the failure, the integrator names the component that is not finite.
+  {"NaNInitialValue", nan, 1.0e-10, 0, -6,
+   corrector_failed_at_start +
+       "CVode: not finite: the state at the time reached, t = 0: its component 1 is nan.\n"},
   {"InfiniteInitialValue", std::numeric_limits<double>::infinity(), 1.0e-10, 0, -6,
-   corrector_failed_at_start},
+   corrector_failed_at_start +
+       "CVode: not finite: the state at the time reached, t = 0: its component 1 is -nan.\n"},
 };
 // clang-format on
 

@@ -190,5 +190,31 @@ INSTANTIATE_TEST_SUITE_P(
                        pattern_changed + "setup 0, solve -7\n"}),
     [](const testing::TestParamInfo<PatternLieCase>& info) { return info.param.name; });
 
+// A right-hand side that turns NaN from a finite state: the failure's last
+// line says so, and which component, instead of leaving only the step
+// failures to read.
+TEST(MisbehavingProblemLine, ARightHandSideThatTurnsNaNIsNamedAfterTheFailure) {
+  SolverRig rig;
+  PropObj* p = rig.store();
+  p->setProp("N", n);
+  p->setProp("LinearSolver", std::string("DENSE"));
+  p->setProp("PrintStats", 0);
+  nan_rhs_from(rig.problem, 20);
+  ASSERT_EQ(outcome([&] { return setup(rig); }), 0);
+  int result = 0;
+  const CapturedOutput out = capture_output([&] { result = rig.solver->solve(1.0); });
+  EXPECT_EQ(result, -6);
+  const std::string lines =
+      "[CVODE ERROR] CVode: At t = 0.000269132 and h = 6.76357e-10, the corrector convergence "
+      "test failed repeatedly or with |h| = hmin.\n"
+      "CVode: not finite: the right-hand side f(t, y) at the time reached, t = 0.000269132, "
+      "from a finite state: its component 3 is nan.\n"
+      "\nError Statistics.. \n";
+  EXPECT_EQ(out.out.substr(0, lines.size()), lines);
+  rig.problem.heal();
+  capture_output([&] { rig.solver->free(); });
+  rig.release();
+}
+
 }  // namespace
 }  // namespace reliability
