@@ -98,6 +98,9 @@ int run_once(const RunOptions& options) {
   if (plan.ensemble_cells > 0 && !options.plot_path.empty()) {
     return report(once(messages::kEnsembleNoPlot));
   }
+  if (plan.ensemble_cells > 0 && !options.h5_path.empty()) {
+    return report(once(messages::kEnsembleNoH5));
+  }
 
   Assembly assembly(plan, options);
   SolverSetup setup(plan, assembly);

@@ -154,8 +154,11 @@ inline constexpr char kPlotExtension[] = "--plot %s: expected a name ending in .
 inline constexpr char kOutOfMemory[] = "out of memory";
 
 // Reasons in kCannotWrite for an HDF5 file.
-inline constexpr char kHdf5CannotOpen[] =
-    "the HDF5 library could not create the file (it needs a regular file)";
+inline constexpr char kHdf5CannotOpen[] = "the HDF5 library could not create the file";
+// An HDF5 file is created by name and rewritten in place as it grows: it
+// cannot go to a device, a pipe or a descriptor that others write too.
+inline constexpr char kHdf5NeedsRegularFile[] =
+    "an HDF5 file must be a regular file (not a device, a pipe or an open descriptor)";
 inline constexpr char kHdf5CannotCreate[] = "the HDF5 library could not create the file's datasets";
 inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the data";
 

@@ -22,6 +22,8 @@ inline constexpr char kEnsembleNoStops[] =
     "[events] with it";
 inline constexpr char kEnsembleNoPlot[] =
     "--plot: an ensemble has no trajectory to draw; --csv writes every cell's final state";
+inline constexpr char kEnsembleNoH5[] =
+    "--h5: an ensemble has no trajectory to write; --csv writes every cell's final state";
 // Standard output, before the summary. cells, time
 inline constexpr char kEnsembleSummary[] =
     "%ld cells, final states at t = %g (--csv writes every cell's):";

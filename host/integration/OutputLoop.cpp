@@ -62,13 +62,10 @@ bool OutputLoop::run(std::string& error) {
     // An output time at the stop time was printed already: the next solve
     // only says that it stays there.
     if (solved == 1 && k > 0 && output.reached == last_reached) {
-      bool marked = true;
       if (writes()) {
         progress->clear();
         print_stop_time(stdout, output.reached + offset);
-        marked = mark_unreached(k + 1, error);
       }
-      if (!agreed(marked, error)) return false;
       break;
     }
     last_reached = output.reached;
@@ -88,13 +85,10 @@ bool OutputLoop::run(std::string& error) {
     }
     // Neither goes past where it stopped: the run ends there.
     if (stopped) {
-      bool marked = true;
       if (writes()) {
         if (solved == 2) print_root(stdout, solver, output.reached + offset);
         if (solved == 1) print_stop_time(stdout, output.reached + offset);
-        marked = mark_unreached(k + 2, error);
       }
-      if (!agreed(marked, error)) return false;
       break;
     }
     if (writes()) progress->update(static_cast<int>(k + 1), output.reached + offset);
@@ -204,17 +198,6 @@ bool OutputLoop::find_grid(std::string& error) {
   std::vector<double> row_times = {t0 + offset};
   row_times.insert(row_times.end(), plan.times.begin(), plan.times.end());
   picked_rows = field_rows(row_times, plan.plot_times);
-  return true;
-}
-
-bool OutputLoop::mark_unreached(size_t row, std::string& error) {
-  if (!h5.is_open()) return true;
-  const double none = std::nan("");
-  const std::vector<double> nothing(static_cast<size_t>(setup.whole_n()), none);
-  for (; row <= plan.times.size(); ++row) {
-    const double* dky = plan.derivative > 0 ? nothing.data() : nullptr;
-    if (!h5.write_row(row, none, nothing.data(), none, dky, error)) return false;
-  }
   return true;
 }
 
