@@ -100,6 +100,16 @@ inline constexpr char kSetupFailedSilently[] = "setup returned %d";
 inline constexpr char kSolveFailed[] = "solve to t = %g: %s";
 // window start, time, the named result
 inline constexpr char kWindowSolveFailed[] = "solve over [%g, %g]: %s";
+// A problem callback (f, g, a Jacobian, its product or the preconditioner)
+// that threw, passed on by the solver. The exception's text
+inline constexpr char kSetupThrew[] = "setup: a callback of the problem threw: %s";
+// time, the exception's text
+inline constexpr char kSolveThrew[] = "solve to t = %g: a callback of the problem threw: %s";
+// window start, time, the exception's text
+inline constexpr char kWindowSolveThrew[] =
+    "solve over [%g, %g]: a callback of the problem threw: %s";
+// In their place when the exception is no std::exception.
+inline constexpr char kNotAnException[] = "something that is not a std::exception";
 // time, order, the named result
 inline constexpr char kDerivativeFailed[] = "D_k(%g, %d): %s";
 

@@ -5,6 +5,7 @@
 
 #include "host/ensemble/ensemble_messages.h"
 #include "host/integration/ResultNames.h"
+#include "host/integration/ThrownText.h"
 #include "host/messages.h"
 
 namespace host {
@@ -31,15 +32,34 @@ bool integrate_cell(const EnsembleRun& run, long cell, int n, bool& set_up, doub
     return false;
   }
   // Setup again without free: the same vectors, a new integrator.
-  const int result = run.solver->setup(run.y0.data(), run.atol.data(), nullptr, nullptr);
+  int result = 0;
+  try {
+    result = run.solver->setup(run.y0.data(), run.atol.data(), nullptr, nullptr);
+  } catch (...) {
+    set_up = true;
+    error = format(messages::kEnsembleCell, cell,
+                   format(messages::kSetupThrew, thrown_text().c_str()).c_str());
+    return false;
+  }
   set_up = true;
   if (result != 0) {
     error = format(messages::kEnsembleSetupFailed, cell, result);
     return false;
   }
   for (double tout : plan.times) {
-    const int solved =
-        plan.has_window ? run.solver->solve(plan.window_start, tout) : run.solver->solve(tout);
+    int solved = 0;
+    try {
+      solved =
+          plan.has_window ? run.solver->solve(plan.window_start, tout) : run.solver->solve(tout);
+    } catch (...) {
+      const std::string thrown = thrown_text();
+      error = format(messages::kEnsembleCell, cell,
+                     (plan.has_window ? format(messages::kWindowSolveThrew, plan.window_start,
+                                               tout, thrown.c_str())
+                                      : format(messages::kSolveThrew, tout, thrown.c_str()))
+                         .c_str());
+      return false;
+    }
     if (solved != 0) {
       const std::string named = solve_result(solved, tout);
       error = plan.has_window ? format(messages::kEnsembleWindowSolveFailed, cell,

@@ -14,6 +14,8 @@ inline constexpr char kEnsembleSetupFailed[] = "cell %ld: setup returned %d";
 inline constexpr char kEnsembleSolveFailed[] = "cell %ld: solve to t = %g: %s";
 // cell, window start, time, the result named
 inline constexpr char kEnsembleWindowSolveFailed[] = "cell %ld: solve over [%g, %g]: %s";
+// cell, one of the host's lines about setup or solve (a callback that threw)
+inline constexpr char kEnsembleCell[] = "cell %ld: %s";
 // cell, values handed out, N
 inline constexpr char kEnsembleResultLength[] =
     "cell %ld: the solver handed out %d values, not N = %d";

@@ -6,6 +6,7 @@
 
 #include "host/integration/ResultNames.h"
 #include "host/integration/StopLines.h"
+#include "host/integration/ThrownText.h"
 #include "host/messages.h"
 #include "host/outputs/Progress.h"
 #include "host/outputs/Statistics.h"
@@ -35,17 +36,26 @@ bool OutputLoop::run(std::string& error) {
   double last_reached = 0.0;  // on the integrator's axis, of the last row
   for (size_t k = 0; k < plan.times.size(); ++k) {
     const double tout = plan.times[k];
-    const int solved =
-        plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
+    int solved = 0;
+    bool threw = false;
+    try {
+      solved = plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
+    } catch (...) {
+      const std::string thrown = thrown_text();
+      error = plan.has_window
+                  ? format(messages::kWindowSolveThrew, plan.window_start, tout, thrown.c_str())
+                  : format(messages::kSolveThrew, tout, thrown.c_str());
+      threw = true;
+    }
     // 1: at the stop time, 2: at a root; both successes short of tout.
-    const bool stopped = solved == 1 || solved == 2;
-    if (solved != 0 && !stopped) {
+    const bool stopped = !threw && (solved == 1 || solved == 2);
+    if (!threw && solved != 0 && !stopped) {
       const std::string named = solve_result(solved, tout);
       error = plan.has_window
                   ? format(messages::kWindowSolveFailed, plan.window_start, tout, named.c_str())
                   : format(messages::kSolveFailed, tout, named.c_str());
     }
-    if (!agreed(solved == 0 || stopped, error)) {
+    if (!agreed(!threw && (solved == 0 || stopped), error)) {
       clear_progress();
       return false;
     }

@@ -1,6 +1,7 @@
 #include "host/setup/SolverSetup.h"
 
 #include "framework/InstanceServices.h"
+#include "host/integration/ThrownText.h"
 #include "host/messages.h"
 #include "host/parallel/SpreadState.h"
 #include "host/parallel/parallel_messages.h"
@@ -190,7 +191,14 @@ bool SolverSetup::set_up(std::string& error) {
   const SolverSetting* error_file = setting_of(plan, "errfp");
   SetupReason reason;
   reason.begin(error_file != nullptr ? error_file->word : std::string());
-  const int result = assembly.solver()->setup(y0_.data(), atol_.data(), nullptr, nullptr);
+  int result = 0;
+  try {
+    result = assembly.solver()->setup(y0_.data(), atol_.data(), nullptr, nullptr);
+  } catch (...) {
+    reason.end();
+    error = format(messages::kSetupThrew, thrown_text().c_str());
+    return false;
+  }
   const std::string why = reason.end();
   if (result != 0) {
     // No free: releaseServices at teardown releases the port that setup took,

@@ -1,10 +1,11 @@
 // Faults around the host's outputs and its process: a full disk, files the
 // user may not write, outputs that are not files, signals, descriptor
-// limits. Each ends in one line and exit
+// limits, and problem callbacks that throw. Each ends in one line and exit
 // status 1 (or the signal's own end), and leaves every existing file as it
 // was and no temporary file behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <hdf5.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +149,46 @@ TEST(HostRunFileTimes, AStartTimeThatIsNoNumberIsSaidSo) {
   EXPECT_EQ(run.err, "halvane-host: run.toml:12: solver.t0: expected a finite number\n");
 }
 
+// Rows after a terminal root are NaN without being written: y stores the
+// chunks of the rows reached only.
+TEST(HostHdf5Rows, UnreachedRowsAreNaNAndTakeNoStorage) {
+  ScratchDirectory directory;
+  directory.write("run.toml",
+                  "libraries = [\"libhalvane.so\", \"libthrowing_problem.so\"]\n"
+                  "[instances]\nsolver = \"Halvane\"\nproblem = \"ThrowingDecay\"\n"
+                  "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+                  "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
+                  "\"solver.DenseJacobian\" = \"problem.DenseJacobian\"\n"
+                  "[events]\nroots = \"problem.RootFunctions\"\nterminal = true\n"
+                  "[solver]\nLinearSolver = \"DENSE\"\nUseDefaultJac = false\n"
+                  "[output]\nlinear = { first = 0.1, step = 0.1, count = 100000 }\n");
+  const HostRun run = host_test::run_host({"run.toml", "--h5", "out.h5"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // y = exp(-t) meets 0.5 at t = ln 2: rows 0 (the start) to 6, then the root's row 7.
+  const hid_t file = H5Fopen(directory.file("out.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  const hid_t y = H5Dopen2(file, "y", H5P_DEFAULT);
+  const hid_t space = H5Dget_space(y);
+  hsize_t chunks = 0;
+  EXPECT_GE(H5Dget_num_chunks(y, space, &chunks), 0);
+  H5Sclose(space);
+  EXPECT_EQ(chunks, 8u);
+  std::vector<double> values(2 * 100001);
+  EXPECT_GE(H5Dread(y, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()), 0);
+  EXPECT_NEAR(values[2 * 7], 0.5, 1e-6);
+  EXPECT_TRUE(std::isnan(values[2 * 8]));
+  EXPECT_TRUE(std::isnan(values.back()));
+  H5Dclose(y);
+  const hid_t t = H5Dopen2(file, "t", H5P_DEFAULT);
+  std::vector<double> times(100001);
+  EXPECT_GE(H5Dread(t, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, times.data()), 0);
+  EXPECT_DOUBLE_EQ(times[6], 0.6);
+  EXPECT_TRUE(std::isnan(times[8]));
+  EXPECT_TRUE(std::isnan(times.back()));
+  H5Dclose(t);
+  H5Fclose(file);
+}
+
 // A signal that ends the host during integration removes the temporary
 // file: the run writes ten million rows, and the signal comes once some are
 // on standard output.
@@ -193,5 +235,85 @@ INSTANTIATE_TEST_SUITE_P(Ending, HostSignal,
                          ::testing::Values(SIGTERM, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ,
                                            SIGXCPU, SIGVTALRM, SIGPROF),
                          signal_name);
+
+// A problem callback that throws: the solver passes the exception on, the
+// host says where it came out and what it said.
+struct ThrowCase {
+  std::string name;
+  int thrower;  // the problem's "throw" entry
+  const char* linear_solver;
+  std::string expected_err;
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* out) { *out << c.name; }
+
+std::string throwing_run_file(const ThrowCase& c) {
+  const std::string solver = c.linear_solver;
+  const bool krylov = solver != "DENSE" && solver != "KLU";
+  std::string text =
+      "libraries = [\"libhalvane.so\", \"libthrowing_problem.so\"]\n"
+      "[instances]\nsolver = \"Halvane\"\nproblem = \"ThrowingDecay\"\n"
+      "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+      "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n";
+  if (solver == "DENSE") text += "\"solver.DenseJacobian\" = \"problem.DenseJacobian\"\n";
+  if (solver == "KLU") text += "\"solver.Sparse\" = \"problem.Sparse\"\n";
+  if (krylov) {
+    text += "\"solver.Spgmr\" = \"problem.Spgmr\"\n\"solver.JacTimes\" = \"problem.JacTimes\"\n";
+  }
+  if (c.thrower == 2) text += "[events]\nroots = \"problem.RootFunctions\"\n";
+  text += "[problem]\nthrow = " + std::to_string(c.thrower) + "\n";
+  text += "[solver]\nLinearSolver = \"" + solver + "\"\nUseDefaultJac = false\n";
+  text += "[output]\ntimes = [1.0, 2.0]\n";
+  return text;
+}
+
+const char kSetupThrew[] = "halvane-host: setup: a callback of the problem threw: ";
+const char kSolveThrew[] = "halvane-host: solve to t = 1: a callback of the problem threw: ";
+
+std::vector<ThrowCase> throw_cases() {
+  std::vector<ThrowCase> cases = {
+      // The component evaluates f once in setup.
+      {"F", 1, "DENSE", std::string(kSetupThrew) + "f failed on purpose\n"},
+      {"FNotAStdException", 6, "DENSE",
+       std::string(kSetupThrew) + "something that is not a std::exception\n"},
+      {"G", 2, "DENSE", std::string(kSolveThrew) + "g failed on purpose\n"},
+      {"SparseJac", 4, "KLU", std::string(kSolveThrew) + "Sparse_Jac failed on purpose\n"},
+      {"SparsePatternAtSetup", 5, "KLU",
+       std::string(kSetupThrew) + "Sparse_pattern failed on purpose\n"},
+  };
+  for (const char* krylov : {"SPGMR", "SPBCGS", "SPTFQMR", "SPFGMR", "PCG"}) {
+    cases.push_back({std::string("JtimesWith") + krylov, 3, krylov,
+                     std::string(kSolveThrew) + "Jtimes failed on purpose\n"});
+  }
+  return cases;
+}
+
+class HostCallbackThrows : public ::testing::TestWithParam<ThrowCase> {};
+
+TEST_P(HostCallbackThrows, IsOneLineAndExitOne) {
+  const ThrowCase& c = GetParam();
+  ScratchDirectory directory;
+  directory.write("run.toml", throwing_run_file(c));
+  const HostRun run = host_test::run_host({"run.toml", "--csv", "out.csv"}, directory.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, c.expected_err);
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"run.toml"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, HostCallbackThrows, ::testing::ValuesIn(throw_cases()),
+    [](const ::testing::TestParamInfo<ThrowCase>& info) { return info.param.name; });
+
+TEST(HostCallbackThrowsInAnEnsemble, NamesTheCell) {
+  ScratchDirectory directory;
+  ThrowCase f = {"F", 1, "DENSE", ""};
+  directory.write("cells.toml",
+                  replaced(throwing_run_file(f), "[output]", "[ensemble]\ncells = 3\n[output]"));
+  const HostRun run = host_test::run_host({"cells.toml", "--csv", "out.csv"}, directory.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "halvane-host: cell 0: setup: a callback of the problem threw: f failed on purpose\n");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"cells.toml"});
+}
 
 }  // namespace
