@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host_process.h"
+#include "support/address_space_limit.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ TEST(HostFullDisk, Hdf5IsOneLineExitOneAndKeepsTheOldFile) {
 }
 
 TEST(HostDescriptorLimit, Hdf5SaysThatNoDescriptorIsLeft) {
+  // The sanitizers' own checks need descriptors of their own.
+  if (!address_space::limits_work()) GTEST_SKIP() << "no descriptor limit under the sanitizer";
   ScratchDirectory directory;
   directory.write("run.toml", kKinetics);
   // Four descriptors: the three streams and the temporary file; the one the
