@@ -157,6 +157,7 @@ inline constexpr NamedResult kDerivativeResults[] = {
 // The command line. Output option, file; the option or "the run file" it clashes with.
 inline constexpr char kSameFile[] = "%s %s: the same file as %s";
 inline constexpr char kTheRunFile[] = "the run file";
+inline constexpr char kStandardOutput[] = "standard output";
 // file
 inline constexpr char kPlotExtension[] = "--plot %s: expected a name ending in .svg, .png or .pdf";
 

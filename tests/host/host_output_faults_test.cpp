@@ -121,6 +121,19 @@ TEST(HostOutputTarget, Hdf5ToAStandardOutputThatIsAFileIsRefused) {
   EXPECT_EQ(run.out, "");
 }
 
+// The rename would have put the CSV file over the log the table is appended to.
+TEST(HostOutputTarget, TheFileStandardOutputWritesIsRefused) {
+  ScratchDirectory directory;
+  directory.write("run.toml", kKinetics);
+  directory.write("log.txt", "an earlier log\n");
+  const HostRun run = host_test::run_program(
+      {"/bin/bash", "-c", "exec " + host_test::host_program() + " run.toml --csv log.txt >>log.txt"},
+      directory.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "halvane-host: --csv log.txt: the same file as standard output\n");
+  EXPECT_EQ(directory.read("log.txt"), "an earlier log\n");
+}
+
 // Root may write any file, so the test runs the host as nobody when it is root.
 TEST(HostOutputTarget, AFileTheUserMayNotWriteIsNotReplaced) {
   ScratchDirectory directory;
