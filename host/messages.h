@@ -166,10 +166,12 @@ inline constexpr char kOutOfMemory[] = "out of memory";
 
 // Reasons in kCannotWrite for an HDF5 file.
 inline constexpr char kHdf5CannotOpen[] = "the HDF5 library could not create the file";
-// An HDF5 file is created by name and rewritten in place as it grows: it
-// cannot go to a device, a pipe or a descriptor that others write too.
-inline constexpr char kHdf5NeedsRegularFile[] =
-    "an HDF5 file must be a regular file (not a device, a pipe or an open descriptor)";
+// An HDF5 file is opened anew by name and written from its start: a regular
+// file already open as a descriptor (/dev/stdout to a file) would lose what
+// was written there.
+inline constexpr char kHdf5OpenFile[] =
+    "the HDF5 library would write this open file from its start, over what is in it; name "
+    "the file itself";
 inline constexpr char kHdf5CannotCreate[] = "the HDF5 library could not create the file's datasets";
 inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the data";
 

@@ -134,7 +134,7 @@ bool Hdf5File::open(const std::string& target, std::string& error) {
   struct stat opened;
   if (output.written_in_place() && fstat(fileno(output.file()), &opened) == 0 &&
       S_ISREG(opened.st_mode)) {
-    return fail(error, messages::kHdf5NeedsRegularFile);
+    return fail(error, messages::kHdf5OpenFile);
   }
   // The library opens the file by name once more; a reason of the system's
   // (no descriptor left) is better said than the library's failure.

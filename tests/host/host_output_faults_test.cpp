@@ -116,8 +116,8 @@ TEST(HostOutputTarget, Hdf5ToAStandardOutputThatIsAFileIsRefused) {
   const HostRun run = host_test::run_host({"run.toml", "--h5", "/dev/stdout"}, directory.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "halvane-host: cannot write /dev/stdout: an HDF5 file must be a regular file (not a "
-            "device, a pipe or an open descriptor)\n");
+            "halvane-host: cannot write /dev/stdout: the HDF5 library would write this open file "
+            "from its start, over what is in it; name the file itself\n");
   EXPECT_EQ(run.out, "");
 }
 
