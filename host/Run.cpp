@@ -99,6 +99,9 @@ int run_once(const RunOptions& options) {
   if (plan.ensemble_cells > 0 && (plan.events.has_roots || stops_at_a_stop_time(plan))) {
     return report(once(at(plan, plan.ensemble_line, "ensemble.cells", messages::kEnsembleNoStops)));
   }
+  if (plan.ensemble_cells > 0 && !options.h5_path.empty()) {
+    return report(once(messages::kEnsembleNoH5));
+  }
 
   Assembly assembly(plan, options);
   SolverSetup setup(plan, assembly);

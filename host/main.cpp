@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
       host::messages::kProgram);
   app.footer(
       "Exit status: 0 when the run completed; 1 when the run file or the run failed; 2 when "
-      "the command line is wrong (an unknown option, no RUNFILE, an output that is the run file "
-      "or another output, a plot name not ending in .svg, .png or .pdf). Either failure is one "
+      "the command line is wrong (an unknown option, no RUNFILE, an output that is the run file, "
+      "another output or the file standard output writes, a plot name not ending in .svg, .png or .pdf). Either failure is one "
       "line on standard error.\n\nDocuments, in " +
       host::documentation_directory() +
       ": properties.md, every solver property with its default, range and words, the iopt and "

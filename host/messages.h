@@ -119,6 +119,16 @@ inline constexpr char kNotFiniteAdvice[] =
 // The line that heads the solver's report after a failed solve, which
 // follows the integrator's own line.
 inline constexpr char kSolverErrorReport[] = "Error Statistics..";
+// A problem callback (f, g, a Jacobian, its product or the preconditioner)
+// that threw, passed on by the solver. The exception's text
+inline constexpr char kSetupThrew[] = "setup: a callback of the problem threw: %s";
+// time, the exception's text
+inline constexpr char kSolveThrew[] = "solve to t = %g: a callback of the problem threw: %s";
+// window start, time, the exception's text
+inline constexpr char kWindowSolveThrew[] =
+    "solve over [%g, %g]: a callback of the problem threw: %s";
+// In their place when the exception is no std::exception.
+inline constexpr char kNotAnException[] = "something that is not a std::exception";
 // time, order, the named result
 inline constexpr char kDerivativeFailed[] = "D_k(%g, %d): %s";
 
@@ -165,6 +175,7 @@ inline constexpr NamedResult kDerivativeResults[] = {
 // The command line. Output option, file; the option or "the run file" it clashes with.
 inline constexpr char kSameFile[] = "%s %s: the same file as %s";
 inline constexpr char kTheRunFile[] = "the run file";
+inline constexpr char kStandardOutput[] = "standard output";
 // file
 inline constexpr char kPlotExtension[] = "--plot %s: expected a name ending in .svg, .png or .pdf";
 
@@ -172,8 +183,13 @@ inline constexpr char kPlotExtension[] = "--plot %s: expected a name ending in .
 inline constexpr char kOutOfMemory[] = "out of memory";
 
 // Reasons in kCannotWrite for an HDF5 file.
-inline constexpr char kHdf5CannotOpen[] =
-    "the HDF5 library could not create the file (it needs a regular file)";
+inline constexpr char kHdf5CannotOpen[] = "the HDF5 library could not create the file";
+// An HDF5 file is opened anew by name and written from its start: a regular
+// file already open as a descriptor (/dev/stdout to a file) would lose what
+// was written there.
+inline constexpr char kHdf5OpenFile[] =
+    "the HDF5 library would write this open file from its start, over what is in it; name "
+    "the file itself";
 inline constexpr char kHdf5CannotCreate[] = "the HDF5 library could not create the file's datasets";
 inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the data";
 

@@ -6,6 +6,7 @@
 
 #include "host/ensemble/ensemble_messages.h"
 #include "host/integration/ResultNames.h"
+#include "host/integration/ThrownText.h"
 #include "host/messages.h"
 #include "host/outputs/Progress.h"
 #include "host/setup/SetupReason.h"
@@ -38,7 +39,16 @@ bool integrate_cell(const EnsembleRun& run, long cell, int n, bool& set_up, doub
   }
   // Setup again without free: the same vectors, a new integrator.
   reason.begin(run.error_file);
-  const int result = run.solver->setup(run.y0.data(), run.atol.data(), nullptr, nullptr);
+  int result = 0;
+  try {
+    result = run.solver->setup(run.y0.data(), run.atol.data(), nullptr, nullptr);
+  } catch (...) {
+    reason.end(nullptr, false);
+    set_up = true;
+    error = format(messages::kEnsembleCell, cell,
+                   format(messages::kSetupThrew, thrown_text().c_str()).c_str());
+    return false;
+  }
   set_up = true;
   if (result != 0) {
     const std::string why = reason.end();
@@ -47,8 +57,20 @@ bool integrate_cell(const EnsembleRun& run, long cell, int n, bool& set_up, doub
     return false;
   }
   for (double tout : plan.times) {
-    const int solved =
-        plan.has_window ? run.solver->solve(plan.window_start, tout) : run.solver->solve(tout);
+    int solved = 0;
+    try {
+      solved =
+          plan.has_window ? run.solver->solve(plan.window_start, tout) : run.solver->solve(tout);
+    } catch (...) {
+      reason.end(nullptr, false);
+      const std::string thrown = thrown_text();
+      error = format(messages::kEnsembleCell, cell,
+                     (plan.has_window ? format(messages::kWindowSolveThrew, plan.window_start,
+                                               tout, thrown.c_str())
+                                      : format(messages::kSolveThrew, tout, thrown.c_str()))
+                         .c_str());
+      return false;
+    }
     if (solved != 0) {
       const std::string why = reason.end(messages::kSolverErrorReport);
       const bool not_finite = why.rfind(cvode_classic::messages::kNotFiniteStart, 0) == 0;

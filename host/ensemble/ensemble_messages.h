@@ -16,12 +16,16 @@ inline constexpr char kEnsembleSetupFailedWhy[] = "cell %ld: setup returned %d: 
 inline constexpr char kEnsembleSolveFailed[] = "cell %ld: solve to t = %g: %s";
 // cell, window start, time, the result named
 inline constexpr char kEnsembleWindowSolveFailed[] = "cell %ld: solve over [%g, %g]: %s";
+// cell, one of the host's lines about setup or solve (a callback that threw)
+inline constexpr char kEnsembleCell[] = "cell %ld: %s";
 // cell, values handed out, N
 inline constexpr char kEnsembleResultLength[] =
     "cell %ld: the solver handed out %d values, not N = %d";
 inline constexpr char kEnsembleNoStops[] =
     "an ensemble integrates every cell to the last output time: give no stop-time itask and no "
     "[events] with it";
+inline constexpr char kEnsembleNoH5[] =
+    "--h5: an ensemble has no trajectory to write; --csv writes every cell's final state";
 // Standard output, before the summary. cells, time
 inline constexpr char kEnsembleSummary[] =
     "%ld cells, final states at t = %g (--csv writes every cell's):";

@@ -6,6 +6,7 @@
 
 #include "host/integration/ResultNames.h"
 #include "host/integration/StopLines.h"
+#include "host/integration/ThrownText.h"
 #include "host/messages.h"
 #include "host/outputs/Progress.h"
 #include "host/outputs/Statistics.h"
@@ -40,12 +41,21 @@ bool OutputLoop::run(std::string& error) {
   for (size_t k = 0; k < plan.times.size(); ++k) {
     const double tout = plan.times[k];
     reason.begin(error_file);
-    const int solved =
-        plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
+    int solved = 0;
+    bool threw = false;
+    try {
+      solved = plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
+    } catch (...) {
+      const std::string thrown = thrown_text();
+      error = plan.has_window
+                  ? format(messages::kWindowSolveThrew, plan.window_start, tout, thrown.c_str())
+                  : format(messages::kSolveThrew, tout, thrown.c_str());
+      threw = true;
+    }
     // 1: at the stop time, 2: at a root; both successes short of tout.
-    const bool stopped = solved == 1 || solved == 2;
-    const std::string why = reason.end(messages::kSolverErrorReport, solved < 0);
-    if (solved != 0 && !stopped) {
+    const bool stopped = !threw && (solved == 1 || solved == 2);
+    const std::string why = reason.end(messages::kSolverErrorReport, !threw && solved < 0);
+    if (!threw && solved != 0 && !stopped) {
       // Steps that failed on a value that is not finite: MXSTEP or the
       // tolerances are not what to change.
       const bool not_finite = why.rfind(cvode_classic::messages::kNotFiniteStart, 0) == 0;
@@ -56,7 +66,7 @@ bool OutputLoop::run(std::string& error) {
                   ? format(messages::kWindowSolveFailed, plan.window_start, tout, named.c_str())
                   : format(messages::kSolveFailed, tout, named.c_str());
     }
-    if (!agreed(solved == 0 || stopped, error)) {
+    if (!agreed(!threw && (solved == 0 || stopped), error)) {
       clear_progress();
       return false;
     }
@@ -73,13 +83,10 @@ bool OutputLoop::run(std::string& error) {
     // An output time at the stop time was printed already: the next solve
     // only says that it stays there.
     if (solved == 1 && k > 0 && output.reached == last_reached) {
-      bool marked = true;
       if (writes()) {
         progress->clear();
         print_stop_time(stdout, output.reached + offset);
-        marked = mark_unreached(k + 1, error);
       }
-      if (!agreed(marked, error)) return false;
       break;
     }
     last_reached = output.reached;
@@ -99,13 +106,10 @@ bool OutputLoop::run(std::string& error) {
     }
     // Neither goes past where it stopped: the run ends there.
     if (stopped) {
-      bool marked = true;
       if (writes()) {
         if (solved == 2) print_root(stdout, solver, output.reached + offset);
         if (solved == 1) print_stop_time(stdout, output.reached + offset);
-        marked = mark_unreached(k + 2, error);
       }
-      if (!agreed(marked, error)) return false;
       break;
     }
     if (writes()) progress->update(static_cast<int>(k + 1), output.reached + offset);
@@ -217,17 +221,6 @@ bool OutputLoop::find_grid(std::string& error) {
   // A 1-D grid is drawn against time, from every output that fits.
   picked_rows = shape.ny == 1 ? space_time_rows(row_times.size(), whole)
                               : field_rows(row_times, plan.plot_times);
-  return true;
-}
-
-bool OutputLoop::mark_unreached(size_t row, std::string& error) {
-  if (!h5.is_open()) return true;
-  const double none = std::nan("");
-  const std::vector<double> nothing(static_cast<size_t>(setup.whole_n()), none);
-  for (; row <= plan.times.size(); ++row) {
-    const double* dky = plan.derivative > 0 ? nothing.data() : nullptr;
-    if (!h5.write_row(row, none, nothing.data(), none, dky, error)) return false;
-  }
   return true;
 }
 

@@ -71,9 +71,6 @@ class OutputLoop {
   bool write_row(size_t row, const Output& output, std::string& error);
   bool find_grid(std::string& error);
   void keep_field(size_t row, double t, const double* y);
-  // The HDF5 file keeps its planned rows: those from `row` on, which a run
-  // that ended at a root or a stop time never reached, hold NaN.
-  bool mark_unreached(size_t row, std::string& error);
 
   const RunPlan& plan;
   const RunOptions& options;

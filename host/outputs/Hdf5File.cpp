@@ -1,9 +1,14 @@
 #include "host/outputs/Hdf5File.h"
 
+#include <fcntl.h>
 #include <hdf5.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "host/messages.h"
@@ -21,18 +26,35 @@ constexpr unsigned kDeflateLevel = 4;
 
 // The library's own error printing would add lines of its own; the host
 // reports each failure in one line.
+// And its clean-up at exit is left out: every file is closed before then,
+// or its close failed (a full disk), after which the library's second try
+// at exit cannot flush it either and crashes.
 void silence_library() {
   static bool silenced = false;
   if (silenced) return;
+  H5dont_atexit();  // before the first call that starts the library
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   silenced = true;
+}
+
+// Rows never written (those after a run stopped short, at a root or a stop
+// time) read as NaN: the datasets' fill value, which costs no write and, in
+// a chunked dataset, no storage.
+hid_t filled_with_nan() {
+  const hid_t properties = H5Pcreate(H5P_DATASET_CREATE);
+  const double nan = std::nan("");
+  if (properties >= 0 && H5Pset_fill_value(properties, H5T_NATIVE_DOUBLE, &nan) < 0) {
+    H5Pclose(properties);
+    return -1;
+  }
+  return properties;
 }
 
 hid_t matrix(hid_t file, const char* name, hsize_t rows, hsize_t columns) {
   const hsize_t dims[2] = {rows, columns};
   const hsize_t chunk[2] = {1, std::min(columns, kMaxChunkColumns)};
   const hid_t space = H5Screate_simple(2, dims, nullptr);
-  const hid_t properties = H5Pcreate(H5P_DATASET_CREATE);
+  const hid_t properties = filled_with_nan();
   hid_t set = -1;
   if (space >= 0 && properties >= 0 && H5Pset_chunk(properties, 2, chunk) >= 0 &&
       H5Pset_shuffle(properties) >= 0 && H5Pset_deflate(properties, kDeflateLevel) >= 0) {
@@ -45,10 +67,13 @@ hid_t matrix(hid_t file, const char* name, hsize_t rows, hsize_t columns) {
 
 hid_t vector(hid_t file, const char* name, hsize_t rows) {
   const hid_t space = H5Screate_simple(1, &rows, nullptr);
-  if (space < 0) return -1;
-  const hid_t set =
-      H5Dcreate2(file, name, H5T_IEEE_F64LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-  H5Sclose(space);
+  const hid_t properties = filled_with_nan();
+  hid_t set = -1;
+  if (space >= 0 && properties >= 0) {
+    set = H5Dcreate2(file, name, H5T_IEEE_F64LE, space, H5P_DEFAULT, properties, H5P_DEFAULT);
+  }
+  if (properties >= 0) H5Pclose(properties);
+  if (space >= 0) H5Sclose(space);
   return set;
 }
 
@@ -104,6 +129,21 @@ bool Hdf5File::open(const std::string& target, std::string& error) {
   name = target;
   silence_library();
   if (!output.open(target, error)) return false;
+  // Written in place, HDF5 would open an open regular file (/dev/stdout to a
+  // file) anew and write it from its start, over what others wrote there.
+  struct stat opened;
+  if (output.written_in_place() && fstat(fileno(output.file()), &opened) == 0 &&
+      S_ISREG(opened.st_mode)) {
+    return fail(error, messages::kHdf5OpenFile);
+  }
+  // The library opens the file by name once more; a reason of the system's
+  // (no descriptor left) is better said than the library's failure.
+  const int probe = ::open(output.temporary_path().c_str(), O_RDWR | O_CLOEXEC);
+  if (probe < 0) {
+    const std::string reason = std::strerror(errno);
+    return fail(error, reason.c_str());
+  }
+  close(probe);
   file = H5Fcreate(output.temporary_path().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
   if (file < 0) return fail(error, messages::kHdf5CannotOpen);
   return true;

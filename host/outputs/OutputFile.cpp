@@ -31,11 +31,18 @@ void remove_pending_and_reraise(int signal_number) {
   raise(signal_number);
 }
 
+// Every signal whose default ends the process without a fault of its own
+// (the faults SIGSEGV, SIGBUS, SIGFPE and SIGILL are left to the sanitizers
+// and the debugger). A signal the process was started with ignored (nohup,
+// a shell's trap '' XFSZ) stays ignored.
 void install_handler_once() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT, SIGQUIT, SIGALRM, SIGUSR1,
+                            SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF}) {
+    struct sigaction before = {};
+    if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     struct sigaction action = {};
     action.sa_handler = remove_pending_and_reraise;
     sigemptyset(&action.sa_mask);
@@ -134,6 +141,12 @@ bool OutputFile::open(const std::string& target_path, std::string& error) {
   if (exists && !S_ISREG(existing.st_mode)) {
     target = target_path;
     return open_in_place(-1, error);
+  }
+  // A file its user may not write (mode 0444, another's) is not replaced
+  // behind the mode's back, though the directory would allow the rename.
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    error = format(messages::kCannotWrite, name.c_str(), std::strerror(errno));
+    return false;
   }
 
   std::string pattern = target + ".XXXXXX";

@@ -2,9 +2,11 @@
 // a temporary file beside the target and renamed over it on commit, with the
 // mode (and, where permitted, the owner) of the file it replaces, synced
 // before the rename. A symbolic link is followed: the file it names is
-// replaced, the link stays. Until commit, destruction, a failure or a fatal
-// signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT) removes the temporary
-// file.
+// replaced, the link stays. A file its user may not write is refused. Until
+// commit, destruction, a failure or a signal that ends the process (SIGINT,
+// SIGTERM, SIGHUP, SIGPIPE, SIGABRT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+// SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF; those ignored from the start stay
+// ignored) removes the temporary file.
 //
 // A target that is not a regular file — a device, a FIFO, a terminal, or an
 // open descriptor named as /dev/stdout, /dev/fd/N or /proc/self/fd/N — cannot
@@ -34,6 +36,8 @@ class OutputFile {
   // Where the content goes, for writers that take a name (gnuplot): the
   // temporary file, or the target itself when it is written in place.
   const std::string& temporary_path() const { return in_place ? target : temporary; }
+  // Whether the target is written in place (not a regular file replaced).
+  bool written_in_place() const { return in_place; }
   // Closes the stream (if still open) and renames the file to its target.
   bool commit(std::string& error);
   void discard();

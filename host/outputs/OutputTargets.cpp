@@ -1,6 +1,7 @@
 #include "host/outputs/OutputTargets.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/messages.h"
 
@@ -43,6 +44,17 @@ bool same(const Identity& a, const Identity& b) {
   return !a.shared_device && a.device == b.device && a.inode == b.inode && a.leaf == b.leaf;
 }
 
+// Whether `path` names, itself and not through a link, the regular file that
+// standard output writes: the rename would put the output where the table
+// went (over a log that `>>` appends to). /dev/stdout and /dev/fd/1 are
+// links, and are written in place, after the table.
+bool is_standard_output(const std::string& path) {
+  struct stat out, named;
+  return fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+         lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
 }  // namespace
 
 bool check_output_targets(const std::string& run_file, const std::vector<OutputTarget>& outputs,
@@ -53,6 +65,11 @@ bool check_output_targets(const std::string& run_file, const std::vector<OutputT
     earlier.push_back(identity_of(outputs[i].path));
     if (outputs[i].path.empty()) continue;
     const Identity& id = earlier.back();
+    if (is_standard_output(outputs[i].path)) {
+      error = format(messages::kSameFile, outputs[i].option, outputs[i].path.c_str(),
+                     messages::kStandardOutput);
+      return false;
+    }
     if (same(id, run)) {
       error = format(messages::kSameFile, outputs[i].option, outputs[i].path.c_str(),
                      messages::kTheRunFile);

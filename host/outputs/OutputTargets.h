@@ -1,7 +1,8 @@
 // The output files a command line names, checked before anything runs: none
 // may be the run file or another output, by the file itself and not only by
 // its name (a second name, a link, "./" in front), since the later rename
-// would replace the run file or one output with the other.
+// would replace the run file or one output with the other; nor the regular
+// file standard output writes, named as itself.
 #pragma once
 
 #include <string>

@@ -289,6 +289,10 @@ class Checker {
           if (real == nullptr) return wrong_type(value, setting.path, messages::kinds::kFloat);
           setting.kind = SettingKind::Real;
           setting.real = real->get();
+          // The output times are checked against t0, which must be a number.
+          if (setting.key == "t0" && !std::isfinite(setting.real)) {
+            return fail(line_of(value), setting.path, messages::kNotFinite);
+          }
           break;
         }
       }

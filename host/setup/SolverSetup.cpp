@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/InstanceServices.h"
+#include "host/integration/ThrownText.h"
 #include "host/messages.h"
 #include "host/parallel/SpreadState.h"
 #include "host/parallel/parallel_messages.h"
@@ -230,7 +231,14 @@ bool SolverSetup::set_up(std::string& error) {
   }
   SetupReason reason;
   reason.begin(error_file());
-  const int result = assembly.solver()->setup(y0_.data(), atol_.data(), nullptr, nullptr);
+  int result = 0;
+  try {
+    result = assembly.solver()->setup(y0_.data(), atol_.data(), nullptr, nullptr);
+  } catch (...) {
+    reason.end(nullptr, false);
+    error = format(messages::kSetupThrew, thrown_text().c_str());
+    return false;
+  }
   const std::string why = reason.end();
   if (result != 0) {
     // No free: releaseServices at teardown releases the port that setup took,
