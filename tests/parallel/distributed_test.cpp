@@ -13,6 +13,7 @@
 #include "component/component_messages.h"
 #include "integrator/fault_injection.h"
 #include "integrator/messages.h"
+#include "ports/CvodeRootPort.h"
 #include "support/captured_output.h"
 
 namespace halvane_test {
@@ -217,6 +218,29 @@ INSTANTIATE_TEST_SUITE_P(
                     LastRankFault{"IntegratorCannotBeHad", false, 4, "", "",
                                   "CVodeMalloc: a memory request failed.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Root functions asked for on the last rank alone, with nothing connected:
+// that rank's refusal comes before the integrator's creation, which the
+// others would otherwise wait in.
+TEST(Distributed, AnOptionalPortMissingOnOneRankStopsEveryRankAtSetup) {
+  const Split split;
+  const bool here = world_rank() == world_size() - 1;
+  Assembly part(split.first, split.count, true);
+  int result = 0;
+  const CapturedOutput out = capture_output([&] {
+    part.setup("DIAG");
+    if (here) dynamic_cast<CvodeRootPort*>(part.solver)->use_root_functions();
+    std::vector<double> y0(part.problem->N(), 1.0);
+    result = part.solver->setup(y0.data(), nullptr, nullptr, nullptr);
+  });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(out.err, here ? "framework: uses port \"RootFunctions\" of instance \"solver\" is not "
+                            "connected\n" +
+                                std::string(component::messages::kRootPortMissing) + "\n"
+                          : "");
+  part.solver->free();
+  EXPECT_EQ(part.mpi->outstanding(), 0);
+}
 
 TEST(Distributed, AFailureOnOneRankStopsEveryRank) {
   const Split split;
