@@ -2,9 +2,8 @@
 # The main job, from a fresh machine: install what is missing, build
 # (optimised), and run an example through halvane-host. It prints the table of
 # t, the solution and its max norm, then the solver's statistics, and writes
-# the trajectory to OUTDIR/NAME.csv and its plot to OUTDIR/NAME.svg (an
-# ensemble, which has no trajectory, writes its cells' final states to
-# OUTDIR/NAME.csv and no plot).
+# the trajectory to OUTDIR/NAME.csv and its plot to OUTDIR/NAME.svg (for an
+# ensemble: every cell's final state, and their picture against the cell).
 #
 #   scripts/run-example.sh [RUNFILE [OUTDIR]]
 #   scripts/run-example.sh                 # the stiff-kinetics example, into out/
@@ -50,11 +49,5 @@ if [ -z "$host" ]; then
 fi
 
 mkdir -p "$out_dir"
-# The host refuses --plot for an ensemble: its cells have no trajectory.
-if grep -Eq '^[[:space:]]*\[[[:space:]]*ensemble[[:space:]]*\]' "$run_file"; then
-  "$host" "$run_file" --csv "$out_dir/$name.csv"
-  echo "Wrote $out_dir/$name.csv (an ensemble: no plot)."
-else
-  "$host" "$run_file" --csv "$out_dir/$name.csv" --plot "$out_dir/$name.svg"
-  echo "Wrote $out_dir/$name.csv and $out_dir/$name.svg."
-fi
+"$host" "$run_file" --csv "$out_dir/$name.csv" --plot "$out_dir/$name.svg"
+echo "Wrote $out_dir/$name.csv and $out_dir/$name.svg."

@@ -31,16 +31,6 @@ std::vector<std::string> listed_run_files() {
   return files;
 }
 
-// An ensemble's run file has an [ensemble] table; it writes no plot.
-bool is_ensemble(const std::string& run_file) {
-  std::ifstream file(SOURCE_DIR "/" + run_file);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.rfind("[ensemble]", 0) == 0) return true;
-  }
-  return false;
-}
-
 std::string base_name(const std::string& run_file) {
   const size_t slash = run_file.rfind('/');
   const std::string file = run_file.substr(slash + 1);
@@ -60,17 +50,14 @@ TEST(ReadmeExamples, EveryListedRunFileRunsThroughTheScript) {
     EXPECT_EQ(run.err, "");
     const std::string name = base_name(run_file);
     const std::string csv = dir.path() + "/out/" + name + ".csv";
-    const bool ensemble = is_ensemble(run_file);
-    const std::string wrote =
-        ensemble ? "Wrote " + csv + " (an ensemble: no plot).\n"
-                 : "Wrote " + csv + " and " + dir.path() + "/out/" + name + ".svg.\n";
+    const std::string wrote = "Wrote " + csv + " and " + dir.path() + "/out/" + name + ".svg.\n";
     ASSERT_GE(run.out.size(), wrote.size());
     EXPECT_EQ(run.out.substr(run.out.size() - wrote.size()), wrote);
     const std::vector<std::string> written = dir.names();
     EXPECT_EQ(written, std::vector<std::string>{"out"});
     std::ifstream table(csv);
     EXPECT_TRUE(table.good());
-    EXPECT_EQ(std::ifstream(dir.path() + "/out/" + name + ".svg").good(), !ensemble);
+    EXPECT_TRUE(std::ifstream(dir.path() + "/out/" + name + ".svg").good());
   }
 }
 
