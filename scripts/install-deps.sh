@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ binutils pkg-config
+  cmake make gcc g++ binutils pkg-config   # gcc: the installed examples project is C and C++
+  util-linux   # setpriv: a test runs the host as an unprivileged user
   libsundials-dev
   mpi-default-dev mpi-default-bin libsundials-nvecparallel-mpi6
   libopenblas-dev
