@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <type_traits>
 
 #include "integrator/classic_codes.h"
 #include "integrator/linear_solver_statistics.h"
@@ -56,11 +55,8 @@ constexpr StatisticsBlock block() {
   static_assert(at.count == Names::statistics.line_count,
                 "a solver's report labels and its positions must pair up");
   // The Krylov methods' counts get a line of their own in the final statistics.
-  StatisticsBlock b{Names::statistics.header,
-                    {},
-                    at.count,
-                    at.nje,
-                    std::is_base_of<linear_solvers::KrylovPort, Names>::value};
+  StatisticsBlock b{
+      Names::statistics.header, {}, at.count, at.nje, linear_solvers::is_krylov<Names>};
   for (int i = 0; i < at.count; ++i) b.lines[i] = {Names::statistics.labels[i], at.position[i]};
   return b;
 }

@@ -28,6 +28,7 @@
 // nor is any call after releaseServices, which leaves the component without
 // services.
 // Error-file names always lie inside a scratch directory this target makes.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -54,6 +55,7 @@
 #include "ports/JacTimesPort.h"
 #include "ports/RootPort.h"
 #include "ports/SparsePort.h"
+#include "ports/linear_solver_names.h"
 #include "schema_tables.h"
 #include "scratch_directory.h"
 
@@ -539,9 +541,12 @@ class Sequence {
     prop = nullptr;
     PropObj* p = store();
     const int n = 4;
-    static const char* const solvers[] = {"DENSE",  "BAND",    "DIAG",   "SPGMR",
-                                          "SPBCGS", "SPTFQMR", "SPFGMR", "PCG"};
-    const char* linear_solver = solvers[small_int(0, 7)];
+    // Every solver whose port is always declared; KLU's is fuzzed apart.
+    static const std::vector<const char*> solvers =
+        linear_solvers::Rows::words_where([](auto row) { return !decltype(row)::on_request; });
+    static const std::vector<const char*> krylov_solvers = linear_solvers::Rows::words_where(
+        [](auto row) { return linear_solvers::is_krylov<decltype(row)>; });
+    const char* linear_solver = solvers[small_int(0, static_cast<int>(solvers.size()) - 1)];
     p->setProp("N", n);
     p->setProp("LinearSolver", std::string(linear_solver));
     p->setProp("lmm", std::string("BDF"));
@@ -565,7 +570,8 @@ class Sequence {
     // exact, so it may stay on for a Krylov solver.
     p->setProp("RootFinding", 0);
     const std::string chosen = linear_solver;
-    const bool krylov = chosen.find("SP") == 0 || chosen == "PCG";
+    const bool krylov =
+        std::find(krylov_solvers.begin(), krylov_solvers.end(), chosen) != krylov_solvers.end();
     p->setProp("UseJacTimes", krylov && input.ConsumeBool() ? 1 : 0);
     problem.heal();
     events.bad_pattern = 0;

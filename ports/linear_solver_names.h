@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "ports/BandPort.h"
 #include "ports/DensePort.h"
@@ -148,6 +150,10 @@ struct Klu {
       "\nKlu Statistics.. \n", {"KLU_NJE = ", "KLU_LRW = ", "KLU_LIW = "}, 3};
 };
 
+// Whether a row is a preconditioned Krylov method, on SPGMR's port.
+template <class Row>
+inline constexpr bool is_krylov = std::is_base_of<KrylovPort, Row>::value;
+
 // A list of rows, and the lookups every reader shares.
 template <class... Rows>
 struct List {
@@ -210,6 +216,15 @@ struct List {
     bool on_request = false;
     with_code(code, [&](auto row) { on_request = decltype(row)::on_request; });
     return on_request;
+  }
+  // The words of the rows for which keep(Row{}) holds, in table order.
+  template <class Keep>
+  static std::vector<const char*> words_where(Keep keep) {
+    std::vector<const char*> words;
+    for_each([&](auto row) {
+      if (keep(row)) words.push_back(decltype(row)::word);
+    });
+    return words;
   }
   // Every code with its word, as "0 DENSE, 1 BAND, ...".
   static std::string codes_and_words() {

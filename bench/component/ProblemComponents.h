@@ -14,6 +14,7 @@
 #include "ports/DiagPort.h"
 #include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
+#include "ports/linear_solver_names.h"
 
 namespace bench {
 
@@ -23,12 +24,15 @@ struct LinearSolverNames {
   const char* word;
   const char* port;
 };
+template <class Row>
+constexpr LinearSolverNames names_of_row() {
+  return {Row::word, Row::port_name};
+}
 inline LinearSolverNames names_of(LinearSolver kind) {
-  constexpr LinearSolverNames table[] = {{"DENSE", "DenseJacobian"},
-                                         {"BAND", "Band"},
-                                         {"DIAG", "Diag"},
-                                         {"SPGMR", "Spgmr"},
-                                         {"KLU", "Sparse"}};
+  constexpr LinearSolverNames table[] = {
+      names_of_row<linear_solvers::Dense>(), names_of_row<linear_solvers::Band>(),
+      names_of_row<linear_solvers::Diag>(), names_of_row<linear_solvers::Spgmr>(),
+      names_of_row<linear_solvers::Klu>()};
   return table[static_cast<int>(kind)];
 }
 

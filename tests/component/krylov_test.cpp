@@ -12,6 +12,7 @@
 #include "integrator/messages.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/JacTimesPort.h"
+#include "ports/linear_solver_names.h"
 #include "support/captured_output.h"
 #include "support/scratch_directory.h"
 
@@ -61,7 +62,13 @@ std::vector<double> dense_solution() {
   return solve_with(h, "DENSE");
 }
 
-const char* const krylov_words[] = {"SPBCGS", "SPTFQMR", "SPFGMR", "PCG"};
+// Every Krylov method, and those beside SPGMR that came with its port.
+const std::vector<const char*> all_krylov_words = linear_solvers::Rows::words_where(
+    [](auto row) { return linear_solvers::is_krylov<decltype(row)>; });
+const std::vector<const char*> krylov_words = linear_solvers::Rows::words_where([](auto row) {
+  return linear_solvers::is_krylov<decltype(row)> &&
+         decltype(row)::code != linear_solvers::Spgmr::code;
+});
 
 TEST(Krylov, EachNewWordSolvesThroughSpgmrsPortAndAgreesWithDense) {
   const std::vector<double> reference = dense_solution();
@@ -138,7 +145,7 @@ TEST_F(JacTimesRun, TheProblemsProductReplacesDifferenceQuotients) {
   ASSERT_NE(jac_times, nullptr);
   EXPECT_EQ(jac_times->use_jac_times(), 0);
   ASSERT_TRUE(connect_jtimes());
-  for (const char* word : {"SPGMR", "SPBCGS", "SPTFQMR", "SPFGMR", "PCG"}) {
+  for (const char* word : all_krylov_words) {
     SCOPED_TRACE(word);
     problem->jtimes_calls = 0;
     problem->calls.clear();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host_process.h"
+#include "ports/linear_solver_names.h"
 #include "support/address_space_limit.h"
 
 namespace {
@@ -87,7 +88,8 @@ TEST(HostFullDisk, Hdf5IsOneLineExitOneAndKeepsTheOldFile) {
   const HostRun run =
       run_host_after("trap '' XFSZ; ulimit -f 16", "run.toml --h5 out.h5", directory.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "halvane-host: cannot write out.h5: the HDF5 library could not write the data\n");
+  EXPECT_EQ(run.err,
+            "halvane-host: cannot write out.h5: the HDF5 library could not write the data\n");
   EXPECT_EQ(directory.read("out.h5"), "an earlier run's file\n");
   EXPECT_EQ(directory.names(), (std::vector<std::string>{"out.h5", "run.toml"}));
 }
@@ -102,7 +104,7 @@ TEST(HostDescriptorLimit, Hdf5SaysThatNoDescriptorIsLeft) {
   const HostRun run = run_host_after(
       "for fd in $(ls /proc/$$/fd); do [ $fd -gt 2 ] && eval \"exec $fd<&-\"; done; "
       "ulimit -n 4",
-                                     "run.toml --h5 out.h5", directory.path());
+      "run.toml --h5 out.h5", directory.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "halvane-host: cannot write out.h5: Too many open files\n");
   EXPECT_EQ(directory.names(), std::vector<std::string>{"run.toml"});
@@ -127,7 +129,8 @@ TEST(HostOutputTarget, TheFileStandardOutputWritesIsRefused) {
   directory.write("run.toml", kKinetics);
   directory.write("log.txt", "an earlier log\n");
   const HostRun run = host_test::run_program(
-      {"/bin/bash", "-c", "exec " + host_test::host_program() + " run.toml --csv log.txt >>log.txt"},
+      {"/bin/bash", "-c",
+       "exec " + host_test::host_program() + " run.toml --csv log.txt >>log.txt"},
       directory.path());
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "halvane-host: --csv log.txt: the same file as standard output\n");
@@ -146,8 +149,8 @@ TEST(HostOutputTarget, AFileTheUserMayNotWriteIsNotReplaced) {
   ASSERT_EQ(chmod(directory.file("out.csv").c_str(), 0444), 0);
   std::vector<std::string> words = {host_test::host_program(), "run.toml", "--csv", "out.csv"};
   if (geteuid() == 0) {
-    words.insert(words.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                 "--clear-groups", "--"});
+    words.insert(words.begin(),
+                 {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }
   const HostRun run = host_test::run_program(words, directory.path());
   EXPECT_EQ(run.status, 1);
@@ -297,7 +300,8 @@ std::vector<ThrowCase> throw_cases() {
       {"SparsePatternAtSetup", 5, "KLU",
        std::string(kSetupThrew) + "Sparse_pattern failed on purpose\n"},
   };
-  for (const char* krylov : {"SPGMR", "SPBCGS", "SPTFQMR", "SPFGMR", "PCG"}) {
+  for (const char* krylov : linear_solvers::Rows::words_where(
+           [](auto row) { return linear_solvers::is_krylov<decltype(row)>; })) {
     cases.push_back({std::string("JtimesWith") + krylov, 3, krylov,
                      std::string(kSolveThrew) + "Jtimes failed on purpose\n"});
   }
@@ -316,9 +320,10 @@ TEST_P(HostCallbackThrows, IsOneLineAndExitOne) {
   EXPECT_EQ(directory.names(), std::vector<std::string>{"run.toml"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Callbacks, HostCallbackThrows, ::testing::ValuesIn(throw_cases()),
-    [](const ::testing::TestParamInfo<ThrowCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Callbacks, HostCallbackThrows, ::testing::ValuesIn(throw_cases()),
+                         [](const ::testing::TestParamInfo<ThrowCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(HostCallbackThrowsInAnEnsemble, NamesTheCell) {
   ScratchDirectory directory;

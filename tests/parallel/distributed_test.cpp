@@ -14,6 +14,7 @@
 #include "integrator/fault_injection.h"
 #include "integrator/messages.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/linear_solver_names.h"
 #include "support/captured_output.h"
 
 namespace halvane_test {
@@ -59,7 +60,9 @@ TEST_P(DistributedAgreement, EachRanksSliceIsTheWholeRunsSlice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDistributedSolver, DistributedAgreement,
-                         testing::Values("DIAG", "SPGMR", "SPBCGS", "SPTFQMR", "SPFGMR"));
+                         testing::ValuesIn(linear_solvers::Rows::words_where([](auto row) {
+                           return decltype(row)::distributed;
+                         })));
 
 TEST(Distributed, TheCommunicatorIsHeldFromSetupToFree) {
   const Split split;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ports/linear_solver_names.h"
 #include "property_doc.h"
 
 namespace {
@@ -26,6 +27,20 @@ TEST(PropertyDoc, TheGeneratedPartsMatchTheSchema) {
   EXPECT_TRUE(missing.empty()) << "markers missing for " << missing.front();
   EXPECT_EQ(filled, document)
       << "docs/properties.md differs from the schema; run halvane-property-doc " << path;
+}
+
+// The README names the Krylov methods beside SPGMR in its prose: a new one
+// must be named there too.
+TEST(PropertyDoc, TheReadmeNamesEveryKrylovMethod) {
+  const std::string readme = read(std::string(HALVANE_SOURCE_DIR) + "/README.md");
+  ASSERT_FALSE(readme.empty());
+  const std::vector<const char*> words = linear_solvers::Rows::words_where([](auto row) {
+    return linear_solvers::is_krylov<decltype(row)> &&
+           decltype(row)::code != linear_solvers::Spgmr::code;
+  });
+  ASSERT_FALSE(words.empty());
+  for (const char* word : words)
+    EXPECT_NE(readme.find("`\"" + std::string(word) + "\"`"), std::string::npos) << word;
 }
 
 }  // namespace
