@@ -11,8 +11,7 @@ int Halvane::solve(double t_start, double t_end) {
   start_time = t_start;
   const int itask = prop->getProp("itask");
   int result = 0;
-  if (cvode_mem != nullptr &&
-      (itask == cvode_classic::NORMAL_TSTOP || itask == cvode_classic::ONE_STEP_TSTOP)) {
+  if (cvode_mem != nullptr && cvode_classic::is_stop_time_task(itask)) {
     // Like the port's times, the stop time is in the caller's time.
     double tstop = 0.0;
     prop->getProp("tstop", tstop);

@@ -27,13 +27,8 @@ namespace {
 bool stops_at_a_stop_time(const RunPlan& plan) {
   const properties::PropertyKey& itask = properties::schema_row("itask");
   for (const SolverSetting& setting : plan.solver) {
-    if (setting.key != itask.key) continue;
-    for (int i = 0; i < itask.word_count; ++i) {
-      const int code = itask.words[i].code;
-      if (setting.word == itask.words[i].word &&
-          (code == cvode_classic::NORMAL_TSTOP || code == cvode_classic::ONE_STEP_TSTOP))
-        return true;
-    }
+    if (setting.key == itask.key && cvode_classic::is_stop_time_task(itask.code_of(setting.word)))
+      return true;
   }
   return false;
 }
@@ -44,10 +39,10 @@ bool integrate(const RunPlan& plan, const RunOptions& options, Assembly& assembl
                SolverSetup& setup, OutputLoop& loop, OutputFile& csv, std::vector<double>* finals,
                std::string& error) {
   if (plan.ensemble_cells > 0) {
-    return run_ensemble({plan, assembly.solver(), assembly.problem(), setup.prop(),
-                         assembly.parallel(), csv, setup.y0(), setup.atol(), options.progress,
-                         setup.error_file(), finals},
-                        assembly.solver_set_up, error);
+    return run_ensemble(
+        {plan, assembly.solver(), assembly.problem(), setup.prop(), assembly.parallel(), csv,
+         setup.y0(), setup.atol(), options.progress, setup.error_file(), finals},
+        assembly.solver_set_up, error);
   }
   // A setup that fails on one rank stops every rank before the first solve.
   Parallel* parallel = assembly.parallel();

@@ -10,6 +10,10 @@ enum { ADAMS = 0, BDF = 1 };
 enum { FUNCTIONAL = 0, NEWTON = 1 };
 enum { SS = 0, SV = 1 };
 enum { NORMAL = 0, ONE_STEP = 1, NORMAL_TSTOP = 2, ONE_STEP_TSTOP = 3 };
+// The tasks that stop at the stop time.
+inline constexpr bool is_stop_time_task(int itask) {
+  return itask == NORMAL_TSTOP || itask == ONE_STEP_TSTOP;
+}
 // SPGMR preconditioning and Gram-Schmidt.
 enum { NONE = 0, LEFT = 1, RIGHT = 2, BOTH = 3 };
 enum { MODIFIED_GS = 0, CLASSICAL_GS = 1 };

@@ -75,13 +75,11 @@ int classic_task(int itask) {
   }
 }
 
-bool with_stop_time(int itask) { return itask == NORMAL_TSTOP || itask == ONE_STEP_TSTOP; }
-
 // SUNDIALS keeps a stop time until it reaches it, and has no call to clear it.
 // Tasks without a stop time get one that lies at infinity in the direction of
 // tout, where it never takes effect. False when SUNDIALS refused the stop time.
 bool set_sundials_stop_time(IntegratorRecord& r, double tout, int itask) {
-  if (with_stop_time(itask)) {
+  if (is_stop_time_task(itask)) {
     // SUNDIALS' refusal names its "current t": the end of its last step,
     // which may lie past the time the last call returned (an output is
     // interpolated back from there). Say so in the layer's words instead.
@@ -183,7 +181,7 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
     // SUNDIALS would step towards it without end.
     detail::write_line(detail::message_file(r), messages::kCVodeToutNotFinite);
     result = ILL_INPUT;
-  } else if (with_stop_time(itask) && !r.stop_time_given) {
+  } else if (is_stop_time_task(itask) && !r.stop_time_given) {
     detail::write_line(detail::message_file(r), messages::kCVodeNoStopTime);
     result = ILL_INPUT;
   } else if (!set_sundials_stop_time(r, tout, itask)) {

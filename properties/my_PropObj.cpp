@@ -52,17 +52,9 @@ void write_line(const char* first, const char* second = "") {
   std::fflush(stderr);
 }
 
-// The code of a word in a key's table, or -1. Comparison is exact:
-// std::string's operator== also tells "DENSE" from a word with a NUL after it.
-int code_in(const std::string& word, const PropertyKey& row) {
-  for (int i = 0; i < row.word_count; ++i)
-    if (word == row.words[i].word) return row.words[i].code;
-  return -1;
-}
-
 int convert(const std::string& word, const PropertyKey& row) {
   if (word.empty() && row.empty == EmptyWord::accepted) return my_PropObj::empty_word_code;
-  const int code = code_in(word, row);
+  const int code = row.code_of(word);
   if (code == -1) write_line(row.rejection, properties::messages::kMarkingUnusable);
   return code;
 }

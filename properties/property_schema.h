@@ -99,6 +99,19 @@ struct PropertyKey {
 
   constexpr bool has_record() const { return record_description != nullptr; }
   constexpr bool takes_words() const { return type == ValueType::Word; }
+  // The code of an option word, or -1. Comparison is exact: std::string's
+  // operator== also tells "DENSE" from a word with a NUL after it.
+  int code_of(const std::string& word) const {
+    for (int i = 0; i < word_count; ++i)
+      if (word == words[i].word) return words[i].code;
+    return -1;
+  }
+  // The word of a code; null for a code no word has.
+  const char* word_of(int code) const {
+    for (int i = 0; i < word_count; ++i)
+      if (words[i].code == code) return words[i].word;
+    return nullptr;
+  }
 
   // The table below is written with these.
   constexpr PropertyKey with_integer(int value) const {

@@ -10,7 +10,6 @@
 #include "host/messages.h"
 #include "host/outputs/Progress.h"
 #include "host/setup/SetupReason.h"
-#include "integrator/messages.h"
 
 namespace host {
 
@@ -63,20 +62,13 @@ bool integrate_cell(const EnsembleRun& run, long cell, int n, bool& set_up, doub
           plan.has_window ? run.solver->solve(plan.window_start, tout) : run.solver->solve(tout);
     } catch (...) {
       reason.end(nullptr, false);
-      const std::string thrown = thrown_text();
       error = format(messages::kEnsembleCell, cell,
-                     (plan.has_window ? format(messages::kWindowSolveThrew, plan.window_start,
-                                               tout, thrown.c_str())
-                                      : format(messages::kSolveThrew, tout, thrown.c_str()))
-                         .c_str());
+                     solve_threw(plan.has_window, plan.window_start, tout).c_str());
       return false;
     }
     if (solved != 0) {
       const std::string why = reason.end(messages::kSolverErrorReport);
-      const bool not_finite = why.rfind(cvode_classic::messages::kNotFiniteStart, 0) == 0;
-      std::string named = not_finite ? solve_result(solved, messages::kNotFiniteAdvice)
-                                     : solve_result(solved, tout);
-      if (!why.empty()) named = format(messages::kIntegratorSaid, named.c_str(), why.c_str());
+      const std::string named = failed_solve(solved, tout, why);
       error = plan.has_window ? format(messages::kEnsembleWindowSolveFailed, cell,
                                        plan.window_start, tout, named.c_str())
                               : format(messages::kEnsembleSolveFailed, cell, tout, named.c_str());

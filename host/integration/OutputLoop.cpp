@@ -11,7 +11,6 @@
 #include "host/outputs/Progress.h"
 #include "host/outputs/Statistics.h"
 #include "host/setup/SetupReason.h"
-#include "integrator/messages.h"
 #include "ports/ProblemShape.h"
 
 namespace host {
@@ -46,22 +45,14 @@ bool OutputLoop::run(std::string& error) {
     try {
       solved = plan.has_window ? solver->solve(plan.window_start, tout) : solver->solve(tout);
     } catch (...) {
-      const std::string thrown = thrown_text();
-      error = plan.has_window
-                  ? format(messages::kWindowSolveThrew, plan.window_start, tout, thrown.c_str())
-                  : format(messages::kSolveThrew, tout, thrown.c_str());
+      error = solve_threw(plan.has_window, plan.window_start, tout);
       threw = true;
     }
     // 1: at the stop time, 2: at a root; both successes short of tout.
     const bool stopped = !threw && (solved == 1 || solved == 2);
     const std::string why = reason.end(messages::kSolverErrorReport, !threw && solved < 0);
     if (!threw && solved != 0 && !stopped) {
-      // Steps that failed on a value that is not finite: MXSTEP or the
-      // tolerances are not what to change.
-      const bool not_finite = why.rfind(cvode_classic::messages::kNotFiniteStart, 0) == 0;
-      std::string named = not_finite ? solve_result(solved, messages::kNotFiniteAdvice)
-                                     : solve_result(solved, tout);
-      if (!why.empty()) named = format(messages::kIntegratorSaid, named.c_str(), why.c_str());
+      const std::string named = failed_solve(solved, tout, why);
       error = plan.has_window
                   ? format(messages::kWindowSolveFailed, plan.window_start, tout, named.c_str())
                   : format(messages::kSolveFailed, tout, named.c_str());

@@ -1,6 +1,7 @@
 #include "host/integration/ResultNames.h"
 
 #include "host/messages.h"
+#include "integrator/messages.h"
 
 namespace host {
 
@@ -16,6 +17,15 @@ std::string named(const messages::NamedResult (&table)[Count], int result, Argum
 }
 
 }  // namespace
+
+std::string failed_solve(int result, double tout, const std::string& said) {
+  // Steps that failed on a value that is not finite: MXSTEP or the
+  // tolerances are not what to change.
+  const bool not_finite = said.rfind(cvode_classic::messages::kNotFiniteStart, 0) == 0;
+  const std::string named =
+      not_finite ? solve_result(result, messages::kNotFiniteAdvice) : solve_result(result, tout);
+  return said.empty() ? named : format(messages::kIntegratorSaid, named.c_str(), said.c_str());
+}
 
 std::string solve_result(int result, double tout) {
   return named(messages::kSolveResults, result, tout);

@@ -24,4 +24,12 @@ inline std::string thrown_text() {
   }
 }
 
+// The line of a solve toward tout (over [start, tout] in a window) whose
+// callback threw; call only inside a catch.
+inline std::string solve_threw(bool window, double start, double tout) {
+  const std::string thrown = thrown_text();
+  return window ? format(messages::kWindowSolveThrew, start, tout, thrown.c_str())
+                : format(messages::kSolveThrew, tout, thrown.c_str());
+}
+
 }  // namespace host

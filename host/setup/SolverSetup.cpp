@@ -51,12 +51,9 @@ void SolverSetup::warn_of_an_idle_stop_time() const {
   Parallel* parallel = assembly.parallel();
   if (tstop == nullptr || (parallel != nullptr && parallel->rank() != 0)) return;
   const int itask = prop_->getProp("itask");
-  if (itask == cvode_classic::NORMAL_TSTOP || itask == cvode_classic::ONE_STEP_TSTOP) return;
-  const properties::PropertyKey& row = properties::schema_row("itask");
-  const char* word = "?";
-  for (int i = 0; i < row.word_count; ++i) {
-    if (row.words[i].code == itask) word = row.words[i].word;
-  }
+  if (cvode_classic::is_stop_time_task(itask)) return;
+  const char* word = properties::schema_row("itask").word_of(itask);
+  if (word == nullptr) word = "?";
   const std::string line =
       at(plan, tstop->line, tstop->path, format(messages::kStopTimeWithoutTask, word));
   std::fflush(stdout);
@@ -205,10 +202,9 @@ bool SolverSetup::check_problem_port(std::string& error) {
   framework::InstanceServices* services = assembly.framework().services(assembly.solver_instance());
   // A port declared on request is declared only when the run file connects
   // it: undeclared, it is not connected either.
-  const bool unconnected =
-      port != nullptr && services != nullptr &&
-      (services->hasUsesPort(port) ? !services->isConnected(port)
-                                   : linear_solver_port_on_request(code));
+  const bool unconnected = port != nullptr && services != nullptr &&
+                           (services->hasUsesPort(port) ? !services->isConnected(port)
+                                                        : linear_solver_port_on_request(code));
   if (unconnected) {
     const SolverSetting* chosen = setting_of(plan, "LinearSolver");
     error = at(plan, chosen ? chosen->line : plan.solver_line, "solver.LinearSolver",
