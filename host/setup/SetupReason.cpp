@@ -1,5 +1,6 @@
 #include "host/setup/SetupReason.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,25 +45,22 @@ long size_of(const std::string& path) {
 void SetupReason::catch_stream(FILE* stream, Caught& caught) {
   std::fflush(stream);
   if (caught.copy == nullptr) caught.copy = std::tmpfile();
-  if (caught.copy == nullptr) return;
-  // The stream writes at the copy's end: the text read back last time ends there.
-  caught.from = static_cast<long>(lseek(fileno(caught.copy), 0, SEEK_END));
-  caught.saved = dup(fileno(stream));
-  if (caught.from < 0 || caught.saved < 0 || dup2(fileno(caught.copy), fileno(stream)) < 0) {
-    if (caught.saved >= 0) close(caught.saved);
-    caught.saved = -1;
-    std::fclose(caught.copy);
-    caught.copy = nullptr;
-  }
+  if (caught.copy != nullptr && caught.saved < 0)
+    caught.saved = fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0);
+  if (caught.copy == nullptr || caught.saved < 0) return;
+  caught.caught = dup2(fileno(caught.copy), fileno(stream)) >= 0;
 }
 
 std::string SetupReason::release(FILE* stream, Caught& caught) {
-  if (caught.copy == nullptr || caught.saved < 0) return std::string();
+  if (!caught.caught) return std::string();
   std::fflush(stream);
   dup2(caught.saved, fileno(stream));
-  close(caught.saved);
-  caught.saved = -1;
+  caught.caught = false;
+  // The stream wrote at the copy's end; most calls write nothing.
+  const long end = static_cast<long>(lseek(fileno(caught.copy), 0, SEEK_END));
+  if (end <= caught.from) return std::string();
   const std::string text = read_from(caught.copy, caught.from);
+  caught.from = end;
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
   return text;
@@ -91,6 +89,7 @@ std::string SetupReason::end(const char* report, bool wanted) {
 
 SetupReason::~SetupReason() {
   release(stdout, out);
+  if (out.saved >= 0) close(out.saved);
   if (out.copy != nullptr) std::fclose(out.copy);
 }
 

@@ -27,10 +27,13 @@ class SetupReason {
   ~SetupReason();
 
  private:
+  // Kept from call to call, so that a call costs two descriptor swaps and a
+  // look at the copy's size (the host may solve to millions of output times).
   struct Caught {
-    int saved = -1;  // the stream's own descriptor, while caught
+    int saved = -1;  // the stream's own descriptor, duplicated once
+    bool caught = false;
     FILE* copy = nullptr;
-    long from = 0;  // where this call's text starts in copy
+    long from = 0;  // how far the copy has been read back
   };
   static void catch_stream(FILE* stream, Caught& caught);
   // What was caught since catch_stream, passed on to the stream.
