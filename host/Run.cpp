@@ -131,6 +131,8 @@ int run_once(const RunOptions& options) {
     data.format = format;
     data.title = base_name(plan.file);
     data.shape = loop.grid_shape();
+    data.has_axes = loop.has_grid_axes();
+    data.axes = loop.grid_axes();
     data.times = loop.field_times();
     data.states = loop.fields();
     data.log_time = plan.log_time;

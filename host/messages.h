@@ -196,6 +196,10 @@ inline constexpr char kHdf5CannotWrite[] = "the HDF5 library could not write the
 // A problem whose grid does not fit its state: species, nx, ny, N.
 inline constexpr char kShapeDoesNotFit[] =
     "the problem's grid of %d species on %d x %d points does not fit its N = %d";
+// Grid axes that place no point: x origin, x spacing, y origin, y spacing.
+inline constexpr char kAxesUnusable[] =
+    "the problem's grid axes (x from %g by %g, y from %g by %g) do not place its points: "
+    "expected finite numbers and nonzero spacings";
 // After the plot's title, when its log axis shows |y|: what it leaves out.
 inline constexpr char kLogOfMagnitudeSigns[] = "log axis of |y|: open circles are values below 0";
 inline constexpr char kLogOfMagnitudeZeros[] = "log axis: zeros are not drawn";

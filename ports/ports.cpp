@@ -8,9 +8,12 @@
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
 #include "ports/DistributedProblemPort.h"
+#include "ports/DistributionReason.h"
+#include "ports/GridAxes.h"
 #include "ports/JacTimesPort.h"
 #include "ports/MpiServicePort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/ProblemRanges.h"
 #include "ports/ProblemShape.h"
 #include "ports/PropObj.h"
 #include "ports/RootPort.h"
@@ -32,6 +35,9 @@ CvodeMpiPort::~CvodeMpiPort() = default;
 MpiServicePort::~MpiServicePort() = default;
 DistributedProblemPort::~DistributedProblemPort() = default;
 ProblemShape::~ProblemShape() = default;
+ProblemRanges::~ProblemRanges() = default;
+DistributionReason::~DistributionReason() = default;
+ProblemGridAxes::~ProblemGridAxes() = default;
 CvodeRootPort::~CvodeRootPort() = default;
 RootPort::~RootPort() = default;
 CvodeJacTimesPort::~CvodeJacTimesPort() = default;

@@ -12,6 +12,7 @@
 #include "neo/Services.h"
 #include "ports/BandPort.h"
 #include "ports/ProblemSetupPort.h"
+#include "ports/GridAxes.h"
 #include "ports/ProblemShape.h"
 
 namespace {
@@ -31,7 +32,8 @@ class AdvectionDiffusion : public neo::cca::Component,
                            public neo::cca::ComponentRelease,
                            public BandPort,
                            public ProblemSetupPort,
-                           public ProblemShape {
+                           public ProblemShape,
+                           public ProblemGridAxes {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -75,6 +77,13 @@ class AdvectionDiffusion : public neo::cca::Component,
     shape.species_stride = 0;
     shape.x_stride = model.points_y();
     shape.y_stride = 1;
+    return 0;
+  }
+
+  // ProblemGridAxes: the first interior point lies one spacing inside the boundary.
+  int grid_axes(GridAxes& axes) override {
+    axes.x_origin = axes.x_spacing = model.dx();
+    axes.y_origin = axes.y_spacing = model.dy();
     return 0;
   }
 

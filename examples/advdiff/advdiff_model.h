@@ -41,6 +41,9 @@ class Model {
   // The grid's points along x and y.
   int points_x() const { return mx; }
   int points_y() const { return my; }
+  // Interior point (i, j) lies at x = i dx(), y = j dy().
+  double dx() const { return 2.0 / (mx + 1); }
+  double dy() const { return 1.0 / (my + 1); }
   void rhs(double t, const double* u, double* udot) const;
   // Fills the band of J in a SUNDIALS band matrix of half-bandwidths my, my (zero on entry).
   void jacobian(double t, const double* u, SUNMatrix J) const;
@@ -48,8 +51,6 @@ class Model {
   void initial_values(double* u0, double* atol) const;
 
  private:
-  double dx() const { return 2.0 / (mx + 1); }
-  double dy() const { return 1.0 / (my + 1); }
   int mx = 10, my = 5;
 };
 

@@ -9,15 +9,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "diurnal_model.h"
 #include "ports/DistributedProblemPort.h"
+#include "ports/DistributionReason.h"
 #ifdef DIURNAL_WITH_MPI
 #include "diurnal_halo.h"
 #endif
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
+#include "ports/GridAxes.h"
+#include "ports/ProblemRanges.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/ProblemShape.h"
 #include "ports/SpgmrPort.h"
@@ -40,7 +44,10 @@ class DiurnalKinetics : public neo::cca::Component,
                         public SpgmrPort,
                         public ProblemSetupPort,
                         public DistributedProblemPort,
-                        public ProblemShape {
+                        public DistributionReason,
+                        public ProblemShape,
+                        public ProblemGridAxes,
+                        public ProblemRanges {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -91,8 +98,22 @@ class DiurnalKinetics : public neo::cca::Component,
 
   // DistributedProblemPort: px by py blocks, py the largest divisor of the
   // number of ranks not above its square root (2 by 2 on 4 ranks, rank r at
-  // block (r mod px, r / px), as in SUNDIALS' parallel diurnal example).
+  // block (r mod px, r / px), as in SUNDIALS' parallel diurnal example). A
+  // driver that does not ask why through DistributionReason learns it from
+  // rank 0's line.
   int distribute(long comm, int rank, int size) override {
+    std::string why;
+    const int result = distribute_saying_why(comm, rank, size, why);
+    if (result != 0 && rank == 0 && !why.empty()) {
+      std::fprintf(stderr, "DiurnalKinetics: %s\n", why.c_str());
+      std::fflush(stderr);
+    }
+    return result;
+  }
+
+  // DistributionReason.
+  int distribute_saying_why(long comm, int rank, int size, std::string& why) override {
+    char text[200];
 #ifdef DIURNAL_WITH_MPI
     int py = 1;
     for (int d = 1; d * d <= size; ++d) {
@@ -100,15 +121,13 @@ class DiurnalKinetics : public neo::cca::Component,
     }
     const int px = size / py;
     model.set_partition(px, py, rank % px, rank / px);
-    // Every rank needs a block of at least one point. The port's -1 says
-    // only that it cannot; rank 0 says why, once.
+    // Every rank needs a block of at least one point.
     if (!model.partition_fits()) {
-      if (rank == 0) {
-        std::fprintf(stderr,
-                     "DiurnalKinetics: a %d x %d grid cannot be cut into %d x %d blocks of at "
-                     "least one point each; give more points (mx, my) or fewer ranks\n",
-                     model.points_x(), model.points_y(), px, py);
-      }
+      std::snprintf(text, sizeof text,
+                    "a %d x %d grid cannot be cut into %d x %d blocks of at least one point each; "
+                    "give more points (mx, my) or fewer ranks",
+                    model.points_x(), model.points_y(), px, py);
+      why = text;
       return -1;
     }
     halo.attach(MPI_Comm_f2c(static_cast<MPI_Fint>(comm)), px, py, rank % px, rank / px);
@@ -116,12 +135,12 @@ class DiurnalKinetics : public neo::cca::Component,
     return 0;
 #else
     (void)comm;
+    (void)rank;
     if (size == 1) return 0;
-    if (rank == 0) {
-      std::fprintf(stderr,
-                   "DiurnalKinetics: built without MPI, it runs on one rank only; build it with "
-                   "diurnal_halo.cpp and MPI (see examples/diurnal/CMakeLists.txt)\n");
-    }
+    std::snprintf(text, sizeof text,
+                  "built without MPI, it runs on one rank only; build it with diurnal_halo.cpp "
+                  "and MPI (see examples/diurnal/CMakeLists.txt)");
+    why = text;
     return -1;
 #endif
   }
@@ -139,6 +158,24 @@ class DiurnalKinetics : public neo::cca::Component,
     shape.species_stride = 1;
     shape.x_stride = diurnal::Model::kSpecies;
     shape.y_stride = static_cast<long>(diurnal::Model::kSpecies) * model.points_x();
+    return 0;
+  }
+
+  // ProblemGridAxes: x and y in km.
+  int grid_axes(GridAxes& axes) override {
+    axes.x_origin = model.x_origin();
+    axes.x_spacing = model.dx();
+    axes.y_origin = model.y_origin();
+    axes.y_spacing = model.dy();
+    return 0;
+  }
+
+  // ProblemRanges: the points along x and y (their product is bounded too).
+  int entry_range(const std::string& key, EntryRange& range) override {
+    if (key != "mx" && key != "my") return -1;
+    range.lowest = diurnal::Model::kMinPoints;
+    range.highest = diurnal::Model::kMaxPoints;
+    range.whole = true;
     return 0;
   }
 

@@ -13,8 +13,6 @@ constexpr double kKh = 4.0e-6, kVel = 1.0e-3, kKv0 = 1.0e-8;
 constexpr double kXmin = 0.0, kXmax = 20.0, kYmin = 30.0, kYmax = 50.0;
 constexpr double kXmid = 10.0, kYmid = 40.0;
 constexpr double kScale1 = 1.0e6, kScale2 = 1.0e12;
-// The solver takes N as an int; keep 2 mx my within it.
-constexpr double kMaxPoints = INT_MAX / 4;
 
 double profile(double s, double mid) {
   const double u = 0.1 * (s - mid);
@@ -26,7 +24,7 @@ double profile(double s, double mid) {
 int Model::configure(const std::string& key, double value) {
   int* extent = key == "mx" ? &mx : key == "my" ? &my : nullptr;
   if (extent == nullptr) return -1;
-  if (!(value >= 2.0) || value != std::floor(value) || value > kMaxPoints) return -2;
+  if (!(value >= kMinPoints) || value != std::floor(value) || value > kMaxPoints) return -2;
   const double other = extent == &mx ? my : mx;
   if (value * other > kMaxPoints) return -2;
   *extent = static_cast<int>(value);
@@ -118,6 +116,8 @@ void Model::rhs_block(double t, double* halo, double* cdot) const {
   }
 }
 
+double Model::x_origin() const { return kXmin; }
+double Model::y_origin() const { return kYmin; }
 double Model::dx() const { return (kXmax - kXmin) / (mx - 1); }
 double Model::dy() const { return (kYmax - kYmin) / (my - 1); }
 

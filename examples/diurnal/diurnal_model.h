@@ -39,6 +39,7 @@
 // to it that belong to the neighbouring blocks.
 #pragma once
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,13 @@ class Model {
  public:
   static constexpr int kSpecies = 2;
 
-  // Entries "mx" and "my": whole numbers of grid points, at least 2.
+  // Entries "mx" and "my": whole numbers of grid points, each from
+  // kMinPoints to kMaxPoints, and mx my at most kMaxPoints.
   // 0 taken, -1 unknown key, -2 out of range or not whole.
   int configure(const std::string& key, double value);
+  static constexpr int kMinPoints = 2;
+  // The solver takes N as an int; keep 2 mx my within it.
+  static constexpr int kMaxPoints = INT_MAX / 4;
   // This rank's block: block (ix, iy) of px by py. Until set, the whole grid.
   void set_partition(int px, int py, int ix, int iy);
   // The block: its first point and its extent in x and in y.
@@ -73,6 +78,11 @@ class Model {
   // The grid's points along x and y.
   int points_x() const { return mx; }
   int points_y() const { return my; }
+  // Point (jx, jy) lies at x = x_origin() + jx dx(), y = y_origin() + jy dy() (km).
+  double x_origin() const;
+  double y_origin() const;
+  double dx() const;
+  double dy() const;
   void rhs(double t, const double* c, double* cdot) const;
   // Preconditioner setup: the Jacobian blocks at (t, c) afresh (jok 0, *jcur
   // set to 1) or the saved ones (jok nonzero, *jcur set to 0); then the
@@ -88,8 +98,6 @@ class Model {
     double q3, q4;
   };
   Rates rates(double t) const;
-  double dx() const;
-  double dy() const;
   // The block of point (jx, jy): 4 entries, row by row.
   void jacobian_block(const double* c, const Rates& q, int jy, double* block) const;
 

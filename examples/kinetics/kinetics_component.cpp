@@ -15,6 +15,7 @@
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
 #include "ports/DensePort.h"
+#include "ports/ProblemRanges.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/RootPort.h"
 
@@ -35,6 +36,7 @@ class StiffKinetics : public neo::cca::Component,
                       public neo::cca::ComponentRelease,
                       public DensePort,
                       public ProblemSetupPort,
+                      public ProblemRanges,
                       public RootPort {
  public:
   void setServices(neo::cca::Services* services) override {
@@ -78,6 +80,20 @@ class StiffKinetics : public neo::cca::Component,
   int N() override { return model.size(); }
   int half_bandwidths(int&, int&) override { return -1; }
   void initial_values(double* y0, double* atol) override { model.initial_values(y0, atol); }
+
+  // ProblemRanges: the rate constants are positive, the cells whole numbers.
+  int entry_range(const std::string& key, EntryRange& range) override {
+    if (key == "cell") {
+      range.lowest = 0.0;
+      range.highest = kinetics::Model::kLastCell;
+      range.whole = true;
+      return 0;
+    }
+    if (key != "k1" && key != "k2" && key != "k3") return -1;
+    range.lowest = 0.0;
+    range.lowest_included = false;
+    return 0;
+  }
 
  private:
   kinetics::Model model;

@@ -6,7 +6,7 @@ namespace kinetics {
 
 int Model::configure(const std::string& key, double value) {
   if (key == "cell") {
-    if (!(value >= 0.0) || value != std::floor(value) || value > 1.0e15) return -2;
+    if (!(value >= 0.0) || value != std::floor(value) || value > kLastCell) return -2;
     const double u = value * 0.6180339887498949 - std::floor(value * 0.6180339887498949);
     k1 = 0.04 * (1.0 + u);
     k2 = 1.0e4 * (1.0 + 0.5 * u);

@@ -11,6 +11,7 @@
 #include "host/outputs/Progress.h"
 #include "host/outputs/Statistics.h"
 #include "host/setup/SetupReason.h"
+#include "ports/GridAxes.h"
 #include "ports/ProblemShape.h"
 
 namespace host {
@@ -202,6 +203,13 @@ bool OutputLoop::find_grid(std::string& error) {
   const int whole = setup.whole_n();
   if (!grid_fits(shape, whole)) {
     error = format(messages::kShapeDoesNotFit, shape.species, shape.nx, shape.ny, whole);
+    return false;
+  }
+  auto* placed = dynamic_cast<ProblemGridAxes*>(problem);
+  has_axes = placed != nullptr && placed->grid_axes(axes) == 0;
+  if (has_axes && !axes_usable(axes)) {
+    error = format(messages::kAxesUnusable, axes.x_origin, axes.x_spacing, axes.y_origin,
+                   axes.y_spacing);
     return false;
   }
   grid = true;

@@ -42,6 +42,9 @@ class OutputLoop {
   const std::vector<std::vector<double>>& whole_states() const { return states; }
   bool on_grid() const { return grid; }
   const GridShape& grid_shape() const { return shape; }
+  // Where the grid's points lie, when the problem says (ProblemGridAxes).
+  bool has_grid_axes() const { return has_axes; }
+  const GridAxes& grid_axes() const { return axes; }
   const std::vector<double>& field_times() const { return picked_times; }
   const std::vector<std::vector<double>>& fields() const { return picked_states; }
 
@@ -90,6 +93,8 @@ class OutputLoop {
   std::vector<std::vector<double>> states;
   bool grid = false;
   GridShape shape;
+  bool has_axes = false;
+  GridAxes axes;
   std::vector<size_t> picked_rows;
   std::vector<double> picked_times;
   std::vector<std::vector<double>> picked_states;

@@ -210,10 +210,12 @@ std::string space_time_script(const FieldPlotData& data) {
   for (size_t r = 0; r < data.states.size(); ++r) {
     if (!data.log_time || data.times[r] > 0.0) drawn.push_back(r);
   }
+  // The indices, where the problem gives no coordinates.
+  const GridAxes axes = data.has_axes ? data.axes : GridAxes{};
   auto between = [&](double a, double b) {
     return data.log_time ? std::sqrt(a * b) : 0.5 * (a + b);
   };
-  char number[160];
+  char number[256];
   double low = 0.0, high = 0.0;
   bool first = true;
   for (size_t c = 0; c < species; ++c) {
@@ -226,8 +228,10 @@ std::string space_time_script(const FieldPlotData& data) {
       for (int ix = 0; ix < data.shape.nx; ++ix) {
         const long at = static_cast<long>(c) * data.shape.species_stride + ix * data.shape.x_stride;
         const double v = data.states[r][static_cast<size_t>(at)];
-        std::snprintf(number, sizeof number, "%d %.17g %g %g %.17g %.17g %.9g\n", ix, t, ix - 0.5,
-                      ix + 0.5, below, above, v);
+        // The point's x and its cell, half a spacing either side.
+        const double x = axes.x_origin + ix * axes.x_spacing, half = 0.5 * axes.x_spacing;
+        std::snprintf(number, sizeof number, "%.17g %.17g %.17g %.17g %.17g %.17g %.9g\n", x, t,
+                      x - half, x + half, below, above, v);
         s += number;
         if (std::isfinite(v)) {
           low = first || v < low ? v : low;
@@ -286,11 +290,20 @@ std::string field_script(const FieldPlotData& data) {
        "set format cb '%.3g'\n"
        "set palette defined (0 '#30123b', 0.25 '#4686fb', 0.5 '#1ae4b6', 0.75 '#faba39', "
        "1 '#7a0403')\n";
+  // gnuplot's matrix columns 1 and 2 are the indices: the problem's coordinates from them.
+  std::string coordinates;
+  if (data.has_axes) {
+    char text[200];
+    std::snprintf(text, sizeof text, " using (%.17g + $1 * %.17g):(%.17g + $2 * %.17g):3",
+                  data.axes.x_origin, data.axes.x_spacing, data.axes.y_origin,
+                  data.axes.y_spacing);
+    coordinates = text;
+  }
   for (size_t r = 0; r < times; ++r) {
     for (size_t c = 0; c < species; ++c) {
       s += "set title '" +
            format(messages::kFieldPanelTitle, static_cast<int>(c + 1), data.times[r]) + "'\n";
-      s += "plot " + field_block(r, c) + " matrix with image\n";
+      s += "plot " + field_block(r, c) + " matrix" + coordinates + " with image\n";
     }
   }
   s += "unset multiplot\n";
@@ -566,6 +579,12 @@ std::string plot_script(const PlotData& data) { return script(data); }
 
 bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error) {
   return run_gnuplot(script(data), data.title, picture, error);
+}
+
+bool axes_usable(const GridAxes& axes) {
+  return std::isfinite(axes.x_origin) && std::isfinite(axes.y_origin) &&
+         std::isfinite(axes.x_spacing) && std::isfinite(axes.y_spacing) &&
+         axes.x_spacing != 0.0 && axes.y_spacing != 0.0;
 }
 
 bool grid_fits(const GridShape& shape, int whole) {

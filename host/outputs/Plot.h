@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/outputs/OutputFile.h"
+#include "ports/GridAxes.h"
 #include "ports/ProblemShape.h"
 
 namespace host {
@@ -77,10 +78,16 @@ struct FieldPlotData {
   PlotFormat format = PlotFormat::Svg;
   std::string title;
   GridShape shape;
+  // The problem's own coordinates of the points; without them, the indices.
+  bool has_axes = false;
+  GridAxes axes;
   std::vector<double> times;                // one row of panels per time
   std::vector<std::vector<double>> states;  // the whole state at each time
   bool log_time = false;                    // a 1-D grid's time axis
 };
+
+// Whether the axes place the points: finite origins, finite nonzero spacings.
+bool axes_usable(const GridAxes& axes);
 
 // Whether every entry the shape names, species s at (ix, iy), lies in a state
 // of `whole` entries that the shape covers exactly (species * nx * ny of them);

@@ -8,6 +8,7 @@
 #include "neo/Component.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/DistributedProblemPort.h"
+#include "ports/DistributionReason.h"
 
 namespace host {
 
@@ -46,6 +47,17 @@ bool join_ranks(Parallel& parallel, framework::Framework& framework,
 }
 
 bool spread_problem(Parallel& parallel, ProblemSetupPort* problem, std::string& error) {
+  // A problem that can say why it refuses says it in the host's line.
+  if (auto* reasoned = dynamic_cast<DistributionReason*>(problem)) {
+    std::string why;
+    if (reasoned->distribute_saying_why(parallel.comm(), parallel.rank(), parallel.size(), why) ==
+        0) {
+      return true;
+    }
+    error = why.empty() ? format(messages::kDistributeRefused, parallel.size())
+                        : format(messages::kDistributeRefusedWhy, parallel.size(), why.c_str());
+    return false;
+  }
   DistributedProblemPort* share = dynamic_cast<DistributedProblemPort*>(problem);
   if (share->distribute(parallel.comm(), parallel.rank(), parallel.size()) != 0) {
     error = format(messages::kDistributeRefused, parallel.size());

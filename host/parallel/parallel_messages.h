@@ -12,6 +12,8 @@ inline constexpr char kNotDistributable[] =
     "the problem cannot be spread over %d ranks: it offers no DistributedProblemPort";
 // ranks
 inline constexpr char kDistributeRefused[] = "the problem cannot be spread over %d ranks";
+// ranks, the problem's reason
+inline constexpr char kDistributeRefusedWhy[] = "the problem cannot be spread over %d ranks: %s";
 inline constexpr char kSolverNotDistributable[] =
     "the solver cannot spread its state over ranks: it offers no CvodeMpiPort";
 inline constexpr char kSolverRefusedMpi[] = "the solver refused the MPI service";

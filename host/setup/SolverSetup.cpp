@@ -10,8 +10,10 @@
 #include "host/runfile/NearestName.h"
 #include "host/runfile/OutputTimesCheck.h"
 #include "host/runfile/SolverKeys.h"
+#include "host/setup/EntryRangeText.h"
 #include "host/setup/SetupReason.h"
 #include "integrator/classic_codes.h"
+#include "ports/ProblemRanges.h"
 #include "properties/property_schema.h"
 
 namespace host {
@@ -30,6 +32,20 @@ const SolverSetting* setting_of(const RunPlan& plan, const char* key) {
 }
 
 }  // namespace
+
+std::string SolverSetup::rejected_value(const ProblemEntry& entry) const {
+  // The range is said only where the value breaks it: a value inside may
+  // break a rule between entries, which the range does not tell.
+  auto* ranges = dynamic_cast<ProblemRanges*>(assembly.problem());
+  EntryRange range;
+  if (ranges == nullptr || ranges->entry_range(entry.key, range) != 0 ||
+      !outside_range(range, entry.value)) {
+    return messages::kProblemRejected;
+  }
+  const std::string text = entry_range_text(range);
+  return text.empty() ? std::string(messages::kProblemRejected)
+                      : format(messages::kProblemRejectedRange, text.c_str());
+}
 
 bool SolverSetup::configure(std::string& error) {
   prop_ = assembly.solver()->get_PropObj();
@@ -68,7 +84,7 @@ bool SolverSetup::configure_problem(int& problem_n, std::string& error) {
     const int result = problem->configure(entry.key, entry.value);
     if (result != 0) {
       error = at(plan, entry.line, "problem." + entry.key,
-                 result == -1 ? messages::kProblemUnknownKey : messages::kProblemRejected);
+                 result == -1 ? messages::kProblemUnknownKey : rejected_value(entry));
       return false;
     }
   }

@@ -38,6 +38,8 @@ class SolverSetup {
   // One line on standard error for a tstop that no stop-time itask reads.
   void warn_of_an_idle_stop_time() const;
   bool configure_problem(int& problem_n, std::string& error);
+  // The line for a problem entry that configure refused as a value.
+  std::string rejected_value(const ProblemEntry& entry) const;
   bool apply_settings(int problem_n, std::string& error);
   bool take_initial_state(std::string& error);
   bool check_problem_port(std::string& error);

@@ -152,7 +152,8 @@ std::vector<FaultCase> assembly_faults() {
       {"ProblemEntryUnknown", changed({{"[output]", "[problem]\nk4 = 1.0\n[output]"}}),
        "halvane-host: bad.toml:14: problem.k4: the problem does not know this entry\n"},
       {"ProblemEntryRejected", changed({{"[output]", "[problem]\nk1 = -1.0\n[output]"}}),
-       "halvane-host: bad.toml:14: problem.k1: the problem rejected this value\n"},
+       "halvane-host: bad.toml:14: problem.k1: the problem rejected this value; expected a "
+       "number above 0\n"},
       {"ProblemEntriesWithoutProblemSetup",
        changed({kNoProblemSetup, {"[output]", "[problem]\nk1 = 1.0\n[output]"}}),
        "halvane-host: bad.toml:13: problem: needs \"host.ProblemSetup\" connected to the "

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "host/outputs/Progress.h"
+#include "host/setup/EntryRangeText.h"
 #include "host_process.h"
 #include "support/captured_output.h"
 
@@ -116,6 +119,77 @@ INSTANTIATE_TEST_SUITE_P(NearName, HostLine, ::testing::ValuesIn(near_names),
                          [](const ::testing::TestParamInfo<LineCase>& info) {
                            return info.param.name;
                          });
+
+// A problem with its [problem] entries: the diurnal kinetics on a grid, or
+// the reaction chain, which declares no ranges.
+std::string problem_run_file(const std::string& library, const std::string& class_name,
+                             const std::string& port, const std::string& problem) {
+  return "libraries = [\"libhalvane.so\", \"" + library +
+         "\"]\n"
+         "[instances]\nsolver = \"Halvane\"\nproblem = \"" +
+         class_name +
+         "\"\n"
+         "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+         "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
+         "\"solver." +
+         port + "\" = \"problem." + port + "\"\n[problem]\n" + problem +
+         "[output]\ntimes = [1.0]\n";
+}
+
+// A rejected problem value says the range the problem declares, where the
+// value lies outside it; the plain line where it declares none, or where the
+// value lies inside and breaks a rule between entries.
+const LineCase rejected_values[] = {
+    {"PositiveRate", kinetics("", "[problem]\nk1 = -1.0\n"),
+     "run.toml:14: problem.k1: the problem rejected this value; expected a number above 0"},
+    {"WholeCell", kinetics("", "[problem]\ncell = 0.5\n"),
+     "run.toml:14: problem.cell: the problem rejected this value; expected a whole number from "
+     "0 to 1e+15"},
+    {"TooFewPoints", problem_run_file("libdiurnal.so", "DiurnalKinetics", "Spgmr", "mx = 1\n"),
+     "run.toml:10: problem.mx: the problem rejected this value; expected a whole number from 2 "
+     "to 536870911"},
+    {"EachInsideTheirProductTooLarge",
+     problem_run_file("libdiurnal.so", "DiurnalKinetics", "Spgmr",
+                      "mx = 100000\nmy = 100000\n"),
+     "run.toml:11: problem.my: the problem rejected this value"},
+    {"NoRangeDeclared", problem_run_file("libchain.so", "ReactionChain", "Sparse", "n = 3\n"),
+     "run.toml:10: problem.n: the problem rejected this value"},
+};
+INSTANTIATE_TEST_SUITE_P(RejectedValue, HostLine, ::testing::ValuesIn(rejected_values),
+                         [](const ::testing::TestParamInfo<LineCase>& info) {
+                           return info.param.name;
+                         });
+
+// Every form of a declared range, and whether a value breaks it.
+TEST(HostGuidance, ARangeIsSaidAsItIsDeclared) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    EntryRange range;
+    std::string text;
+    double inside, outside;
+  };
+  const std::vector<Case> cases = {
+      {{2, 1000, true, true, true}, "a whole number from 2 to 1000", 1000, 2.5},
+      {{0, 1, false, true, false}, "a number above 0 and at most 1", 1, 0},
+      {{0, 1, true, false, false}, "a number of at least 0 and below 1", 0, 1},
+      {{0, 1, false, false, false}, "a number above 0 and below 1", 0.5, 1},
+      {{1, inf, true, true, true}, "a whole number of at least 1", 7, 0},
+      {{0, inf, false, true, false}, "a number above 0", 1e-300, -0.0},
+      {{-inf, 2147483647, true, true, true}, "a whole number of at most 2147483647", -5, 2147483648},
+      {{-inf, 0.1, true, false, false}, "a number below 0.1", -1, 0.1},
+      {{-inf, inf, true, true, true}, "a whole number", -3, 0.5},
+      {{-inf, inf, true, true, false}, "", 1, std::nan("")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(host::entry_range_text(c.range), c.text);
+    EXPECT_FALSE(host::outside_range(c.range, c.inside));
+    if (!c.text.empty()) {
+      EXPECT_TRUE(host::outside_range(c.range, c.outside));
+    }
+  }
+  EXPECT_TRUE(host::outside_range({0, 1, true, true, false}, std::nan("")));
+}
 
 TEST(HostGuidance, AFailedSolvePassesTheIntegratorsLineOnUnchanged) {
   ScratchDirectory dir;

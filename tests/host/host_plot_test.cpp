@@ -252,6 +252,77 @@ TEST(HostPlot, TheHostDrawsAOneDimensionalGridAgainstTime) {
   EXPECT_EQ(boxes, 2u * 3u * 5u);
 }
 
+// Where the problem says where its points lie, the panels' axes are its
+// coordinates: an image's matrix indices mapped to them, a space-time
+// picture's x and cell edges computed from them. Without, as before.
+TEST(HostPlot, AGridIsDrawnInTheProblemsCoordinates) {
+  host::FieldPlotData plane;
+  plane.shape = {1, 2, 2, 0, 1, 2};
+  plane.times = {0.0};
+  plane.states = {{1, 2, 3, 4}};
+  EXPECT_TRUE(contains(host::field_plot_script(plane), "plot $field_1_1 matrix with image\n"));
+  plane.has_axes = true;
+  plane.axes = {0.0, 2.5, 30.0, 5.0};
+  EXPECT_TRUE(contains(host::field_plot_script(plane),
+                       "plot $field_1_1 matrix using (0 + $1 * 2.5):(30 + $2 * 5):3 with image\n"));
+
+  host::FieldPlotData line;
+  line.shape = {1, 2, 1, 0, 1, 0};
+  line.times = {0.0, 1.0};
+  line.states = {{1, 2}, {3, 4}};
+  line.has_axes = true;
+  line.axes = {10.0, 0.5, 0.0, 1.0};
+  EXPECT_TRUE(contains(host::field_plot_script(line),
+                       "$space_time_1 << EOD\n"
+                       "10 0 9.75 10.25 0 0.5 1\n10.5 0 10.25 10.75 0 0.5 2\n"
+                       "10 1 9.75 10.25 0.5 1 3\n10.5 1 10.25 10.75 0.5 1 4\nEOD\n"));
+}
+
+// Through the host: a 3 x 2 grid at x = 100, 150, 200 and y = -1, -0.5, its
+// panels' ticks in those coordinates.
+TEST(HostPlot, TheHostLabelsAGridInTheProblemsCoordinates) {
+  ScratchDirectory directory;
+  directory.write("run.toml", shaped_run_file("n = 6\nnx = 3\nny = 2\nx_stride = 1\ny_stride = 3\n"
+                                              "x_origin = 100\nx_spacing = 50\n"
+                                              "y_origin = -1\ny_spacing = 0.5\n"));
+  const HostRun run = host_test::run_host({"run.toml", "--plot", "out.svg"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> texts = svg_texts(directory.read("out.svg"));
+  // After the picture's title, the first panel's y ticks, x ticks and axis names.
+  ASSERT_GE(texts.size(), 16u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.begin() + 16),
+            (std::vector<std::string>{"-1.2", "-1", "-0.8", "-0.6", "-0.4", " 80", " 100", " 120",
+                                      " 140", " 160", " 180", " 200", " 220", "y", "x"}));
+}
+
+// The gridded examples give their coordinates: the diurnal grid's x from 0
+// to 20 km and y from 30 to 50 km; the advection-diffusion's interior points
+// inside 0 < x < 2, 0 < y < 1.
+TEST(HostPlot, TheGriddedExamplesAreDrawnInTheirCoordinates) {
+  struct Case {
+    const char* run_file;
+    std::vector<std::string> ticks;  // the first panel's y, then x
+  };
+  const std::vector<Case> cases = {
+      {DIURNAL_RUN_FILE, {" 30", " 35", " 40", " 45", " 50", " 0", " 5", " 10", " 15", " 20"}},
+      {ADVDIFF_RUN_FILE,
+       {" 0.1", " 0.2", " 0.3", " 0.4", " 0.5", " 0.6", " 0.7", " 0.8", " 0.9", " 0.2", " 0.4",
+        " 0.6", " 0.8", " 1", " 1.2", " 1.4", " 1.6", " 1.8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run_file);
+    ScratchDirectory directory;
+    const HostRun run = host_test::run_host({c.run_file, "--plot", "out.svg"}, directory.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> texts = svg_texts(directory.read("out.svg"));
+    ASSERT_GE(texts.size(), c.ticks.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.begin() + 1 + c.ticks.size()),
+              c.ticks);
+    EXPECT_EQ(texts[c.ticks.size() + 1], "y");
+    EXPECT_EQ(texts[c.ticks.size() + 2], "x");
+  }
+}
+
 // An ensemble: each component's final state against the cell, as points;
 // beyond the plot's budget every k-th cell, and beyond eight components the
 // largest on their range, as for a trajectory.
@@ -377,8 +448,8 @@ TEST(HostPlotFault, SigtermDuringGnuplotLeavesNoFile) {
 
 // A shape whose last entry lies past the state, also where the arithmetic
 // that finds it overflows (strides near 2^62, with low bits set so that an
-// entry read through them lies terabytes away): refused before the run, no
-// file left.
+// entry read through them lies terabytes away), and axes that place no
+// point: refused before the run, no file left.
 TEST(HostPlotFault, AGridShapeThatDoesNotFitIsRefused) {
   struct Case {
     const char* name;
@@ -395,6 +466,13 @@ TEST(HostPlotFault, AGridShapeThatDoesNotFitIsRefused) {
       {"SumOverflows",
        "n = 4\nnx = 2\nny = 2\nx_stride = 4611690416473899008\ny_stride = 4611686018427387904\n",
        "halvane-host: the problem's grid of 1 species on 2 x 2 points does not fit its N = 4\n"},
+      // Axes that place every point at one x, or nowhere.
+      {"ZeroSpacing", "n = 3\nnx = 3\nny = 1\nx_stride = 1\nx_spacing = 0\n",
+       "halvane-host: the problem's grid axes (x from 0 by 0, y from 0 by 1) do not place its "
+       "points: expected finite numbers and nonzero spacings\n"},
+      {"InfiniteOrigin", "n = 3\nnx = 3\nny = 1\nx_stride = 1\ny_origin = -inf\n",
+       "halvane-host: the problem's grid axes (x from 0 by 1, y from -inf by 1) do not place its "
+       "points: expected finite numbers and nonzero spacings\n"},
   };
   for (const Case& c : cases) {
     ScratchDirectory directory;

@@ -1,6 +1,7 @@
 // A problem for the plot's tests: n equations y' = -y, y(0) = 1, 2, .., n,
 // which says it lies on a grid of whatever shape its entries give, fitting
-// or not: "species", "nx", "ny" and the three strides.
+// or not: "species", "nx", "ny" and the three strides; and, once any of
+// "x_origin", "x_spacing", "y_origin", "y_spacing" is given, where its points lie.
 #include <cmath>
 #include <new>
 
@@ -8,6 +9,7 @@
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
 #include "ports/DiagPort.h"
+#include "ports/GridAxes.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/ProblemShape.h"
 
@@ -17,7 +19,8 @@ class ShapedProblem : public neo::cca::Component,
                       public neo::cca::ComponentRelease,
                       public DiagPort,
                       public ProblemSetupPort,
-                      public ProblemShape {
+                      public ProblemShape,
+                      public ProblemGridAxes {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -38,6 +41,16 @@ class ShapedProblem : public neo::cca::Component,
   }
 
   int configure(const std::string& key, double value) override {
+    double* axis = key == "x_origin"    ? &axes.x_origin
+                   : key == "x_spacing" ? &axes.x_spacing
+                   : key == "y_origin"  ? &axes.y_origin
+                   : key == "y_spacing" ? &axes.y_spacing
+                                        : nullptr;
+    if (axis != nullptr) {
+      *axis = value;
+      placed = true;
+      return 0;
+    }
     if (value != std::floor(value)) return -2;
     if (key == "n") {
       n = static_cast<int>(value);
@@ -74,10 +87,17 @@ class ShapedProblem : public neo::cca::Component,
     given = shape;
     return 0;
   }
+  int grid_axes(GridAxes& given) override {
+    if (!placed) return -1;
+    given = axes;
+    return 0;
+  }
 
  private:
   int n = 1;
   GridShape shape;
+  bool placed = false;
+  GridAxes axes;
 };
 
 }  // namespace

@@ -138,16 +138,24 @@ TEST_P(HostOnRanks, AShareThatIsShortOnOneRankStopsEveryRank) {
   EXPECT_EQ(run.out, "");
 }
 
+// The line carries the refusing rank's reason, when it gives one.
 TEST_P(HostOnRanks, ARankThatCannotTakeItsShareStopsEveryRank) {
   const int ranks = GetParam();
-  ScratchDirectory dir;
-  dir.write("run.toml", share_faults_run_file("refuse_rank = " + std::to_string(ranks - 1) + "\n",
-                                              "LinearSolver = \"DIAG\"\n"));
-  const HostRun run = run_on_ranks(ranks, {"run.toml"}, dir.path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "halvane-host: the problem cannot be spread over " + std::to_string(ranks) +
-                         " ranks\n");
-  EXPECT_EQ(run.out, "");
+  const std::string last = std::to_string(ranks - 1), all = std::to_string(ranks);
+  for (const bool explain : {false, true}) {
+    SCOPED_TRACE(explain);
+    ScratchDirectory dir;
+    dir.write("run.toml",
+              share_faults_run_file("refuse_rank = " + last + "\nexplain = " +
+                                        (explain ? "1" : "0") + "\n",
+                                    "LinearSolver = \"DIAG\"\n"));
+    const HostRun run = run_on_ranks(ranks, {"run.toml"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "halvane-host: the problem cannot be spread over " + all + " ranks" +
+                           (explain ? ": rank " + last + " of " + all + " refuses its share" : "") +
+                           "\n");
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 // The rank without equations hands setup no initial values: its refusal must
@@ -346,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Ranks, HostOnRanks, testing::Values(1, 2, 4),
                            return std::to_string(info.param);
                          });
 
-// The problem's own line says why it refuses, then the host's.
+// The problem says why it refuses, in the host's line.
 TEST(HostOnThreeRanks, AGridTooSmallForTheRanksSaysWhy) {
   ScratchDirectory dir;
   std::ifstream source(DIURNAL_MPI_RUN_FILE);
@@ -358,9 +366,9 @@ TEST(HostOnThreeRanks, AGridTooSmallForTheRanksSaysWhy) {
   const HostRun run = run_on_ranks(3, {"run.toml"}, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "DiurnalKinetics: a 2 x 2 grid cannot be cut into 3 x 1 blocks of at least one point "
-            "each; give more points (mx, my) or fewer ranks\n"
-            "halvane-host: the problem cannot be spread over 3 ranks\n");
+            "halvane-host: the problem cannot be spread over 3 ranks: a 2 x 2 grid cannot be cut "
+            "into 3 x 1 blocks of at least one point each; give more points (mx, my) or fewer "
+            "ranks\n");
   EXPECT_EQ(run.out, "");
 }
 

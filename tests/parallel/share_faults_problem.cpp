@@ -5,8 +5,10 @@
 // "refuse_rank", a rank that refuses to be spread; "fail_rank", a rank whose
 // preconditioner solve fails; "fail_cell", a cell of an ensemble whose
 // "cell" entry is refused; "empty_rank", a rank that is given no equations
-// (the others share them all). Provides "ProblemSetup", "Diag", "Spgmr" and
+// (the others share them all); "explain", 1 for a refusing rank to say why
+// (DistributionReason), which it otherwise leaves unsaid. Provides "ProblemSetup", "Diag", "Spgmr" and
 // "RootFunctions": one function, the rank's first equation less 1/2.
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "neo/Services.h"
 #include "ports/DiagPort.h"
 #include "ports/DistributedProblemPort.h"
+#include "ports/DistributionReason.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/RootPort.h"
 #include "ports/SpgmrPort.h"
@@ -27,6 +30,7 @@ class ShareFaults : public neo::cca::Component,
                     public SpgmrPort,
                     public ProblemSetupPort,
                     public DistributedProblemPort,
+                    public DistributionReason,
                     public RootPort {
  public:
   void setServices(neo::cca::Services* services) override {
@@ -58,6 +62,8 @@ class ShareFaults : public neo::cca::Component,
       fail_cell = whole;
     } else if (key == "empty_rank") {
       empty_rank = whole;
+    } else if (key == "explain") {
+      explain = whole != 0;
     } else if (key == "cell") {
       return whole == fail_cell ? -2 : 0;
     } else {
@@ -69,6 +75,15 @@ class ShareFaults : public neo::cca::Component,
     rank = r;
     size = s;
     return rank == refuse_rank ? -1 : 0;
+  }
+  int distribute_saying_why(long comm, int r, int s, std::string& why) override {
+    if (distribute(comm, r, s) == 0) return 0;
+    if (explain) {
+      char text[80];
+      std::snprintf(text, sizeof text, "rank %d of %d refuses its share", r, s);
+      why = text;
+    }
+    return -1;
   }
   long global_N() override { return n; }
   int N() override { return count() - (rank == short_rank ? 1 : 0); }
@@ -123,6 +138,7 @@ class ShareFaults : public neo::cca::Component,
   int n = 12;
   int rank = 0, size = 1;
   int short_rank = -1, refuse_rank = -1, fail_rank = -1, fail_cell = -1, empty_rank = -1;
+  bool explain = false;
   double gamma = 0.0;
 };
 
