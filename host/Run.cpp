@@ -34,14 +34,17 @@ bool stops_at_a_stop_time(const RunPlan& plan) {
 }
 
 // An ensemble's cells, or the set-up solver to every output time.
-// `finals` (when not null) receives an ensemble's final states, for the plot.
+// `finals` and `statistics` (when not null) receive an ensemble's final
+// states and its cells' steps and failures, for the plot.
 bool integrate(const RunPlan& plan, const RunOptions& options, Assembly& assembly,
                SolverSetup& setup, OutputLoop& loop, OutputFile& csv, std::vector<double>* finals,
-               std::string& error) {
+               std::vector<double>* statistics, std::string& error) {
   if (plan.ensemble_cells > 0) {
+    // Every rank gathers the cells' counters when a plot is asked for.
     return run_ensemble(
         {plan, assembly.solver(), assembly.problem(), setup.prop(), assembly.parallel(), csv,
-         setup.y0(), setup.atol(), options.progress, setup.error_file(), finals},
+         setup.y0(), setup.atol(), options.progress, setup.error_file(), finals,
+         !options.plot_path.empty(), statistics},
         assembly.solver_set_up, error);
   }
   // A setup that fails on one rank stops every rank before the first solve.
@@ -113,19 +116,21 @@ int run_once(const RunOptions& options) {
   }
   if (!agreed(opened)) return report(error);
 
-  std::vector<double> finals;
+  std::vector<double> finals, statistics;
   const bool ok = agreed(assembly.assemble(error)) && agreed(setup.configure(error)) &&
                   agreed(integrate(plan, options, assembly, setup, loop, csv,
-                                   picture.is_open() ? &finals : nullptr, error));
+                                   picture.is_open() ? &finals : nullptr,
+                                   picture.is_open() ? &statistics : nullptr, error));
   assembly.teardown();
   if (!ok) return report(error);
 
   bool written = true;
   if (picture.is_open() && plan.ensemble_cells > 0) {
     const int n = setup.whole_n();
-    written = draw_plot(ensemble_plot(format, base_name(plan.file), plan.ensemble_cells, n,
-                                      plan.times.back(), finals),
-                        picture, error);
+    PlotData data = ensemble_plot(format, base_name(plan.file), plan.ensemble_cells, n,
+                                  plan.times.back(), finals);
+    add_cell_statistics(data, plan.ensemble_cells, statistics);
+    written = draw_plot(data, picture, error);
   } else if (picture.is_open() && loop.on_grid()) {
     FieldPlotData data;
     data.format = format;

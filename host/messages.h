@@ -212,6 +212,13 @@ inline constexpr char kLargestComponentsTitle[] =
 inline constexpr char kRangeOnlyTitle[] = "too many values to draw each component: their range";
 // After the title of an ensemble's plot: the time of the final states.
 inline constexpr char kEnsembleTitle[] = "each cell's final state at t = %g";
+// The panel of an ensemble's cells' counters: its title, its axes and its keys.
+inline constexpr char kCellStatisticsTitle[] = "steps and failures of each cell";
+inline constexpr char kStepsLabel[] = "steps";
+inline constexpr char kFailuresLabel[] = "failures";
+inline constexpr char kStepsKey[] = "steps";
+inline constexpr char kErrorTestFailuresKey[] = "error test failures";
+inline constexpr char kConvergenceFailuresKey[] = "convergence failures";
 // After the title of an ensemble's plot with too many cells to draw each.
 inline constexpr char kEveryCellTitle[] = "one cell in %ld drawn";
 // The key of that range.

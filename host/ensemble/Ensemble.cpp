@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/ensemble/CellStatistics.h"
 #include "host/ensemble/ensemble_messages.h"
 #include "host/integration/ResultNames.h"
 #include "host/integration/ThrownText.h"
@@ -132,6 +133,7 @@ bool run_ensemble(const EnsembleRun& run, bool& set_up, std::string& error) {
   long first = 0, count = 0;
   share_of(cells, rank, size, first, count);
   std::vector<double> finals(ok ? static_cast<size_t>(count) * n : 0);
+  std::vector<double> counters(ok && run.cell_statistics ? count * kCellStatistics : 0);
   {
     // The writing rank's progress through its own share.
     std::unique_ptr<Progress> progress;
@@ -141,6 +143,7 @@ bool run_ensemble(const EnsembleRun& run, bool& set_up, std::string& error) {
     SetupReason reason;
     for (long c = 0; ok && c < count; ++c) {
       ok = integrate_cell(run, first + c, n, set_up, &finals[c * n], reason, error);
+      if (ok && run.cell_statistics) read_cell_statistics(*run.prop, &counters[c * kCellStatistics]);
       if (ok && progress) progress->update_cells(c + 1);
     }
   }
@@ -158,10 +161,16 @@ bool run_ensemble(const EnsembleRun& run, bool& set_up, std::string& error) {
   } else {
     whole.swap(finals);
   }
+  std::vector<double> statistics;
+  if (run.cell_statistics &&
+      !gather_cell_statistics(parallel, cells, first, counters, statistics, error)) {
+    return false;
+  }
   if (rank != 0) return true;
   print_summary(plan, cells, n, whole);
   if (run.csv.is_open()) write_csv(run.csv.file(), cells, n, whole);
   if (run.finals != nullptr) run.finals->swap(whole);
+  if (run.statistics != nullptr) run.statistics->swap(statistics);
   return true;
 }
 

@@ -32,6 +32,11 @@ struct EnsembleRun {
   // When not null, receives every cell's final state on rank 0 (cell-major,
   // N per cell), for the plot.
   std::vector<double>* finals = nullptr;
+  // Whether each cell's steps and failures are gathered too (the same on
+  // every rank); when `statistics` is not null it receives them on rank 0
+  // (cell-major, kCellStatistics per cell), for the plot.
+  bool cell_statistics = false;
+  std::vector<double>* statistics = nullptr;
 };
 
 // False, with the message on the rank that is to report it, when a cell

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "host/ensemble/CellStatistics.h"
 #include "host/messages.h"
 
 namespace host {
@@ -94,6 +95,54 @@ const char* terminal(PlotFormat format) {
   }
 }
 
+// Two panels, one above the other: an ensemble's final states and its cells' counters.
+const char* two_panel_terminal(PlotFormat format) {
+  switch (format) {
+    case PlotFormat::Png:
+      return "set terminal pngcairo size 900,900 noenhanced font 'sans,10'\n";
+    case PlotFormat::Pdf:
+      return "set terminal pdfcairo size 9in,9in noenhanced font 'sans,10'\n";
+    default:
+      return "set terminal svg size 900,900 dynamic noenhanced font 'sans,12'\n";
+  }
+}
+
+// The cells' counters as the datablock $statistics.
+void append_cell_statistics(const PlotData& data, std::string& s) {
+  s += "$statistics << EOD\n";
+  char number[128];
+  for (const std::vector<double>& row : data.cell_statistics) {
+    std::snprintf(number, sizeof number, "%.17g,%.17g,%.17g,%.17g\n", row[0], row[1], row[2],
+                  row[3]);
+    s += number;
+  }
+  s += "EOD\n";
+}
+
+// The lower panel: steps on the left axis, the failures, far fewer, on the right.
+std::string cell_statistics_panel() {
+  std::string s =
+      "unset logscale y\n"
+      "set format y '%g'\n"
+      "set ytics nomirror\n"
+      "set y2tics\n"
+      "set format y2 '%g'\n"
+      "set yrange [0:*]\n"
+      "set y2range [0:*]\n";
+  s += std::string("set ylabel '") + messages::kStepsLabel + "'\n";
+  s += std::string("set y2label '") + messages::kFailuresLabel + "'\n";
+  s += std::string("set title '") + messages::kCellStatisticsTitle + "'\n";
+  s += std::string("plot $statistics using 1:2 title '") + messages::kStepsKey +
+       "' with points pointtype 7 pointsize 0.5, "
+       "$statistics using 1:3 axes x1y2 title '" +
+       messages::kErrorTestFailuresKey +
+       "' with points pointtype 6 pointsize 0.8, "
+       "$statistics using 1:4 axes x1y2 title '" +
+       messages::kConvergenceFailuresKey + "' with points pointtype 4 pointsize 0.8\n";
+  s += "unset multiplot\n";
+  return s;
+}
+
 // The range of all components, behind the curves, in columns k + 2 and
 // k + 3; on a log axis its lower edge stops at the smallest value drawn.
 std::string range_band(const PlotData& data, ValueAxis axis) {
@@ -111,12 +160,20 @@ std::string range_band(const PlotData& data, ValueAxis axis) {
 
 std::string script(const PlotData& given) {
   const PlotData data = given.states.empty() ? given : largest_components(given);
-  std::string s = terminal(data.format);
+  const bool counters = !data.cell_statistics.empty();
+  std::string s = counters ? two_panel_terminal(data.format) : terminal(data.format);
   append_data(data, s);
+  if (counters) append_cell_statistics(data, s);
   s += "set output\n"
        "set datafile separator comma\n"
        "set key autotitle columnheader outside right\n"
        "set grid\n";
+  // The same margins in both panels, so that their cells line up.
+  if (counters) {
+    s += "set multiplot layout 2,1\n"
+         "set lmargin at screen 0.1\n"
+         "set rmargin at screen 0.72\n";
+  }
   s += "set xlabel '" + (data.names.empty() ? std::string("t") : data.names[0]) + "'\n";
   if (data.log_time) s += "set logscale x\nset format x '%g'\n";
   const ValueAxis axis = value_axis(data);
@@ -155,6 +212,7 @@ std::string script(const PlotData& given) {
   for (const std::string& note : notes) s += ".\"\\n" + note + "\"";
   s += "\n";
   s += plot;
+  if (counters) s += cell_statistics_panel();
   return s;
 }
 
@@ -489,6 +547,7 @@ PlotData largest_components(const PlotData& data) {
   shown.points = data.points;
   shown.every = data.every;
   shown.final_time = data.final_time;
+  shown.cell_statistics = data.cell_statistics;
   const size_t n = data.states.empty() ? 0 : data.states[0].size();
   std::vector<double> peak(n, 0.0);
   for (const std::vector<double>& state : data.states) {
@@ -573,6 +632,16 @@ PlotData ensemble_plot(PlotFormat format, const std::string& title, long cells, 
     data.rows.push_back(row);
   }
   return data;
+}
+
+void add_cell_statistics(PlotData& data, long cells, const std::vector<double>& statistics) {
+  data.cell_statistics.clear();
+  if (cells < 1 || statistics.size() != static_cast<size_t>(cells) * kCellStatistics) return;
+  for (long c = 0; c < cells; c += data.every) {
+    const double* counted = &statistics[static_cast<size_t>(c) * kCellStatistics];
+    data.cell_statistics.push_back(
+        {static_cast<double>(c), counted[0], counted[1], counted[2]});
+  }
 }
 
 std::string plot_script(const PlotData& data) { return script(data); }

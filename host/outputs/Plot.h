@@ -40,6 +40,10 @@ struct PlotData {
   bool points = false;
   long every = 1;
   double final_time = 0.0;
+  // Beside an ensemble's final states, a panel of each drawn cell's steps and
+  // failures: rows of the cell, its steps, error test failures and
+  // convergence failures. Empty: no such panel.
+  std::vector<std::vector<double>> cell_statistics;
 };
 
 // How many values (components times outputs) the host keeps to draw each
@@ -65,6 +69,11 @@ ValueAxis value_axis(const PlotData& data);
 // cells' final states (cell-major, n per cell); the first column is "cell".
 PlotData ensemble_plot(PlotFormat format, const std::string& title, long cells, int n,
                        double final_time, const std::vector<double>& finals);
+
+// The panel of the cells' steps and failures beside an ensemble's plot, from
+// every cell's counters (cell-major, kCellStatistics per cell), for the
+// cells the plot draws. Nothing when they are not one set per cell.
+void add_cell_statistics(PlotData& data, long cells, const std::vector<double>& statistics);
 
 // The gnuplot script that draws it, data inline; the title is ARG1.
 std::string plot_script(const PlotData& data);

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "host/ensemble/CellStatistics.h"
 #include "host/outputs/Plot.h"
+#include "integrator/classic_codes.h"
+#include "ports/PropObj.h"
 #include "host_process.h"
 
 namespace {
@@ -361,7 +364,8 @@ TEST(HostPlot, AnEnsembleIsEachCellsFinalState) {
   EXPECT_TRUE(contains(host::plot_script(many), "8 of 12 components: the largest at each cell"));
 }
 
-// Through the host, where --plot with an ensemble was refused.
+// Through the host, where --plot with an ensemble was refused: the final
+// states, and below them each cell's steps and failures.
 TEST(HostPlot, TheHostDrawsAnEnsemble) {
   ScratchDirectory directory;
   const HostRun run =
@@ -369,12 +373,95 @@ TEST(HostPlot, TheHostDrawsAnEnsemble) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string svg = directory.read("out.svg");
-  EXPECT_EQ(svg_plots(svg), 3u);
+  EXPECT_EQ(svg_plots(svg), 6u);
   const std::vector<std::string> texts = svg_texts(svg);
-  ASSERT_GE(texts.size(), 6u);
-  EXPECT_EQ(std::vector<std::string>(texts.end() - 6, texts.end()),
-            (std::vector<std::string>{"cell", "y1", "y2", "y3", "ensemble.toml",
-                                      "each cell's final state at t = 4e+06"}));
+  const std::vector<std::string> states = {"cell", "y1", "y2", "y3", "ensemble.toml",
+                                           "each cell's final state at t = 4e+06"};
+  const std::vector<std::string> counters = {"steps",
+                                             "failures",
+                                             "cell",
+                                             "steps",
+                                             "error test failures",
+                                             "convergence failures",
+                                             "steps and failures of each cell"};
+  const auto at = std::search(texts.begin(), texts.end(), states.begin(), states.end());
+  ASSERT_NE(at, texts.end());
+  ASSERT_EQ(std::search(at, texts.end(), counters.begin(), counters.end()),
+            texts.end() - counters.size());
+}
+
+// The counters of each cell are the solver's own, read from its option
+// array after the cell's last solve: NST, NETF, NCFN; zeros from a store
+// without one.
+TEST(HostPlot, ACellsCountersAreTheSolversStepsAndFailures) {
+  class Store : public PropObj {
+   public:
+    long iopt[40] = {};
+    bool hands_out = true;
+    int setProp(std::string, std::string) override { return -1; }
+    int setProp(std::string, int) override { return -1; }
+    int setProp(std::string, double) override { return -1; }
+    int setProp(std::string, std::string, long) override { return -1; }
+    int setProp(std::string, std::string, double) override { return -1; }
+    int getProp(std::string) override { return -1; }
+    int getProp(std::string, int&) override { return -1; }
+    int getProp(std::string, double&) override { return -1; }
+    int getProp(std::string, FILE*&) override { return -1; }
+    int getProp(std::string key, long*& array, int* length) override {
+      if (key != "iopt" || !hands_out) return -1;
+      array = iopt;
+      *length = 40;
+      return 0;
+    }
+    int getProp(std::string, double*&, int*) override { return -1; }
+  } store;
+  store.iopt[cvode_classic::NST] = 420;
+  store.iopt[cvode_classic::NETF] = 7;
+  store.iopt[cvode_classic::NCFN] = 2;
+  double counted[host::kCellStatistics] = {-1, -1, -1};
+  host::read_cell_statistics(store, counted);
+  EXPECT_EQ(std::vector<double>(counted, counted + 3), (std::vector<double>{420, 7, 2}));
+  store.hands_out = false;
+  host::read_cell_statistics(store, counted);
+  EXPECT_EQ(std::vector<double>(counted, counted + 3), (std::vector<double>{0, 0, 0}));
+}
+
+// The counters are a second panel below the final states, of the cells the
+// plot draws, steps on the left axis and failures on the right; without
+// them, the one panel as before.
+TEST(HostPlot, AnEnsemblesCountersAreAPanelBelowItsStates) {
+  host::PlotData data =
+      host::ensemble_plot(host::PlotFormat::Svg, "run.toml", 3, 2, 40.0, {1, 2, 3, 4, 5, 6});
+  EXPECT_FALSE(contains(host::plot_script(data), "multiplot"));
+  struct Case {
+    long every;
+    std::vector<double> counters;
+    std::vector<std::vector<double>> rows;
+  };
+  const std::vector<Case> cases = {
+      {1, {410, 7, 2, 420, 8, 0, 430, 9, 1}, {{0, 410, 7, 2}, {1, 420, 8, 0}, {2, 430, 9, 1}}},
+      {2, {410, 7, 2, 420, 8, 0, 430, 9, 1}, {{0, 410, 7, 2}, {2, 430, 9, 1}}},
+      {1, {410, 7, 2}, {}},  // not one set per cell
+  };
+  for (const Case& c : cases) {
+    data.every = c.every;
+    host::add_cell_statistics(data, 3, c.counters);
+    EXPECT_EQ(data.cell_statistics, c.rows) << c.every;
+  }
+  data.every = 1;
+  host::add_cell_statistics(data, 3, cases[0].counters);
+  const std::string script = host::plot_script(data);
+  EXPECT_TRUE(contains(script, "$statistics << EOD\n0,410,7,2\n1,420,8,0\n2,430,9,1\nEOD\n"));
+  EXPECT_TRUE(contains(script, "set multiplot layout 2,1\n"));
+  EXPECT_TRUE(contains(script,
+                       "set title 'steps and failures of each cell'\n"
+                       "plot $statistics using 1:2 title 'steps' with points pointtype 7 "
+                       "pointsize 0.5, $statistics using 1:3 axes x1y2 title 'error test "
+                       "failures' with points pointtype 6 pointsize 0.8, $statistics using 1:4 "
+                       "axes x1y2 title 'convergence failures' with points pointtype 4 pointsize "
+                       "0.8\nunset multiplot\n"));
+  // Kept where a plot of many components picks its largest.
+  EXPECT_EQ(host::largest_components(data).cell_statistics, data.cell_statistics);
 }
 
 // A full disk, as a file size limit (SIGXFSZ ignored, so that the write fails

@@ -324,6 +324,20 @@ TEST_P(HostOnRanks, EveryCellOfAnEnsembleIsTheSerialRunsBitForBit) {
   EXPECT_EQ(occurrences(dir.read("ranks.csv"), "\n"), 151);
 }
 
+// The picture too, each cell's counters with it, gathered in cell order.
+TEST_P(HostOnRanks, AnEnsemblesPictureIsTheSerialRuns) {
+  ScratchDirectory dir;
+  dir.write("ensemble.toml", small_ensemble());
+  const HostRun serial = host_test::run_host({"ensemble.toml", "--plot", "serial.svg"}, dir.path());
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  const HostRun spread =
+      run_on_ranks(GetParam(), {"ensemble.toml", "--plot", "ranks.svg"}, dir.path());
+  EXPECT_EQ(spread.status, 0) << spread.err;
+  EXPECT_EQ(spread.err, "");
+  EXPECT_NE(dir.read("serial.svg").find("steps and failures of each cell"), std::string::npos);
+  EXPECT_EQ(dir.read("ranks.svg"), dir.read("serial.svg"));
+}
+
 TEST_P(HostOnRanks, AnEnsembleWhoseCellsFailStopsEveryRankWithOneLine) {
   ScratchDirectory dir;
   dir.write("ensemble.toml", small_ensemble("errfp = \"/dev/null\"\niopt.MXSTEP = 20\n"));
