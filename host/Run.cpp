@@ -41,11 +41,10 @@ bool integrate(const RunPlan& plan, const RunOptions& options, Assembly& assembl
                std::vector<double>* statistics, std::string& error) {
   if (plan.ensemble_cells > 0) {
     // Every rank gathers the cells' counters when a plot is asked for.
-    return run_ensemble(
-        {plan, assembly.solver(), assembly.problem(), setup.prop(), assembly.parallel(), csv,
-         setup.y0(), setup.atol(), options.progress, setup.error_file(), finals,
-         !options.plot_path.empty(), statistics},
-        assembly.solver_set_up, error);
+    return run_ensemble({plan, assembly.solver(), assembly.problem(), setup.prop(),
+                         assembly.parallel(), csv, setup.y0(), setup.atol(), options.progress,
+                         setup.error_file(), finals, !options.plot_path.empty(), statistics},
+                        assembly.solver_set_up, error);
   }
   // A setup that fails on one rank stops every rank before the first solve.
   Parallel* parallel = assembly.parallel();

@@ -11,8 +11,8 @@
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
 #include "ports/BandPort.h"
-#include "ports/ProblemSetupPort.h"
 #include "ports/GridAxes.h"
+#include "ports/ProblemSetupPort.h"
 #include "ports/ProblemShape.h"
 
 namespace {

@@ -7,8 +7,8 @@ namespace host {
 void read_cell_statistics(PropObj& prop, double* out) {
   long* iopt = nullptr;
   int length = 0;
-  const bool counted = prop.getProp("iopt", iopt, &length) == 0 && iopt != nullptr &&
-                       length > cvode_classic::NETF;
+  const bool counted =
+      prop.getProp("iopt", iopt, &length) == 0 && iopt != nullptr && length > cvode_classic::NETF;
   const int entries[kCellStatistics] = {cvode_classic::NST, cvode_classic::NETF,
                                         cvode_classic::NCFN};
   for (int k = 0; k < kCellStatistics; ++k) {
@@ -16,9 +16,8 @@ void read_cell_statistics(PropObj& prop, double* out) {
   }
 }
 
-bool gather_cell_statistics(Parallel* parallel, long cells, long first,
-                            std::vector<double>& local, std::vector<double>& whole,
-                            std::string& error) {
+bool gather_cell_statistics(Parallel* parallel, long cells, long first, std::vector<double>& local,
+                            std::vector<double>& whole, std::string& error) {
   if (parallel == nullptr) {
     whole.swap(local);
     return true;

@@ -21,8 +21,7 @@ void read_cell_statistics(PropObj& prop, double* out);
 // Collective under mpirun: rank 0 receives every cell's counters (cell-major)
 // from the ranks' runs of cells, `first` the first of this rank's. False with
 // a message when the shares do not cover the cells.
-bool gather_cell_statistics(Parallel* parallel, long cells, long first,
-                            std::vector<double>& local, std::vector<double>& whole,
-                            std::string& error);
+bool gather_cell_statistics(Parallel* parallel, long cells, long first, std::vector<double>& local,
+                            std::vector<double>& whole, std::string& error);
 
 }  // namespace host

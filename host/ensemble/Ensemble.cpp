@@ -143,7 +143,8 @@ bool run_ensemble(const EnsembleRun& run, bool& set_up, std::string& error) {
     SetupReason reason;
     for (long c = 0; ok && c < count; ++c) {
       ok = integrate_cell(run, first + c, n, set_up, &finals[c * n], reason, error);
-      if (ok && run.cell_statistics) read_cell_statistics(*run.prop, &counters[c * kCellStatistics]);
+      if (ok && run.cell_statistics)
+        read_cell_statistics(*run.prop, &counters[c * kCellStatistics]);
       if (ok && progress) progress->update_cells(c + 1);
     }
   }

@@ -27,7 +27,7 @@ struct EnsembleRun {
   // Every cell's initial values and tolerances (the problem's, or the run file's).
   std::vector<double>& y0;
   std::vector<double>& atol;
-  bool progress = false;  // --progress: lines also when standard error is no terminal
+  bool progress = false;        // --progress: lines also when standard error is no terminal
   std::string error_file = "";  // errfp: where the integrator writes its lines; empty for stdout
   // When not null, receives every cell's final state on rank 0 (cell-major,
   // N per cell), for the plot.

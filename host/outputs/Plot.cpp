@@ -353,8 +353,7 @@ std::string field_script(const FieldPlotData& data) {
   if (data.has_axes) {
     char text[200];
     std::snprintf(text, sizeof text, " using (%.17g + $1 * %.17g):(%.17g + $2 * %.17g):3",
-                  data.axes.x_origin, data.axes.x_spacing, data.axes.y_origin,
-                  data.axes.y_spacing);
+                  data.axes.x_origin, data.axes.x_spacing, data.axes.y_origin, data.axes.y_spacing);
     coordinates = text;
   }
   for (size_t r = 0; r < times; ++r) {
@@ -639,8 +638,7 @@ void add_cell_statistics(PlotData& data, long cells, const std::vector<double>& 
   if (cells < 1 || statistics.size() != static_cast<size_t>(cells) * kCellStatistics) return;
   for (long c = 0; c < cells; c += data.every) {
     const double* counted = &statistics[static_cast<size_t>(c) * kCellStatistics];
-    data.cell_statistics.push_back(
-        {static_cast<double>(c), counted[0], counted[1], counted[2]});
+    data.cell_statistics.push_back({static_cast<double>(c), counted[0], counted[1], counted[2]});
   }
 }
 
@@ -652,8 +650,8 @@ bool draw_plot(const PlotData& data, OutputFile& picture, std::string& error) {
 
 bool axes_usable(const GridAxes& axes) {
   return std::isfinite(axes.x_origin) && std::isfinite(axes.y_origin) &&
-         std::isfinite(axes.x_spacing) && std::isfinite(axes.y_spacing) &&
-         axes.x_spacing != 0.0 && axes.y_spacing != 0.0;
+         std::isfinite(axes.x_spacing) && std::isfinite(axes.y_spacing) && axes.x_spacing != 0.0 &&
+         axes.y_spacing != 0.0;
 }
 
 bool grid_fits(const GridShape& shape, int whole) {

@@ -35,7 +35,7 @@ std::string entry_range_text(const EntryRange& range) {
   const std::string low = shortest(range.lowest), high = shortest(range.highest);
   if (has_low && has_high) {
     const char* text = range.lowest_included && range.highest_included ? messages::kRangeFromTo
-                       : range.highest_included                         ? messages::kRangeAboveAtMost
+                       : range.highest_included                        ? messages::kRangeAboveAtMost
                        : range.lowest_included ? messages::kRangeAtLeastBelow
                                                : messages::kRangeAboveBelow;
     return format(text, kind, low.c_str(), high.c_str());

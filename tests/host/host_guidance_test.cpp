@@ -24,7 +24,8 @@ TEST(HostGuidance, HelpNamesWhereTheDocumentsAre) {
   const HostRun run = host_test::run_host({"--help"}, dir.path());
   EXPECT_EQ(run.status, 0);
   const std::string last =
-      "\nDocuments, in " SOURCE_DIR "/docs: properties.md, every solver property with its "
+      "\nDocuments, in " SOURCE_DIR
+      "/docs: properties.md, every solver property with its "
       "default, range and words, the iopt and ropt entries and every result; mpi.md, runs "
       "under mpirun; hdf5-output.md, the --h5 file's layout.\n";
   ASSERT_GE(run.out.size(), last.size());
@@ -149,8 +150,7 @@ const LineCase rejected_values[] = {
      "run.toml:10: problem.mx: the problem rejected this value; expected a whole number from 2 "
      "to 536870911"},
     {"EachInsideTheirProductTooLarge",
-     problem_run_file("libdiurnal.so", "DiurnalKinetics", "Spgmr",
-                      "mx = 100000\nmy = 100000\n"),
+     problem_run_file("libdiurnal.so", "DiurnalKinetics", "Spgmr", "mx = 100000\nmy = 100000\n"),
      "run.toml:11: problem.my: the problem rejected this value"},
     {"NoRangeDeclared", problem_run_file("libchain.so", "ReactionChain", "Sparse", "n = 3\n"),
      "run.toml:10: problem.n: the problem rejected this value"},
@@ -175,7 +175,10 @@ TEST(HostGuidance, ARangeIsSaidAsItIsDeclared) {
       {{0, 1, false, false, false}, "a number above 0 and below 1", 0.5, 1},
       {{1, inf, true, true, true}, "a whole number of at least 1", 7, 0},
       {{0, inf, false, true, false}, "a number above 0", 1e-300, -0.0},
-      {{-inf, 2147483647, true, true, true}, "a whole number of at most 2147483647", -5, 2147483648},
+      {{-inf, 2147483647, true, true, true},
+       "a whole number of at most 2147483647",
+       -5,
+       2147483648},
       {{-inf, 0.1, true, false, false}, "a number below 0.1", -1, 0.1},
       {{-inf, inf, true, true, true}, "a whole number", -3, 0.5},
       {{-inf, inf, true, true, false}, "", 1, std::nan("")},

@@ -12,9 +12,9 @@
 
 #include "host/ensemble/CellStatistics.h"
 #include "host/outputs/Plot.h"
+#include "host_process.h"
 #include "integrator/classic_codes.h"
 #include "ports/PropObj.h"
-#include "host_process.h"
 
 namespace {
 
@@ -375,8 +375,8 @@ TEST(HostPlot, TheHostDrawsAnEnsemble) {
   const std::string svg = directory.read("out.svg");
   EXPECT_EQ(svg_plots(svg), 6u);
   const std::vector<std::string> texts = svg_texts(svg);
-  const std::vector<std::string> states = {"cell", "y1", "y2", "y3", "ensemble.toml",
-                                           "each cell's final state at t = 4e+06"};
+  const std::vector<std::string> states = {
+      "cell", "y1", "y2", "y3", "ensemble.toml", "each cell's final state at t = 4e+06"};
   const std::vector<std::string> counters = {"steps",
                                              "failures",
                                              "cell",

@@ -145,10 +145,9 @@ TEST_P(HostOnRanks, ARankThatCannotTakeItsShareStopsEveryRank) {
   for (const bool explain : {false, true}) {
     SCOPED_TRACE(explain);
     ScratchDirectory dir;
-    dir.write("run.toml",
-              share_faults_run_file("refuse_rank = " + last + "\nexplain = " +
-                                        (explain ? "1" : "0") + "\n",
-                                    "LinearSolver = \"DIAG\"\n"));
+    dir.write("run.toml", share_faults_run_file("refuse_rank = " + last +
+                                                    "\nexplain = " + (explain ? "1" : "0") + "\n",
+                                                "LinearSolver = \"DIAG\"\n"));
     const HostRun run = run_on_ranks(ranks, {"run.toml"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "halvane-host: the problem cannot be spread over " + all + " ranks" +

@@ -6,8 +6,8 @@
 // preconditioner solve fails; "fail_cell", a cell of an ensemble whose
 // "cell" entry is refused; "empty_rank", a rank that is given no equations
 // (the others share them all); "explain", 1 for a refusing rank to say why
-// (DistributionReason), which it otherwise leaves unsaid. Provides "ProblemSetup", "Diag", "Spgmr" and
-// "RootFunctions": one function, the rank's first equation less 1/2.
+// (DistributionReason), which it otherwise leaves unsaid. Provides "ProblemSetup", "Diag", "Spgmr"
+// and "RootFunctions": one function, the rank's first equation less 1/2.
 #include <cstdio>
 #include <new>
 #include <string>
