@@ -10,6 +10,7 @@
 #include "host/integration/ThrownText.h"
 #include "host/messages.h"
 #include "host/outputs/Progress.h"
+#include "host/setup/EntryRangeText.h"
 #include "host/setup/SetupReason.h"
 
 namespace host {
@@ -33,8 +34,10 @@ bool integrate_cell(const EnsembleRun& run, long cell, int n, bool& set_up, doub
                     SetupReason& reason, std::string& error) {
   const RunPlan& plan = run.plan;
   if (run.problem->configure("cell", static_cast<double>(cell)) != 0) {
+    const std::string range = broken_range(run.problem, "cell", static_cast<double>(cell));
     error = at(plan, plan.ensemble_line, "ensemble.cells",
-               format(messages::kEnsembleCellRejected, cell));
+               range.empty() ? format(messages::kEnsembleCellRejected, cell)
+                             : format(messages::kEnsembleCellOutOfRange, cell, range.c_str()));
     return false;
   }
   // Setup again without free: the same vectors, a new integrator.

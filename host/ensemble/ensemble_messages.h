@@ -8,6 +8,9 @@ inline constexpr char kEnsembleNeedsSetup[] =
     "needs \"host.ProblemSetup\" connected to the problem, which takes each cell's number";
 // cell
 inline constexpr char kEnsembleCellRejected[] = "the problem does not take entry \"cell\" = %ld";
+// cell, the range the problem declares for it (setup/EntryRangeText.h)
+inline constexpr char kEnsembleCellOutOfRange[] =
+    "the problem does not take entry \"cell\" = %ld; expected %s";
 // cell, result
 inline constexpr char kEnsembleSetupFailed[] = "cell %ld: setup returned %d";
 // cell, result, the reason the integrator wrote

@@ -51,4 +51,13 @@ std::string entry_range_text(const EntryRange& range) {
   return range.whole ? kind : std::string();
 }
 
+std::string broken_range(ProblemSetupPort* problem, const std::string& key, double value) {
+  auto* ranges = dynamic_cast<ProblemRanges*>(problem);
+  EntryRange range;
+  if (ranges == nullptr || ranges->entry_range(key, range) != 0 || !outside_range(range, value)) {
+    return std::string();
+  }
+  return entry_range_text(range);
+}
+
 }  // namespace host

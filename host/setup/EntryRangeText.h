@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ports/ProblemRanges.h"
+#include "ports/ProblemSetupPort.h"
 
 namespace host {
 
@@ -33,5 +34,11 @@ bool outside_range(const EntryRange& range, double value);
 // "a whole number from 2 to 1000", "a number above 0", ...; empty for a
 // range that bounds nothing.
 std::string entry_range_text(const EntryRange& range);
+
+// The range the problem declares for `key`, as entry_range_text says it,
+// where `value` lies outside it; empty where the problem declares none
+// (no ProblemRanges) or the value lies inside, where it may break a rule
+// between entries that the range does not tell.
+std::string broken_range(ProblemSetupPort* problem, const std::string& key, double value);
 
 }  // namespace host

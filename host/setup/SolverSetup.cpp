@@ -13,7 +13,6 @@
 #include "host/setup/EntryRangeText.h"
 #include "host/setup/SetupReason.h"
 #include "integrator/classic_codes.h"
-#include "ports/ProblemRanges.h"
 #include "properties/property_schema.h"
 
 namespace host {
@@ -34,17 +33,9 @@ const SolverSetting* setting_of(const RunPlan& plan, const char* key) {
 }  // namespace
 
 std::string SolverSetup::rejected_value(const ProblemEntry& entry) const {
-  // The range is said only where the value breaks it: a value inside may
-  // break a rule between entries, which the range does not tell.
-  auto* ranges = dynamic_cast<ProblemRanges*>(assembly.problem());
-  EntryRange range;
-  if (ranges == nullptr || ranges->entry_range(entry.key, range) != 0 ||
-      !outside_range(range, entry.value)) {
-    return messages::kProblemRejected;
-  }
-  const std::string text = entry_range_text(range);
-  return text.empty() ? std::string(messages::kProblemRejected)
-                      : format(messages::kProblemRejectedRange, text.c_str());
+  const std::string range = broken_range(assembly.problem(), entry.key, entry.value);
+  return range.empty() ? std::string(messages::kProblemRejected)
+                       : format(messages::kProblemRejectedRange, range.c_str());
 }
 
 bool SolverSetup::configure(std::string& error) {

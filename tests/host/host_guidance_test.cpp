@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(NearName, HostLine, ::testing::ValuesIn(near_names),
 // A problem with its [problem] entries: the diurnal kinetics on a grid, or
 // the reaction chain, which declares no ranges.
 std::string problem_run_file(const std::string& library, const std::string& class_name,
-                             const std::string& port, const std::string& problem) {
+                             const std::string& port, const std::string& problem,
+                             const std::string& after = "") {
   return "libraries = [\"libhalvane.so\", \"" + library +
          "\"]\n"
          "[instances]\nsolver = \"Halvane\"\nproblem = \"" +
@@ -133,7 +134,7 @@ std::string problem_run_file(const std::string& library, const std::string& clas
          "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
          "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
          "\"solver." +
-         port + "\" = \"problem." + port + "\"\n[problem]\n" + problem +
+         port + "\" = \"problem." + port + "\"\n[problem]\n" + problem + after +
          "[output]\ntimes = [1.0]\n";
 }
 
@@ -154,6 +155,17 @@ const LineCase rejected_values[] = {
      "run.toml:11: problem.my: the problem rejected this value"},
     {"NoRangeDeclared", problem_run_file("libchain.so", "ReactionChain", "Sparse", "n = 3\n"),
      "run.toml:10: problem.n: the problem rejected this value"},
+    // An ensemble's cell numbers, which the host gives.
+    {"CellPastTheLast",
+     problem_run_file("libshaped_problem.so", "ShapedProblem", "Diag", "last_cell = 2\n",
+                      "[solver]\nLinearSolver = \"DIAG\"\n[ensemble]\ncells = 4\n"),
+     "run.toml:13: ensemble.cells: the problem does not take entry \"cell\" = 3; expected a "
+     "whole number from 0 to 2"},
+    {"CellInsideTheRange",
+     problem_run_file("libshaped_problem.so", "ShapedProblem", "Diag",
+                      "last_cell = 2\nrefused_cell = 1\n",
+                      "[solver]\nLinearSolver = \"DIAG\"\n[ensemble]\ncells = 4\n"),
+     "run.toml:14: ensemble.cells: the problem does not take entry \"cell\" = 1"},
 };
 INSTANTIATE_TEST_SUITE_P(RejectedValue, HostLine, ::testing::ValuesIn(rejected_values),
                          [](const ::testing::TestParamInfo<LineCase>& info) {

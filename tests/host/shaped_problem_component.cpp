@@ -2,6 +2,8 @@
 // which says it lies on a grid of whatever shape its entries give, fitting
 // or not: "species", "nx", "ny" and the three strides; and, once any of
 // "x_origin", "x_spacing", "y_origin", "y_spacing" is given, where its points lie.
+// For an ensemble it takes "cell", but not "refused_cell", nor one past
+// "last_cell", which, once given, it declares as the cells' range.
 #include <cmath>
 #include <new>
 
@@ -10,6 +12,7 @@
 #include "neo/Services.h"
 #include "ports/DiagPort.h"
 #include "ports/GridAxes.h"
+#include "ports/ProblemRanges.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/ProblemShape.h"
 
@@ -20,7 +23,8 @@ class ShapedProblem : public neo::cca::Component,
                       public DiagPort,
                       public ProblemSetupPort,
                       public ProblemShape,
-                      public ProblemGridAxes {
+                      public ProblemGridAxes,
+                      public ProblemRanges {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -66,6 +70,12 @@ class ShapedProblem : public neo::cca::Component,
       shape.x_stride = static_cast<long>(value);
     } else if (key == "y_stride") {
       shape.y_stride = static_cast<long>(value);
+    } else if (key == "last_cell") {
+      last_cell = value;
+    } else if (key == "refused_cell") {
+      refused_cell = value;
+    } else if (key == "cell") {
+      return value == refused_cell || (last_cell >= 0 && value > last_cell) ? -2 : 0;
     } else {
       return -1;
     }
@@ -87,6 +97,13 @@ class ShapedProblem : public neo::cca::Component,
     given = shape;
     return 0;
   }
+  int entry_range(const std::string& key, EntryRange& range) override {
+    if (key != "cell" || last_cell < 0) return -1;
+    range.lowest = 0;
+    range.highest = last_cell;
+    range.whole = true;
+    return 0;
+  }
   int grid_axes(GridAxes& given) override {
     if (!placed) return -1;
     given = axes;
@@ -96,6 +113,7 @@ class ShapedProblem : public neo::cca::Component,
  private:
   int n = 1;
   GridShape shape;
+  double last_cell = -1, refused_cell = -1;
   bool placed = false;
   GridAxes axes;
 };
