@@ -11,7 +11,7 @@
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
 #include "ports/BandPort.h"
-#include "ports/GridAxes.h"
+#include "ports/ProblemGridAxes.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/ProblemShape.h"
 

@@ -20,7 +20,7 @@
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
-#include "ports/GridAxes.h"
+#include "ports/ProblemGridAxes.h"
 #include "ports/ProblemRanges.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/ProblemShape.h"

@@ -11,7 +11,7 @@
 #include "host/outputs/Progress.h"
 #include "host/outputs/Statistics.h"
 #include "host/setup/SetupReason.h"
-#include "ports/GridAxes.h"
+#include "ports/ProblemGridAxes.h"
 #include "ports/ProblemShape.h"
 
 namespace host {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/outputs/OutputFile.h"
-#include "ports/GridAxes.h"
+#include "ports/ProblemGridAxes.h"
 #include "ports/ProblemShape.h"
 
 namespace host {

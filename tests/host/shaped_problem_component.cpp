@@ -11,7 +11,7 @@
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
 #include "ports/DiagPort.h"
-#include "ports/GridAxes.h"
+#include "ports/ProblemGridAxes.h"
 #include "ports/ProblemRanges.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/ProblemShape.h"
