@@ -11,8 +11,9 @@
 #include "neo/visibility.h"
 
 // The values an entry takes: from `lowest` to `highest`, each end included
-// unless said otherwise; an end at an infinity is no bound. A problem may
-// still refuse a value inside the range (a product of two entries too large).
+// unless said otherwise; an end at an infinity is no bound, or, excluded,
+// asks for finite values. A problem may still refuse a value inside the
+// range (a product of two entries too large).
 struct EntryRange {
   double lowest = -std::numeric_limits<double>::infinity();
   double highest = std::numeric_limits<double>::infinity();

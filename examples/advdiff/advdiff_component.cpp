@@ -12,6 +12,7 @@
 #include "neo/Services.h"
 #include "ports/BandPort.h"
 #include "ports/ProblemGridAxes.h"
+#include "ports/ProblemRanges.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/ProblemShape.h"
 
@@ -33,7 +34,8 @@ class AdvectionDiffusion : public neo::cca::Component,
                            public BandPort,
                            public ProblemSetupPort,
                            public ProblemShape,
-                           public ProblemGridAxes {
+                           public ProblemGridAxes,
+                           public ProblemRanges {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -84,6 +86,15 @@ class AdvectionDiffusion : public neo::cca::Component,
   int grid_axes(GridAxes& axes) override {
     axes.x_origin = axes.x_spacing = model.dx();
     axes.y_origin = axes.y_spacing = model.dy();
+    return 0;
+  }
+
+  // ProblemRanges: the interior points along x and y (their product is bounded too).
+  int entry_range(const std::string& key, EntryRange& range) override {
+    if (key != "mx" && key != "my") return -1;
+    range.lowest = 1;
+    range.highest = advdiff::Model::kMaxPoints;
+    range.whole = true;
     return 0;
   }
 

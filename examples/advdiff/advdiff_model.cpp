@@ -7,11 +7,6 @@
 
 namespace advdiff {
 
-namespace {
-// The solver takes N as an int; keep mx * my within it.
-constexpr double kMaxPoints = INT_MAX / 2;
-}  // namespace
-
 int Model::configure(const std::string& key, double value) {
   int* extent = key == "mx" ? &mx : key == "my" ? &my : nullptr;
   if (extent == nullptr) return -1;

@@ -25,6 +25,7 @@
 // N mupper mlower.
 #pragma once
 
+#include <climits>
 #include <string>
 
 #include <sundials/sundials_matrix.h>
@@ -33,9 +34,12 @@ namespace advdiff {
 
 class Model {
  public:
-  // Entries "mx" and "my": whole numbers of interior points, at least 1.
+  // Entries "mx" and "my": whole numbers of interior points, each from 1 to
+  // kMaxPoints, and mx my at most kMaxPoints.
   // 0 taken, -1 unknown key, -2 out of range or not whole.
   int configure(const std::string& key, double value);
+  // The solver takes N as an int; keep mx * my within it.
+  static constexpr int kMaxPoints = INT_MAX / 2;
   int size() const { return mx * my; }
   int half_bandwidth() const { return my; }
   // The grid's points along x and y.

@@ -15,6 +15,7 @@
 #include "neo/Services.h"
 #include "ports/BandPort.h"
 #include "ports/DensePort.h"
+#include "ports/ProblemRanges.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/SparsePort.h"
 
@@ -33,7 +34,8 @@ class ReactionChain : public neo::cca::Component,
                       public SparsePort,
                       public DensePort,
                       public BandPort,
-                      public ProblemSetupPort {
+                      public ProblemSetupPort,
+                      public ProblemRanges {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -84,6 +86,15 @@ class ReactionChain : public neo::cca::Component,
     return 0;
   }
   void initial_values(double* y0, double* atol) override { model.initial_values(y0, atol); }
+
+  // ProblemRanges: the species (a multiple of 97 inside it is refused too).
+  int entry_range(const std::string& key, EntryRange& range) override {
+    if (key != "n") return -1;
+    range.lowest = chain::Model::kFewest;
+    range.highest = chain::Model::kMost;
+    range.whole = true;
+    return 0;
+  }
 
  private:
   void rhs(int N, cca_vec* y, cca_vec* ydot) {

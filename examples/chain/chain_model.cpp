@@ -8,7 +8,7 @@ namespace chain {
 
 int Model::configure(const std::string& key, double value) {
   if (key != "n") return -1;
-  if (!(value >= 4.0 && value <= 100000.0) || value != std::floor(value)) return -2;
+  if (!(value >= kFewest && value <= kMost) || value != std::floor(value)) return -2;
   const int species = static_cast<int>(value);
   if (species % 97 == 0) return -2;
   resize(species);

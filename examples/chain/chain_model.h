@@ -24,9 +24,10 @@ class Model {
  public:
   Model() { resize(400); }
 
-  // "n": the number of species, 4..100000 and not a multiple of 97.
+  // "n": the number of species, kFewest..kMost and not a multiple of 97.
   // 0 taken, -1 unknown key, -2 out of range.
   int configure(const std::string& key, double value);
+  static constexpr int kFewest = 4, kMost = 100000;
   int size() const { return n; }
   void rhs(const double* y, double* ydot) const;
   // The Jacobian's pattern in compressed-sparse-row form (row_starts: n + 1,

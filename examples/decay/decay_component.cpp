@@ -10,6 +10,7 @@
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
 #include "ports/DiagPort.h"
+#include "ports/ProblemRanges.h"
 #include "ports/ProblemSetupPort.h"
 
 namespace {
@@ -28,7 +29,8 @@ void check_size(int N, int expected) {
 class DecayChain : public neo::cca::Component,
                    public neo::cca::ComponentRelease,
                    public DiagPort,
-                   public ProblemSetupPort {
+                   public ProblemSetupPort,
+                   public ProblemRanges {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -60,6 +62,21 @@ class DecayChain : public neo::cca::Component,
     return 0;
   }
   void initial_values(double* y0, double* atol) override { model.initial_values(y0, atol); }
+
+  // ProblemRanges: the nuclides, and the decay constants, positive (and finite).
+  int entry_range(const std::string& key, EntryRange& range) override {
+    if (key == "n") {
+      range.lowest = 1;
+      range.highest = decay::Model::kMostNuclides;
+      range.whole = true;
+      return 0;
+    }
+    if (key != "lambda_min" && key != "lambda_max") return -1;
+    range.lowest = 0.0;
+    range.lowest_included = false;
+    range.highest_included = false;  // up to infinity, which is refused
+    return 0;
+  }
 
  private:
   decay::Model model;

@@ -7,7 +7,7 @@ namespace decay {
 
 int Model::configure(const std::string& key, double value) {
   if (key == "n") {
-    if (!(value >= 1.0) || value != std::floor(value) || value > INT_MAX / 2) return -2;
+    if (!(value >= 1.0) || value != std::floor(value) || value > kMostNuclides) return -2;
     n = static_cast<int>(value);
     return 0;
   }

@@ -22,6 +22,7 @@
 // Entries "n" (6 unless configured), "lambda_min" (1e-2) and "lambda_max" (1e3).
 #pragma once
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ namespace decay {
 
 class Model {
  public:
+  // "n": whole, 1..kMostNuclides; "lambda_min", "lambda_max": positive and finite.
   // 0 taken, -1 unknown key, -2 out of range or not whole.
   int configure(const std::string& key, double value);
+  static constexpr int kMostNuclides = INT_MAX / 2;
   int size() const { return n; }
   void rhs(double t, const double* y, double* ydot) const;
   void initial_values(double* y0, double* atol) const;

@@ -30,7 +30,12 @@ bool outside_range(const EntryRange& range, double value) {
 }
 
 std::string entry_range_text(const EntryRange& range) {
-  const char* kind = range.whole ? messages::kWholeNumber : messages::kAnyNumber;
+  // An infinity left out of the range asks for finite values; a whole number is one.
+  const bool finite = (std::isinf(range.lowest) && !range.lowest_included) ||
+                      (std::isinf(range.highest) && !range.highest_included);
+  const char* kind = range.whole ? messages::kWholeNumber
+                     : finite    ? messages::kFiniteNumber
+                                 : messages::kAnyNumber;
   const bool has_low = std::isfinite(range.lowest), has_high = std::isfinite(range.highest);
   const std::string low = shortest(range.lowest), high = shortest(range.highest);
   if (has_low && has_high) {
@@ -48,7 +53,7 @@ std::string entry_range_text(const EntryRange& range) {
     return format(range.highest_included ? messages::kRangeAtMost : messages::kRangeBelow, kind,
                   high.c_str());
   }
-  return range.whole ? kind : std::string();
+  return range.whole || finite ? kind : std::string();
 }
 
 std::string broken_range(ProblemSetupPort* problem, const std::string& key, double value) {

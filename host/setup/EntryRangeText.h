@@ -15,6 +15,7 @@ namespace messages {
 inline constexpr char kProblemRejectedRange[] = "the problem rejected this value; expected %s";
 inline constexpr char kWholeNumber[] = "a whole number";
 inline constexpr char kAnyNumber[] = "a number";
+inline constexpr char kFiniteNumber[] = "a finite number";
 // kind, lowest, highest
 inline constexpr char kRangeFromTo[] = "%s from %s to %s";
 // kind, then bounds
@@ -31,8 +32,8 @@ inline constexpr char kRangeAboveBelow[] = "%s above %s and below %s";
 // Whether `value` lies outside the range, or is not whole where it must be.
 bool outside_range(const EntryRange& range, double value);
 
-// "a whole number from 2 to 1000", "a number above 0", ...; empty for a
-// range that bounds nothing.
+// "a whole number from 2 to 1000", "a number above 0", "a finite number
+// above 0", ...; empty for a range that bounds nothing.
 std::string entry_range_text(const EntryRange& range);
 
 // The range the problem declares for `key`, as entry_range_text says it,

@@ -121,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(NearName, HostLine, ::testing::ValuesIn(near_names),
                            return info.param.name;
                          });
 
-// A problem with its [problem] entries: the diurnal kinetics on a grid, or
-// the reaction chain, which declares no ranges.
+// A problem with its [problem] entries, and `after` them more tables.
 std::string problem_run_file(const std::string& library, const std::string& class_name,
                              const std::string& port, const std::string& problem,
                              const std::string& after = "") {
@@ -153,7 +152,18 @@ const LineCase rejected_values[] = {
     {"EachInsideTheirProductTooLarge",
      problem_run_file("libdiurnal.so", "DiurnalKinetics", "Spgmr", "mx = 100000\nmy = 100000\n"),
      "run.toml:11: problem.my: the problem rejected this value"},
-    {"NoRangeDeclared", problem_run_file("libchain.so", "ReactionChain", "Sparse", "n = 3\n"),
+    {"TooFewSpecies", problem_run_file("libchain.so", "ReactionChain", "Sparse", "n = 3\n"),
+     "run.toml:10: problem.n: the problem rejected this value; expected a whole number from 4 "
+     "to 100000"},
+    {"SpeciesInsideTheRangeRefused",
+     problem_run_file("libchain.so", "ReactionChain", "Sparse", "n = 97\n"),
+     "run.toml:10: problem.n: the problem rejected this value"},
+    {"InfiniteDecayConstant",
+     problem_run_file("libdecay.so", "DecayChain", "Diag", "lambda_max = inf\n"),
+     "run.toml:10: problem.lambda_max: the problem rejected this value; expected a finite "
+     "number above 0"},
+    {"NoRangeDeclared",
+     problem_run_file("libshaped_problem.so", "ShapedProblem", "Diag", "n = 1.5\n"),
      "run.toml:10: problem.n: the problem rejected this value"},
     // An ensemble's cell numbers, which the host gives.
     {"CellPastTheLast",
@@ -193,6 +203,8 @@ TEST(HostGuidance, ARangeIsSaidAsItIsDeclared) {
        2147483648},
       {{-inf, 0.1, true, false, false}, "a number below 0.1", -1, 0.1},
       {{-inf, inf, true, true, true}, "a whole number", -3, 0.5},
+      {{0, inf, false, false, false}, "a finite number above 0", 1e308, inf},
+      {{-inf, inf, false, false, false}, "a finite number", -1e308, -inf},
       {{-inf, inf, true, true, false}, "", 1, std::nan("")},
   };
   for (const Case& c : cases) {
