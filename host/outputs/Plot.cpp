@@ -323,6 +323,14 @@ std::string space_time_script(const FieldPlotData& data) {
   return s;
 }
 
+// Whether a grid drawn to scale in its coordinates is at most ten times as
+// long one way as the other.
+bool true_shape_readable(const GridShape& shape, const GridAxes& axes) {
+  const double across = shape.nx * std::fabs(axes.x_spacing);
+  const double up = shape.ny * std::fabs(axes.y_spacing);
+  return up <= 10.0 * across && across <= 10.0 * up;
+}
+
 // The script holds numbers only; the title comes as ARG1.
 std::string field_script(const FieldPlotData& data) {
   if (data.shape.ny == 1) return space_time_script(data);
@@ -341,9 +349,10 @@ std::string field_script(const FieldPlotData& data) {
        std::to_string(rows) + "," + std::to_string(columns) +
        " title ARG1\n"
        "unset key\n"
-       "set autoscale fix\n"
-       "set size ratio -1\n"
-       "set xlabel 'x'\n"
+       "set autoscale fix\n";
+  // The grid's own shape, unless its coordinates make it a sliver.
+  if (!data.has_axes || true_shape_readable(data.shape, data.axes)) s += "set size ratio -1\n";
+  s += "set xlabel 'x'\n"
        "set ylabel 'y'\n"
        "set format cb '%.3g'\n"
        "set palette defined (0 '#30123b', 0.25 '#4686fb', 0.5 '#1ae4b6', 0.75 '#faba39', "

@@ -268,6 +268,12 @@ TEST(HostPlot, AGridIsDrawnInTheProblemsCoordinates) {
   plane.axes = {0.0, 2.5, 30.0, 5.0};
   EXPECT_TRUE(contains(host::field_plot_script(plane),
                        "plot $field_1_1 matrix using (0 + $1 * 2.5):(30 + $2 * 5):3 with image\n"));
+  // Drawn to scale, unless that makes a sliver of it: 2 x 2 points 10 or 11 times as tall as wide.
+  EXPECT_TRUE(contains(host::field_plot_script(plane), "set size ratio -1\n"));
+  plane.axes.y_spacing = 25.0;
+  EXPECT_TRUE(contains(host::field_plot_script(plane), "set size ratio -1\n"));
+  plane.axes.y_spacing = 27.5;
+  EXPECT_FALSE(contains(host::field_plot_script(plane), "set size ratio"));
 
   host::FieldPlotData line;
   line.shape = {1, 2, 1, 0, 1, 0};
