@@ -7,14 +7,14 @@
 //   auto* batch = dynamic_cast<CvodeBatchPort*>(solver);  // the "ODESolver" port
 //   batch->use_batch_problem();   // declares the uses port "BatchProblem"
 //   // connect "BatchProblem" to the problem's provided port of type "BatchProblemPort"
-//   batch->batch_setup(cells, N, f_data);            // once
+//   batch->batch_setup(cells, N, abstol, f_data);    // once
 //   for (each time step) {
 //     int failed = batch->advance(t, dt, y, results);  // y: cells * N doubles
 //     ...
 //   }
 //   batch->batch_free();
-// The store ("get_PropObj") gives the tolerances ("reltol", "abstol"; "itol"
-// SS), "lmm", "LinearSolver" (DENSE, with "LinearAlgebra" LAPACK or not, or
+// The store ("get_PropObj") gives "reltol" ("abstol" too without per-equation
+// tolerances), "lmm", "iopt" MXSTEP and MAXORD (with "optIn" 1), "LinearSolver" (DENSE, with "LinearAlgebra" LAPACK or not, or
 // KLU), "UseDefaultJac" (DENSE: difference quotients instead of the problem's
 // Jacobian), "BatchThreads" and "BatchBalance"; batch_setup reads them.
 //
@@ -52,12 +52,13 @@ class NEO_API CvodeBatchPort : public virtual neo::cca::Port {
   // Later calls change nothing. Returns 0.
   virtual int use_batch_problem() = 0;
   // Sets the batch up for `cells` cells of N equations each: holds the problem
-  // port and makes one integrator per thread. f_data is handed unchanged to
-  // every callback. The first advance of each cell is a cold start.
+  // port and makes one integrator per thread. abstol: N absolute tolerances,
+  // one per equation and the same for every cell (copied), or null for the
+  // store's scalar "abstol". f_data is handed unchanged to every callback. The first advance of each cell is a cold start.
   // 0; -1 after one line on standard error when refused (no problem port,
   // cells or N below 1, a linear solver other than DENSE or KLU, a setting
   // the store rejects); whatever a previous batch held is freed first.
-  virtual int batch_setup(int cells, int N, void* f_data) = 0;
+  virtual int batch_setup(int cells, int N, const double* abstol, void* f_data) = 0;
   // Advances every cell from t to t + dt (dt > 0) in place: y holds cells * N
   // values, cell c's at y[c * N .. c * N + N - 1], the caller's storage.
   // results, when not null, receives one entry per cell. Returns how many
