@@ -29,7 +29,7 @@ int refuse(const char* format, Values... values) {
 int cell_rhs(void* context, int cell, double t, const double* y, double* ydot) {
   Batch& batch = *static_cast<Batch*>(context);
   try {
-    return batch.port.held()->f_cell(batch.first_cell + cell, batch.N, t, y, ydot, batch.f_data);
+    return batch.port.held()->f_cell(cell, batch.N, t, y, ydot, batch.f_data);
   } catch (...) {
     return -1;
   }
@@ -39,8 +39,7 @@ int cell_dense_jac(void* context, int cell, double t, const double* y, const dou
                    double* J) {
   Batch& batch = *static_cast<Batch*>(context);
   try {
-    return batch.port.held()->dense_jac_cell(batch.first_cell + cell, batch.N, t, y, fy, J,
-                                             batch.f_data);
+    return batch.port.held()->dense_jac_cell(cell, batch.N, t, y, fy, J, batch.f_data);
   } catch (...) {
     return -1;
   }
@@ -50,8 +49,7 @@ int cell_sparse_jac(void* context, int cell, double t, const double* y, const do
                     double* values) {
   Batch& batch = *static_cast<Batch*>(context);
   try {
-    return batch.port.held()->sparse_jac_cell(batch.first_cell + cell, batch.N, t, y, fy, values,
-                                              batch.f_data);
+    return batch.port.held()->sparse_jac_cell(cell, batch.N, t, y, fy, values, batch.f_data);
   } catch (...) {
     return -1;
   }
@@ -129,6 +127,12 @@ int Halvane::batch_setup(int cells, int N, const double* abstol, void* f_user_da
   }
   batch.f_data = f_user_data;
   batch.N = N;
+  batch.balance = prop->getProp("BatchBalance") != 0;
+  batch.failed.reserve(cells);
+  if (!join_ranks(batch, distribution.port.declared(), services, cells)) {
+    batch_free();
+    return -1;
+  }
   cvode_classic::CellFunctions functions;
   functions.context = &batch;
   functions.rhs = cell_rhs;
@@ -148,7 +152,12 @@ int Halvane::advance(double t, double dt, double* y, BatchCellResult* results) {
   if (!batch.engine) return refuse(m::kBatchNotSetUp);
   if (y == nullptr) return refuse(m::kBatchNullState);
   if (!(std::isfinite(dt) && dt > 0.0) || !std::isfinite(t)) return refuse(m::kBatchBadStep, t, dt);
-  return batch.engine->advance(t, dt, y, results);
+  const BatchEngine::Span own = batch.engine->own_cells(batch.first, y, results);
+  advance_on_ranks(batch, own, t, dt);
+  batch.failed.clear();
+  for (long k = 0; k < own.count; ++k)
+    if (own.results[k].result != 0) batch.failed.push_back(static_cast<int>(k));
+  return static_cast<int>(batch.failed.size());
 }
 
 void Halvane::failed_cells(const int*& cells, int& count) {
@@ -157,14 +166,16 @@ void Halvane::failed_cells(const int*& cells, int& count) {
     count = 0;
     return;
   }
-  cells = batch.engine->failed().data();
-  count = static_cast<int>(batch.engine->failed().size());
+  cells = batch.failed.data();
+  count = static_cast<int>(batch.failed.size());
 }
 
 int Halvane::batch_threads() { return batch.engine ? batch.engine->threads() : 0; }
 
 void Halvane::batch_free() {
   batch.engine.reset();
+  batch.failed.clear();
+  leave_ranks(batch, services);
   batch.port.release(services);
 }
 

@@ -26,6 +26,20 @@ class BatchEngine {
   // tenth of the evaluations against a cold start (bench/batch).
   static constexpr double kWarmStepShare = 0.1;
 
+  // A run of cells: the k-th's state at y + k * N, its number to the
+  // problem first + k (or numbers[k], when given), its warm start warm[k]
+  // (0: cold) and its cost in the last advance cost[k], both updated, and
+  // its result results[k].
+  struct Span {
+    long count = 0;
+    int first = 0;
+    const double* numbers = nullptr;
+    double* y = nullptr;
+    double* warm = nullptr;
+    double* cost = nullptr;
+    BatchCellResult* results = nullptr;
+  };
+
   // False when an integrator or a thread cannot be had (nothing is kept).
   bool make(int cells, const cvode_classic::CellSettings& settings,
             const cvode_classic::CellFunctions& functions, int threads);
@@ -33,23 +47,24 @@ class BatchEngine {
   int cells() const { return cells_; }
   int N() const { return N_; }
 
-  // Advances every cell; results has one entry per cell. Returns the number
-  // of cells that failed.
-  int advance(double t, double dt, double* y, BatchCellResult* results);
-  // Advances the cells first..end-1 only, the state of cell c at
-  // y[(c - first) * N]; the warm starts and costs are those of the cells.
-  int advance_range(long first, long end, double t, double dt, double* y, BatchCellResult* results);
-  const std::vector<int>& failed() const { return failed_; }
-
-  // Each cell's warm start (0: cold) and cost in its last advance, for
-  // moving cells between ranks.
-  double* warm_steps() { return next_step_.data(); }
-  const double* costs() const { return cost_.data(); }
-  double* costs() { return cost_.data(); }
+  // The batch's own cells, numbered from `first`: y and results as the
+  // caller's, their warm starts and costs the engine's own.
+  Span own_cells(int first, double* y, BatchCellResult* results) {
+    Span span;
+    span.count = cells_;
+    span.first = first;
+    span.y = y;
+    span.warm = next_step_.data();
+    span.cost = cost_.data();
+    span.results = results != nullptr ? results : own_results_.data();
+    return span;
+  }
+  // Advances the cells of a span from t to t + dt on the pool's threads.
+  void advance(const Span& span, double t, double dt);
 
  private:
   static void job(void* self, int thread, long first, long end);
-  void advance_cell(int thread, long cell);
+  void advance_cell(int thread, long k);
 
   WorkPool pool_;
   std::vector<std::unique_ptr<cvode_classic::CellIntegrator>> integrators_;
@@ -57,13 +72,10 @@ class BatchEngine {
   std::vector<double> next_step_;
   std::vector<double> cost_;
   std::vector<BatchCellResult> own_results_;
-  std::vector<int> failed_;
   int cells_ = 0;
   int N_ = 0;
   // The current advance.
+  Span span_;
   double t_ = 0.0;
   double dt_ = 0.0;
-  double* y_ = nullptr;
-  long first_ = 0;
-  BatchCellResult* results_ = nullptr;
 };

@@ -29,6 +29,11 @@ inline constexpr char kBatchLapack[] =
 inline constexpr char kBatchNoMemory[] =
     "batch_setup: the integrators for %d cells on %d threads cannot be had: the batch was not "
     "set up.";
+inline constexpr char kBatchNoMpiLibrary[] =
+    "batch_setup: cannot load libhalvane_mpi.so, the solver's MPI library: the batch was not set "
+    "up.";
+inline constexpr char kBatchNoMpiService[] =
+    "batch_setup: no MpiServicePort is connected to \"MPIService\": the batch was not set up.";
 inline constexpr char kBatchNotSetUp[] = "advance: no batch is set up.";
 inline constexpr char kBatchNullState[] = "advance: the cells' state is a null pointer.";
 // %g, %g: t and dt.

@@ -20,7 +20,9 @@ bool integrate_batch(const EnsembleRun& run, long first, long count, int n, doub
   }
   run.prop->setProp("BatchThreads", plan.ensemble_threads);
   run.prop->setProp("BatchBalance", plan.ensemble_balance ? 1 : 0);
-  batch->set_first_cell(static_cast<int>(first));
+  // Over ranks with balance the solver numbers each rank's cells itself.
+  const bool on_ranks = run.parallel != nullptr && plan.ensemble_balance;
+  batch->set_first_cell(on_ranks ? 0 : static_cast<int>(first));
   if (batch->batch_setup(static_cast<int>(count), n, run.atol.data(), nullptr) != 0) {
     error = format(messages::kEnsembleBatchRefused, count);
     return false;

@@ -316,13 +316,15 @@ TEST_P(HostOnRanks, EveryCellOfAnEnsembleIsTheSerialRunsBitForBit) {
   EXPECT_EQ(occurrences(dir.read("ranks.csv"), "\n"), 151);
 }
 
-// The batch example with fewer cells, on `threads` threads.
-std::string small_batch(int threads) {
+// The batch example with fewer cells, on `threads` threads, balanced over
+// the ranks or not.
+std::string small_batch(int threads, bool balance = false) {
   std::string text = file_contents(BATCH_RUN_FILE);
   const std::string cells = "cells = 1000";
   text.replace(text.find(cells), cells.size(), "cells = 150");
-  const std::string all = "threads = 0";
-  text.replace(text.find(all), all.size(), "threads = " + std::to_string(threads));
+  const std::string all = "\nthreads = 0";
+  text.replace(text.find(all), all.size(),
+               "\nthreads = " + std::to_string(threads) + (balance ? "\nbalance = true" : ""));
   return text;
 }
 
