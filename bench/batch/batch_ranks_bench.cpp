@@ -3,9 +3,12 @@
 // the stiff kinetics; before each advance the cells of the first quarter of
 // the ranks are pushed off their slow manifold (as transport near a flame
 // would), so that each of their advances crosses a fast transient again.
-// Efficiency: the integration time summed over the ranks, over R times the
-// wall time of the advances (1: every rank busy all the time).
+// Efficiency: the static split's integration time summed over the ranks
+// (the work), over R times the wall time of the advances (1: every rank busy
+// all the time). One untimed advance first: the balance needs the costs of
+// an advance before.
 // Usage: mpirun -np 8 batch_ranks_bench [--cells C] [--steps S] [--dt DT]
+// (BATCH_RANKS_TRACE set: the slowest rank's time of each advance too)
 #include <mpi.h>
 
 #include <cstdio>
@@ -104,9 +107,15 @@ Result run(bool balance, int cells, int steps, double dt, int rank, int ranks) {
   const bool costly = rank < (ranks + 3) / 4;
   Result result;
   double busy = 0.0;
-  MPI_Barrier(MPI_COMM_WORLD);
-  const double start = MPI_Wtime();
-  for (int s = 0; s < steps; ++s) {
+  double start = 0.0;
+  // Advance -1, untimed, gives the first timed one the costs of an advance
+  // like it (and every cell crosses its first transient there).
+  for (int s = -1; s < steps; ++s) {
+    if (s == 0) {
+      MPI_Barrier(MPI_COMM_WORLD);
+      start = MPI_Wtime();
+      busy = 0.0;
+    }
     if (costly) {
       for (int c = 0; c < cells; ++c) {
         y[c * kN + 1] = 1e-3;
@@ -116,6 +125,11 @@ Result run(bool balance, int cells, int steps, double dt, int rank, int ranks) {
     const double before = MPI_Wtime();
     batch->advance(s * dt, dt, y.data(), nullptr);
     busy += MPI_Wtime() - before;
+    if (std::getenv("BATCH_RANKS_TRACE")) {
+      double mine = MPI_Wtime() - before, most = 0.0;
+      MPI_Reduce(&mine, &most, 1, MPI_DOUBLE, MPI_MAX, 0, MPI_COMM_WORLD);
+      if (rank == 0) std::printf("  advance %d: %.3f s (rank 0 %.3f s)\n", s, most, mine);
+    }
   }
   MPI_Barrier(MPI_COMM_WORLD);
   result.wall = MPI_Wtime() - start;
