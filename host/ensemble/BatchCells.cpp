@@ -55,6 +55,8 @@ bool integrate_batch(const EnsembleRun& run, long first, long count, int n, doub
       }
       ok = false;
     }
+    // Balanced, every advance is collective: the ranks stop together.
+    if (on_ranks && !run.parallel->agree(ok, error)) ok = false;
     t = tout;
     if (ok && progress != nullptr)
       progress->update_cells(count * static_cast<long>(k + 1) /

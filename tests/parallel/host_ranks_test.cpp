@@ -346,6 +346,22 @@ TEST_P(HostOnRanks, ABatchGivesTheSameBitsOnAnyNumberOfRanksAndThreads) {
   }
 }
 
+TEST_P(HostOnRanks, ABalancedBatchWhoseCellsFailStopsEveryRankWithOneLine) {
+  ScratchDirectory dir;
+  std::string text = small_batch(2, true);
+  const std::string table = "[solver]\n";
+  text.insert(text.find(table) + table.size(), "iopt.MXSTEP = 20\n");
+  dir.write("batch.toml", text);
+  const HostRun run = run_on_ranks(GetParam(), {"batch.toml", "--csv", "cells.csv"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  // Every cell fails on its first advance; rank 0 reports its own share.
+  const int share = (150 + GetParam() - 1) / GetParam();
+  EXPECT_EQ(run.err, "halvane-host: cell 0, the first of " + std::to_string(share) +
+                         " failed cells: advance from t = 0 to 0.4: -3 TOO_MUCH_WORK: more than "
+                         "MXSTEP steps before t = 0.4; raise [solver.iopt] MXSTEP\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"batch.toml"});
+}
+
 TEST_P(HostOnRanks, AnEnsembleWhoseCellsFailStopsEveryRankWithOneLine) {
   ScratchDirectory dir;
   dir.write("ensemble.toml", small_ensemble("errfp = \"/dev/null\"\niopt.MXSTEP = 20\n"));
