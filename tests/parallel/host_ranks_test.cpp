@@ -316,12 +316,14 @@ TEST_P(HostOnRanks, EveryCellOfAnEnsembleIsTheSerialRunsBitForBit) {
   EXPECT_EQ(occurrences(dir.read("ranks.csv"), "\n"), 151);
 }
 
-// The batch example with fewer cells, on `threads` threads, balanced over
-// the ranks or not.
+// The batch example with fewer cells (few enough for the six runs of a rank
+// count within the sanitizer build's time limit), on `threads` threads,
+// balanced over the ranks or not.
+constexpr int kBatchCells = 40;
 std::string small_batch(int threads, bool balance = false) {
   std::string text = file_contents(BATCH_RUN_FILE);
   const std::string cells = "cells = 1000";
-  text.replace(text.find(cells), cells.size(), "cells = 150");
+  text.replace(text.find(cells), cells.size(), "cells = " + std::to_string(kBatchCells));
   const std::string all = "\nthreads = 0";
   text.replace(text.find(all), all.size(),
                "\nthreads = " + std::to_string(threads) + (balance ? "\nbalance = true" : ""));
@@ -334,7 +336,7 @@ TEST_P(HostOnRanks, ABatchGivesTheSameBitsOnAnyNumberOfRanksAndThreads) {
   const HostRun serial = host_test::run_host({"one.toml", "--csv", "serial.csv"}, dir.path());
   ASSERT_EQ(serial.status, 0) << serial.err;
   EXPECT_EQ(serial.err, "");
-  EXPECT_EQ(occurrences(dir.read("serial.csv"), "\n"), 151);
+  EXPECT_EQ(occurrences(dir.read("serial.csv"), "\n"), kBatchCells + 1);
   for (const int threads : {1, 2, 4}) {
     dir.write("batch.toml", small_batch(threads));
     const HostRun spread =
@@ -355,7 +357,7 @@ TEST_P(HostOnRanks, ABalancedBatchWhoseCellsFailStopsEveryRankWithOneLine) {
   const HostRun run = run_on_ranks(GetParam(), {"batch.toml", "--csv", "cells.csv"}, dir.path());
   EXPECT_EQ(run.status, 1);
   // Every cell fails on its first advance; rank 0 reports its own share.
-  const int share = (150 + GetParam() - 1) / GetParam();
+  const int share = (kBatchCells + GetParam() - 1) / GetParam();
   EXPECT_EQ(run.err, "halvane-host: cell 0, the first of " + std::to_string(share) +
                          " failed cells: advance from t = 0 to 0.4: -3 TOO_MUCH_WORK: more than "
                          "MXSTEP steps before t = 0.4; raise [solver.iopt] MXSTEP\n");
