@@ -45,9 +45,24 @@ class BatchKinetics : public neo::cca::Component, public BatchProblemPort {
     model(cell).jacobian(t, y, columns);
     return 0;
   }
+  // KLU: the whole 3 x 3 pattern, row by row.
+  long sparse_nnz(int N) override { return sparse ? static_cast<long>(N) * N : 0; }
+  void sparse_pattern(int N, long, long* row_starts, long* columns) override {
+    for (int i = 0; i <= N; ++i) row_starts[i] = static_cast<long>(i) * N;
+    for (int k = 0; k < N * N; ++k) columns[k] = k % N;
+  }
+  int sparse_jac_cell(int cell, int N, double t, const double* y, const double* fy, double* values,
+                      void* f_data) override {
+    double J[kN * kN] = {};
+    dense_jac_cell(cell, N, t, y, fy, J, f_data);
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j < N; ++j) values[i * N + j] = J[j * N + i];
+    return 0;
+  }
   void new_advance() { std::fill(evaluations.begin(), evaluations.end(), 0); }
 
   int safe = 1;
+  bool sparse = false;
   std::vector<int> always_failing, failing_once;
 
  private:
@@ -173,6 +188,32 @@ TEST(Batch, TheSameBitsOnOneTwoAndFourThreadsAndForEachCellAlone) {
     EXPECT_EQ(one.results[i].result, 0);
     EXPECT_EQ(one.results[i].attempts, 1);
     EXPECT_GT(one.results[i].next_step, 0.0);
+  }
+}
+
+// Each linear solver a batch takes: the same bits on one and on four
+// threads, and the answer of the dense solver's built-in kernels within the
+// tolerance.
+TEST(Batch, EveryLinearSolverOfABatchGivesTheSameBitsOnAnyThreads) {
+  const Outcome reference = Driver(new BatchKinetics).run(kCells, initial_states(kCells));
+  struct Case {
+    const char* solver;
+    const char* algebra;
+  };
+  for (const Case& k : {Case{"DENSE", "LAPACK"}, Case{"KLU", "BUILTIN"}}) {
+    SCOPED_TRACE(k.solver + std::string(" ") + k.algebra);
+    std::vector<Outcome> runs;
+    for (const int threads : {1, 4}) {
+      auto* problem = new BatchKinetics;
+      problem->sparse = true;
+      Driver batch(problem, threads, k.solver);
+      batch.h.props().setProp("LinearAlgebra", std::string(k.algebra));
+      runs.push_back(batch.run(kCells, initial_states(kCells)));
+    }
+    EXPECT_TRUE(same_bits(runs[0].y, runs[1].y));
+    for (size_t i = 0; i < reference.y.size(); ++i)
+      EXPECT_NEAR(runs[0].y[i], reference.y[i], 1e-4 * std::fabs(reference.y[i]) + 1e-10);
+    for (const BatchCellResult& r : runs[0].results) EXPECT_EQ(r.result, 0);
   }
 }
 
