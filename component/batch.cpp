@@ -57,6 +57,21 @@ int cell_sparse_jac(void* context, int cell, double t, const double* y, const do
 
 bool finite_non_negative(double value) { return std::isfinite(value) && value >= 0.0; }
 
+// Row starts from 0, never falling, ending at nnz; in each row, columns
+// rising within 0..N-1.
+bool pattern_sound(int N, long nnz, const std::vector<long>& row_starts,
+                   const std::vector<long>& columns) {
+  if (row_starts[0] != 0 || row_starts[N] != nnz) return false;
+  for (int i = 0; i < N; ++i) {
+    if (row_starts[i + 1] < row_starts[i]) return false;
+    for (long k = row_starts[i]; k < row_starts[i + 1]; ++k) {
+      if (columns[k] < 0 || columns[k] >= N) return false;
+      if (k > row_starts[i] && columns[k] <= columns[k - 1]) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int Halvane::use_batch_problem() {
@@ -121,6 +136,11 @@ int Halvane::batch_setup(int cells, int N, const double* abstol, void* f_user_da
     row_starts.assign(N + 1, 0);
     columns.assign(nnz, 0);
     problem.sparse_pattern(N, nnz, row_starts.data(), columns.data());
+    // KLU would read out of bounds on a pattern that is not one.
+    if (!pattern_sound(N, nnz, row_starts, columns)) {
+      batch.port.release(services);
+      return refuse(m::kBatchBadPattern);
+    }
     settings.nnz = nnz;
     settings.row_starts = row_starts.data();
     settings.columns = columns.data();

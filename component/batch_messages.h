@@ -23,6 +23,9 @@ inline constexpr char kBatchThreads[] =
 inline constexpr char kBatchNoSparse[] =
     "batch_setup: KLU needs the problem's sparse Jacobian, and sparse_nnz gave %ld (1 to N * N "
     "for N = %d): the batch was not set up.";
+inline constexpr char kBatchBadPattern[] =
+    "batch_setup: the problem's sparse pattern is not one (row starts from 0, never falling, "
+    "ending at sparse_nnz; columns rising within each row, in 0..N-1): the batch was not set up.";
 inline constexpr char kBatchLapack[] =
     "batch_setup: LAPACK cannot be loaded from %s: the batch was not set up.";
 // %d, %d: cells and threads.

@@ -50,6 +50,7 @@ class BatchKinetics : public neo::cca::Component, public BatchProblemPort {
   void sparse_pattern(int N, long, long* row_starts, long* columns) override {
     for (int i = 0; i <= N; ++i) row_starts[i] = static_cast<long>(i) * N;
     for (int k = 0; k < N * N; ++k) columns[k] = k % N;
+    if (bad_pattern) columns[1] = columns[0];  // not rising
   }
   int sparse_jac_cell(int cell, int N, double t, const double* y, const double* fy, double* values,
                       void* f_data) override {
@@ -63,6 +64,7 @@ class BatchKinetics : public neo::cca::Component, public BatchProblemPort {
 
   int safe = 1;
   bool sparse = false;
+  bool bad_pattern = false;
   std::vector<int> always_failing, failing_once;
 
  private:
@@ -321,6 +323,15 @@ TEST(Batch, RefusesWithOneLine) {
        [](Driver& b) { b.h.props().setProp("LinearSolver", std::string("KLU")); }, 4,
        "batch_setup: KLU needs the problem's sparse Jacobian, and sparse_nnz gave 0 (1 to N * N "
        "for N = 3): the batch was not set up."},
+      {"KLU with a pattern that is none",
+       [](Driver& b) {
+         b.h.props().setProp("LinearSolver", std::string("KLU"));
+         b.problem->sparse = b.problem->bad_pattern = true;
+       },
+       4,
+       "batch_setup: the problem's sparse pattern is not one (row starts from 0, never falling, "
+       "ending at sparse_nnz; columns rising within each row, in 0..N-1): the batch was not set "
+       "up."},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
