@@ -40,8 +40,24 @@ N_Vector new_vector(long comm, long local_length, long global_length, SUNContext
   return v;
 }
 
-constexpr HalvaneMpiTable kTable = {comm_rank, comm_size, min_doubles,
-                                    min_ints,  sum_longs, new_vector};
+void allgather_doubles(long comm, const double* local, int count, double* all) {
+  MPI_Allgather(local, count, MPI_DOUBLE, all, count, MPI_DOUBLE, communicator(comm));
+}
+
+void alltoall_ints(long comm, const int* send, int* receive) {
+  MPI_Alltoall(send, 1, MPI_INT, receive, 1, MPI_INT, communicator(comm));
+}
+
+void alltoallv_doubles(long comm, const double* send, const int* send_counts,
+                       const int* send_offsets, double* receive, const int* receive_counts,
+                       const int* receive_offsets) {
+  MPI_Alltoallv(send, send_counts, send_offsets, MPI_DOUBLE, receive, receive_counts,
+                receive_offsets, MPI_DOUBLE, communicator(comm));
+}
+
+constexpr HalvaneMpiTable kTable = {comm_rank,         comm_size,     min_doubles,
+                                    min_ints,          sum_longs,     new_vector,
+                                    allgather_doubles, alltoall_ints, alltoallv_doubles};
 
 }  // namespace
 

@@ -17,6 +17,15 @@ struct HalvaneMpiTable {
   void (*sum_longs)(long comm, const long* local, long* result, int count);
   // A parallel vector, every element 0; null when memory cannot be had.
   N_Vector (*new_vector)(long comm, long local_length, long global_length, SUNContext ctx);
+  // Collective: every rank's count values, in rank order, into all.
+  void (*allgather_doubles)(long comm, const double* local, int count, double* all);
+  // Collective: one int to each rank, one from each.
+  void (*alltoall_ints)(long comm, const int* send, int* receive);
+  // Collective: send_counts[r] values from send + send_offsets[r] to rank r,
+  // receive_counts[r] from rank r to receive + receive_offsets[r].
+  void (*alltoallv_doubles)(long comm, const double* send, const int* send_counts,
+                            const int* send_offsets, double* receive, const int* receive_counts,
+                            const int* receive_offsets);
 };
 
 // The one symbol the library exports.

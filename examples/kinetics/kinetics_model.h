@@ -39,6 +39,8 @@ class Model {
   int configure(const std::string& key, double value);
   // The largest cell number: each from 0 to it.
   static constexpr double kLastCell = 1.0e15;
+  // The rate constants of ensemble cell `cell` (a whole number, 0 or more).
+  void set_cell(double cell);
   int size() const { return kSpecies; }
   void rhs(double t, const double* y, double* ydot) const;
   // columns[j][i] = d f_i / d y_j; every entry is written.

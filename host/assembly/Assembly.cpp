@@ -84,6 +84,11 @@ bool Assembly::assemble(std::string& error) {
                   error)) {
     return false;
   }
+  // A batch that balances its cells over the ranks reaches them itself.
+  if (parallel_ != nullptr && plan.ensemble_batch && plan.ensemble_balance &&
+      !connect_batch_ranks(*parallel_, framework_, solver_instance_, solver_, error)) {
+    return false;
+  }
   // The solver hands root functions this rank's share of the state only: on
   // several ranks each would look at another part of it, and the ranks would
   // part ways at the first root one of them finds.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/ensemble/BatchCells.h"
 #include "host/ensemble/CellStatistics.h"
 #include "host/ensemble/ensemble_messages.h"
 #include "host/integration/ResultNames.h"
@@ -144,11 +145,16 @@ bool run_ensemble(const EnsembleRun& run, bool& set_up, std::string& error) {
       progress = std::make_unique<Progress>(Progress::for_cells(cells, count, size, run.progress));
     }
     SetupReason reason;
-    for (long c = 0; ok && c < count; ++c) {
-      ok = integrate_cell(run, first + c, n, set_up, &finals[c * n], reason, error);
-      if (ok && run.cell_statistics)
-        read_cell_statistics(*run.prop, &counters[c * kCellStatistics]);
-      if (ok && progress) progress->update_cells(c + 1);
+    if (ok && plan.ensemble_batch) {
+      ok = integrate_batch(run, first, count, n, finals.data(),
+                           run.cell_statistics ? counters.data() : nullptr, progress.get(), error);
+    } else {
+      for (long c = 0; ok && c < count; ++c) {
+        ok = integrate_cell(run, first + c, n, set_up, &finals[c * n], reason, error);
+        if (ok && run.cell_statistics)
+          read_cell_statistics(*run.prop, &counters[c * kCellStatistics]);
+        if (ok && progress) progress->update_cells(c + 1);
+      }
     }
   }
   // The reports of one rank only.

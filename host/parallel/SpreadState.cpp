@@ -46,6 +46,22 @@ bool join_ranks(Parallel& parallel, framework::Framework& framework,
   return true;
 }
 
+bool connect_batch_ranks(Parallel& parallel, framework::Framework& framework,
+                         const std::string& solver_instance, CvodePort* solver,
+                         std::string& error) {
+  CvodeMpiPort* spread = dynamic_cast<CvodeMpiPort*>(solver);
+  if (spread == nullptr) {
+    error = messages::kSolverNotDistributable;
+    return false;
+  }
+  if (spread->use_mpi_service() != 0) {
+    error = messages::kSolverRefusedMpi;
+    return false;
+  }
+  if (!framework.addInstance(kMpiInstance, parallel.new_mpi_service(), error)) return false;
+  return framework.connect(solver_instance, kMpiPort, kMpiInstance, kMpiPort, error);
+}
+
 bool spread_problem(Parallel& parallel, ProblemSetupPort* problem, std::string& error) {
   // A problem that can say why it refuses says it in the host's line.
   if (auto* reasoned = dynamic_cast<DistributionReason*>(problem)) {

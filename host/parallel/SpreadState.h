@@ -21,6 +21,11 @@ bool join_ranks(Parallel& parallel, framework::Framework& framework,
 
 // After the problem's entries: the problem learns its rank, the number of
 // ranks and the communicator, and may refuse them.
+// A batch that balances its cells over the ranks (ensemble.balance): the
+// solver asked for MPI and given the host's MPI service. False with a message.
+bool connect_batch_ranks(Parallel& parallel, framework::Framework& framework,
+                         const std::string& solver_instance, CvodePort* solver, std::string& error);
+
 bool spread_problem(Parallel& parallel, ProblemSetupPort* problem, std::string& error);
 
 // Once every rank has configured its problem: every rank's share, as global indices, checked

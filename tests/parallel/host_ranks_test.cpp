@@ -337,6 +337,73 @@ TEST_P(HostOnRanks, AnEnsemblesPictureIsTheSerialRuns) {
   EXPECT_EQ(dir.read("ranks.svg"), dir.read("serial.svg"));
 }
 
+// The batch example with fewer cells (few enough for the six runs of a rank
+// count within the sanitizer build's time limit), on `threads` threads,
+// balanced over the ranks or not.
+constexpr int kBatchCells = 40;
+std::string small_batch(int threads, bool balance = false) {
+  std::string text = file_contents(BATCH_RUN_FILE);
+  const std::string cells = "cells = 1000";
+  text.replace(text.find(cells), cells.size(), "cells = " + std::to_string(kBatchCells));
+  const std::string all = "\nthreads = 0";
+  text.replace(text.find(all), all.size(),
+               "\nthreads = " + std::to_string(threads) + (balance ? "\nbalance = true" : ""));
+  return text;
+}
+
+TEST_P(HostOnRanks, ABatchGivesTheSameBitsOnAnyNumberOfRanksAndThreads) {
+  ScratchDirectory dir;
+  dir.write("one.toml", small_batch(1));
+  const HostRun serial = host_test::run_host({"one.toml", "--csv", "serial.csv"}, dir.path());
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  EXPECT_EQ(serial.err, "");
+  EXPECT_EQ(occurrences(dir.read("serial.csv"), "\n"), kBatchCells + 1);
+  for (const int threads : {1, 2, 4}) {
+    dir.write("batch.toml", small_batch(threads));
+    const HostRun spread =
+        run_on_ranks(GetParam(), {"batch.toml", "--csv", "ranks.csv"}, dir.path());
+    EXPECT_EQ(spread.status, 0) << spread.err;
+    EXPECT_EQ(spread.err, "");
+    EXPECT_EQ(spread.out, serial.out) << threads << " threads";
+    EXPECT_EQ(dir.read("ranks.csv"), dir.read("serial.csv")) << threads << " threads";
+  }
+}
+
+// A batch's picture, each cell's steps and failures with it, whichever rank
+// or thread advanced the cell (balanced, lent cells bring their counters back).
+TEST_P(HostOnRanks, ABatchsPictureIsTheSameOnAnyNumberOfRanksAndThreads) {
+  ScratchDirectory dir;
+  // One file name for both: the picture's title names it.
+  dir.write("batch.toml", small_batch(1));
+  const HostRun serial = host_test::run_host({"batch.toml", "--plot", "serial.svg"}, dir.path());
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  EXPECT_NE(dir.read("serial.svg").find("steps and failures of each cell"), std::string::npos);
+  for (const bool balance : {false, true}) {
+    dir.write("batch.toml", small_batch(2, balance));
+    const HostRun spread =
+        run_on_ranks(GetParam(), {"batch.toml", "--plot", "ranks.svg"}, dir.path());
+    EXPECT_EQ(spread.status, 0) << spread.err;
+    EXPECT_EQ(spread.err, "");
+    EXPECT_EQ(dir.read("ranks.svg"), dir.read("serial.svg")) << "balance " << balance;
+  }
+}
+
+TEST_P(HostOnRanks, ABalancedBatchWhoseCellsFailStopsEveryRankWithOneLine) {
+  ScratchDirectory dir;
+  std::string text = small_batch(2, true);
+  const std::string table = "[solver]\n";
+  text.insert(text.find(table) + table.size(), "iopt.MXSTEP = 20\n");
+  dir.write("batch.toml", text);
+  const HostRun run = run_on_ranks(GetParam(), {"batch.toml", "--csv", "cells.csv"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  // Every cell fails on its first advance; rank 0 reports its own share.
+  const int share = (kBatchCells + GetParam() - 1) / GetParam();
+  EXPECT_EQ(run.err, "halvane-host: cell 0, the first of " + std::to_string(share) +
+                         " failed cells: advance from t = 0 to 0.4: -3 TOO_MUCH_WORK: more than "
+                         "MXSTEP steps before t = 0.4; raise [solver.iopt] MXSTEP\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"batch.toml"});
+}
+
 TEST_P(HostOnRanks, AnEnsembleWhoseCellsFailStopsEveryRankWithOneLine) {
   ScratchDirectory dir;
   dir.write("ensemble.toml", small_ensemble("errfp = \"/dev/null\"\niopt.MXSTEP = 20\n"));

@@ -1,0 +1,94 @@
+// One advance of the batch: the cells in chunks over the pool, each tried up
+// to kAttempts times.
+#include "component/batch_engine.h"
+
+#include <cstring>
+#include <new>
+
+bool BatchEngine::make(int cells, const cvode_classic::CellSettings& settings,
+                       const cvode_classic::CellFunctions& functions, int threads) {
+  integrators_.clear();
+  cells_ = cells;
+  N_ = settings.N;
+  // No more threads than cells: the rest would only wait.
+  if (threads > cells) threads = cells;
+  try {
+    for (int i = 0; i < threads; ++i) {
+      integrators_.emplace_back(new cvode_classic::CellIntegrator);
+      if (!integrators_.back()->make(settings, functions)) {
+        integrators_.clear();
+        return false;
+      }
+    }
+    scratch_.assign(static_cast<size_t>(threads) * N_, 0.0);
+    next_step_.assign(cells, 0.0);
+    cost_.assign(cells, 0.0);
+    own_results_.assign(cells, BatchCellResult{});
+  } catch (const std::bad_alloc&) {
+    integrators_.clear();
+    return false;
+  }
+  if (!pool_.start(threads)) {
+    integrators_.clear();
+    return false;
+  }
+  return true;
+}
+
+void BatchEngine::advance(const Span& span, double t, double dt) {
+  span_ = span;
+  t_ = t;
+  dt_ = dt;
+  // Small chunks, so that costly cells side by side still spread over the
+  // threads; large enough that taking one is rare.
+  long chunk = span.count / (static_cast<long>(pool_.size()) * 16);
+  if (chunk < 1) chunk = 1;
+  if (chunk > 64) chunk = 64;
+  pool_.run(span.count, chunk, job, this);
+}
+
+void BatchEngine::job(void* self, int thread, long first, long end) {
+  auto* engine = static_cast<BatchEngine*>(self);
+  for (long k = first; k < end; ++k) engine->advance_cell(thread, k);
+}
+
+void BatchEngine::advance_cell(int thread, long k) {
+  const Span& span = span_;
+  const int number = span.numbers != nullptr ? static_cast<int>(span.numbers[k])
+                                             : span.first + static_cast<int>(k);
+  double* y = span.y + k * N_;
+  double* reached = scratch_.data() + static_cast<size_t>(thread) * N_;
+  cvode_classic::CellIntegrator& integrator = *integrators_[thread];
+  BatchCellResult& result = span.results[k];
+  const cvode_classic::CellAttempt attempts[kAttempts] = {
+      {span.warm[k], 0.0},
+      {kSmallFirstStep * dt_, 0.0},
+      {kSmallFirstStep * dt_, kTightMaxStep * dt_},
+  };
+  cvode_classic::CellOutcome outcome;
+  int attempt = 0;
+  double cost = 0.0;
+  while (attempt < kAttempts) {
+    outcome = integrator.advance(number, t_, dt_, y, reached, attempts[attempt]);
+    ++attempt;
+    cost += static_cast<double>(outcome.f_evaluations) +
+            static_cast<double>(outcome.jacobian_evaluations) * N_;
+    if (outcome.result == 0) break;
+  }
+  result.result = outcome.result;
+  result.attempts = attempt;
+  result.steps = outcome.steps;
+  result.f_evaluations = outcome.f_evaluations;
+  result.failures = outcome.failures;
+  result.error_test_failures = outcome.error_test_failures;
+  result.convergence_failures = outcome.convergence_failures;
+  span.cost[k] = cost;
+  if (outcome.result == 0) {
+    std::memcpy(y, reached, sizeof(double) * N_);
+    span.warm[k] = kWarmStepShare * outcome.next_step;
+  } else {
+    // A failed cell keeps its state and starts cold next time.
+    span.warm[k] = 0.0;
+  }
+  result.next_step = span.warm[k];
+}
