@@ -16,9 +16,10 @@ def decay(t, y, ydot):
 def test_an_exception_of_f_reaches_the_caller_and_the_next_solve_runs():
     def failing(t, y, ydot):
         if t > 1.0:
-            raise ZeroDivisionError(f"f gave up at t > 1")
+            raise ZeroDivisionError("f gave up at t > 1")
         ydot[:] = -y
 
+    before = halvane.solve(decay, (0.0, 4.0), [1.0], t_eval=[4.0])
     with pytest.raises(ZeroDivisionError, match="f gave up at t > 1") as caught:
         halvane.solve(failing, (0.0, 4.0), [1.0])
     frames = [frame.name for frame in traceback.extract_tb(caught.value.__traceback__)]
