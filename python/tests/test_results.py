@@ -33,7 +33,7 @@ def test_run_equals_the_host(host, examples, tmp_path, name):
     columns = [i for i, h in enumerate(header) if h.startswith("y")]
     assert np.array_equal(result.t, rows[:, 0])
     assert np.array_equal(result.y, rows[:, columns].T)
-    assert np.array_equal(result.max_norm, np.max(np.abs(result.y), axis=0))
+    assert np.array_equal(result.max_norm, rows[:, header.index("max|y|")])
     assert result.stats["NST"] > 0
     with open(run_file) as f:
         assert result.run_file == f.read()
