@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "host/assembly/Assembly.h"
 #include "host/assembly/HostDriver.h"
+#include "host/assembly/LibraryPaths.h"
 #include "host/integration/ResultNames.h"
 #include "host/integration/StopLines.h"
 #include "host/messages.h"
@@ -96,6 +98,20 @@ host::RunPlan plan_of(const SolveRequest& request) {
 }
 
 [[noreturn]] void refuse(const std::string& line) { throw py::value_error(line); }
+
+// Keeps the libraries the framework opened loaded once it closes them: a
+// script calls solve again and again, and opening libhalvane.so anew each
+// time (its relocations and constructors) would cost more than a small
+// integration. Like Python's own extension modules, they stay until exit.
+void keep_loaded(const host::RunPlan& plan, const host::RunOptions& options) {
+  static std::set<std::string> kept;
+  const std::vector<std::string> directories = host::library_directories(options.lib_dirs);
+  for (const host::LibraryEntry& library : plan.libraries) {
+    const std::string path = host::resolve_library(library.name, plan.directory, directories);
+    if (kept.count(path) == 0 && dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD) != nullptr)
+      kept.insert(path);
+  }
+}
 
 // Collects the rows and the events of one integration.
 class Recorder {
@@ -189,6 +205,7 @@ SolveOutcome integrate(SolveRequest& request) {
   std::string error;
   host::Assembly assembly(plan, options);
   if (!assembly.assemble(error)) refuse(error);
+  keep_loaded(plan, options);
   CallableProblem* callable = nullptr;
   if (request.library.empty()) {
     callable = dynamic_cast<CallableProblem*>(assembly.framework().component(kProblem));
