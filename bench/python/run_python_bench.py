@@ -217,7 +217,7 @@ def callables_sides(case):
 
 def callables_table():
     lines = ["### Python callables against SciPy's solve_ivp", "",
-             "| problem | Halvane | steps | BDF | steps | BDF / Halvane | LSODA | steps | "
+             "| problem | Halvane | NST, NFE | BDF | nfev | BDF / Halvane | LSODA | nfev | "
              "LSODA / Halvane | largest difference from Halvane (BDF, LSODA) |",
              "|---|---|---|---|---|---|---|---|---|---|"]
     for case in (robertson(), van_der_pol(), heat()):
@@ -230,15 +230,16 @@ def callables_table():
         ours = results["halvane"]
         scale = np.max(np.abs(ours.y))
         diff = [np.max(np.abs(results[m].y - ours.y)) / scale for m in ("BDF", "LSODA")]
-        steps = {"halvane": ours.stats["NST"], "BDF": results["BDF"].nfev,
+        steps = {"halvane": f"{ours.stats['NST']}, {ours.nfev}", "BDF": results["BDF"].nfev,
                  "LSODA": results["LSODA"].nfev}
         h, b, l = medians["halvane"], medians["BDF"], medians["LSODA"]
         lines.append(
             f"| {case['name']} | {h * 1e3:.1f} ms | {steps['halvane']} | {b * 1e3:.1f} ms | "
-            f"{steps['BDF']} f | {b / h:.2f} | {l * 1e3:.1f} ms | {steps['LSODA']} f | "
+            f"{steps['BDF']} | {b / h:.2f} | {l * 1e3:.1f} ms | {steps['LSODA']} | "
             f"{l / h:.2f} | {diff[0]:.1e}, {diff[1]:.1e} (of max abs y) |")
-    lines += ["", "Halvane's steps are its NST; SciPy's columns give its evaluations of f "
-              "(nfev) instead, which is what it reports for both methods."]
+    lines += ["", "Halvane's steps (NST) and evaluations of f (NFE, its difference quotients "
+              "included); SciPy's evaluations of f (nfev), which is what it reports for both "
+              "methods."]
     return lines
 
 
