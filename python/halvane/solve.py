@@ -141,9 +141,8 @@ def solve(problem, t_span, y0=None, *, t_eval=None, rtol=1e-3, atol=None, method
             _fail("events", "a Component stops at its own root functions: give "
                   "Component(..., roots=True)")
         request.update(library=problem.library, class_name=problem.class_name,
-                       entries=list(problem.params.items()), component_roots=problem.roots)
-        if problem.roots and problem.terminal:
-            request["event_terminal"] = [True] * 64
+                       entries=list(problem.params.items()), component_roots=problem.roots,
+                       roots_terminal=problem.terminal)
     else:
         request.update(f=problem.f, jac=problem.jac, band=problem.band, events=found_events,
                        atol_values=(np.full(n, request["atol"][0]) if request.get("atol_scalar")

@@ -169,7 +169,8 @@ class Recorder {
       int count = 0;
       solver->get_result(values, count);
       outcome.y_events[i].insert(outcome.y_events[i].end(), values, values + count);
-      if (i < static_cast<int>(request.event_terminal.size()) && request.event_terminal[i])
+      if (request.roots_terminal ||
+          (i < static_cast<int>(request.event_terminal.size()) && request.event_terminal[i]))
         terminal = true;
     }
     return terminal;

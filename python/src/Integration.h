@@ -31,6 +31,7 @@ struct SolveRequest {
   std::string class_name;
   std::vector<std::pair<std::string, double>> entries;  // its ProblemSetup entries
   bool component_roots = false;                         // its "RootFunctions"
+  bool roots_terminal = false;                          // every root of them ends it
   Callables callables;
   std::vector<int> event_directions;  // per root function: 0 any, 1 rising, -1 falling
   std::vector<bool> event_terminal;

@@ -42,6 +42,7 @@ SolveRequest request_of(const py::dict& d) {
   r.class_name = item<std::string>(d, "class_name", "");
   r.entries = item<std::vector<std::pair<std::string, double>>>(d, "entries", {});
   r.component_roots = item<bool>(d, "component_roots", false);
+  r.roots_terminal = item<bool>(d, "roots_terminal", false);
   if (r.library.empty()) {
     Callables& c = r.callables;
     c.f = d["f"];

@@ -146,3 +146,12 @@ def test_component_roots_and_tstop(examples):
     assert [len(t) for t in result.t_events] == [0, 1]
     assert result.t.tolist() == [4.0e2, 1.0e4]
     assert result.message == "stopped at the stop time t = 1.0000e+04"
+
+
+def test_component_roots_end_the_integration_when_terminal():
+    component = halvane.Component("libkinetics.so", "StiffKinetics", roots=True, terminal=True)
+    result = halvane.solve(component, (0.0, 4.0e4), t_eval=[4.0e2, 4.0e4], rtol=1e-4)
+    assert result.status == 1
+    assert [len(t) for t in result.t_events] == [0, 1]
+    assert result.t.size == 0
+    assert result.y_events[1][0, 2] == pytest.approx(0.01, rel=1e-3)
