@@ -58,6 +58,9 @@ def _pattern(sparsity):
             or np.any(np.diff(indptr) < 0) or indptr[-1] != len(indices)):
         raise ValueError("Problem: jac_sparsity: expected indptr to rise from 0 to the number "
                          "of entries")
+    rows = np.repeat(np.arange(len(indptr) - 1), np.diff(indptr))
+    if np.any((np.diff(indices) <= 0) & (np.diff(rows) == 0)):
+        raise ValueError("Problem: jac_sparsity: expected the columns of each row to rise")
     return indptr, indices
 
 

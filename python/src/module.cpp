@@ -10,6 +10,7 @@
 
 #include "CallableProblem.h"
 #include "Integration.h"
+#include "OneAtATime.h"
 #include "RunFile.h"
 #include "Settings.h"
 
@@ -86,6 +87,7 @@ SolveRequest request_of(const py::dict& d) {
 
 py::dict solve(const py::dict& given) {
   SolveRequest request = request_of(given);
+  const auto lock = one_at_a_time();
   const SolveOutcome outcome = integrate(request);
   py::dict out;
   out["status"] = outcome.status;
@@ -132,6 +134,7 @@ py::tuple run(const std::string& run_file, const std::string& h5_path, const std
               const std::vector<std::string>& lib_dirs) {
   RunRequest request{run_file, h5_path, csv_path, lib_dirs};
   RunStatus status;
+  const auto lock = one_at_a_time();
   {
     py::gil_scoped_release released;
     status = run_host(request);

@@ -101,6 +101,10 @@ def test_bad_arguments(arguments, kind, line):
     (lambda: halvane.Problem(3), "Problem: f: expected a callable f(t, y, ydot), got int"),
     (lambda: halvane.Problem(decay, band=(1,)),
      "Problem: band: expected (mupper, mlower), two whole numbers of at least 0, got (1,)"),
+    (lambda: halvane.Problem(decay, jac_sparsity=([0, 2, 3], [1, 0, 1])),
+     "Problem: jac_sparsity: expected the columns of each row to rise"),
+    (lambda: halvane.Problem(decay, jac_sparsity=([0, 2, 1], [0, 1])),
+     "Problem: jac_sparsity: expected indptr to rise from 0 to the number of entries"),
     (lambda: halvane.Component("libkinetics.so", "StiffKinetics", params={"mx": "ten"}),
      "Component: params.mx: expected a number, got str"),
 ])
