@@ -111,12 +111,19 @@ def test_band_and_sparse_jacobians_agree_with_dense():
 
     times = [0.5, 1.0, 2.0]
     reference = halvane.solve(halvane.Problem(f, jac=dense), (0, 2), y0, t_eval=times)
+    # The same Jacobian, dense, banded and sparse: the same steps.
     for problem, solver in [(halvane.Problem(f, jac=band, band=(1, 1)), "BAND"),
                             (halvane.Problem(f, jac=values, jac_sparsity=pattern), "KLU")]:
         result = halvane.solve(problem, (0, 2), y0, t_eval=times, linear_solver=solver)
         assert result.success, result.message
         assert np.allclose(result.y, reference.y, rtol=1e-9, atol=1e-12), solver
         assert result.njev == reference.njev
+    # Without a Jacobian: other steps, the same solution within the tolerances.
+    for solver in ["DIAG", "SPGMR"]:
+        result = halvane.solve(f, (0, 2), y0, t_eval=times, linear_solver=solver, rtol=1e-6,
+                               atol=1e-9)
+        assert result.success, result.message
+        assert np.allclose(result.y, reference.y, rtol=1e-2, atol=1e-5), solver
 
 
 def test_events_like_scipy():
