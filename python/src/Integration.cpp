@@ -258,10 +258,9 @@ SolveOutcome integrate(SolveRequest& request) {
         break;
       }
       if (solved == kStopTimeReturn) {
-        // At the end of the span in the one-step mode; else at the stop time.
-        if (!every_step) {
-          outcome.message =
-              host::format(host::messages::kStopTimeReached, solver->get_t());
+        // The one-step mode stops at the end of the span too: no news there.
+        if (!every_step || solver->get_t() != request.t_end) {
+          outcome.message = host::format(host::messages::kStopTimeReached, solver->get_t());
         }
         break;
       }

@@ -155,6 +155,15 @@ def test_component_roots_and_tstop(examples):
     assert result.message == "stopped at the stop time t = 1.0000e+04"
 
 
+@pytest.mark.parametrize("t_eval", [None, [0.5, 1.0, 3.0]])
+def test_tstop_ends_the_result_there(t_eval):
+    result = halvane.solve(lambda t, y, ydot: np.negative(y, out=ydot), (0.0, 4.0), [1.0],
+                           t_eval=t_eval, tstop=2.0)
+    assert result.t[-1] == 2.0 and np.all(result.t <= 2.0)
+    assert result.status == 0
+    assert result.message == "stopped at the stop time t = 2.0000e+00"
+
+
 def test_component_roots_end_the_integration_when_terminal():
     component = halvane.Component("libkinetics.so", "StiffKinetics", roots=True, terminal=True)
     result = halvane.solve(component, (0.0, 4.0e4), t_eval=[4.0e2, 4.0e4], rtol=1e-4)
