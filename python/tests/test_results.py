@@ -39,6 +39,25 @@ def test_run_equals_the_host(host, examples, tmp_path, name):
         assert result.run_file == f.read()
 
 
+def test_a_runs_derivative_equals_the_hosts(host, examples, tmp_path):
+    with open(os.path.join(examples, "kinetics/kinetics.toml")) as f:
+        text = f.read().replace("[output]\n", "[output]\nderivative = 1\n")
+    run_file = tmp_path / "kinetics-derivative.toml"
+    run_file.write_text(text)
+    out = tmp_path / "host.csv"
+    subprocess.run([host, str(run_file), "--csv", str(out)], check=True, stdout=subprocess.DEVNULL)
+    lines = out.read_text().splitlines()
+    header = lines[0].split(",")
+    # The start has no derivative: its fields are empty.
+    assert lines[1].endswith(",,,")
+    rows = np.array([[float(x) for x in line.split(",")] for line in lines[2:]])
+    columns = [i for i, h in enumerate(header) if h.startswith("dy")]
+    result = halvane.run(run_file)
+    assert result.derivative == 1
+    assert np.all(np.isnan(result.dky[:, 0]))
+    assert np.array_equal(result.dky[:, 1:], rows[:, columns].T)
+
+
 def test_ensemble_run_equals_the_host(host, examples, tmp_path):
     run_file = os.path.join(examples, "kinetics/ensemble.toml")
     header, rows = host_csv(host, run_file, tmp_path)
