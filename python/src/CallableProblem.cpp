@@ -12,6 +12,21 @@ namespace py = pybind11;
 
 namespace halvane_python {
 
+namespace {
+
+// callable(arguments...) as Python calls a function, without a tuple of the
+// arguments: the right-hand side and the root functions are called at every
+// stage of every step.
+template <size_t Count>
+py::object call(const py::object& callable, PyObject* const (&arguments)[Count]) {
+  auto result = py::reinterpret_steal<py::object>(
+      PyObject_Vectorcall(callable.ptr(), arguments, Count, nullptr));
+  if (!result) throw py::error_already_set();
+  return result;
+}
+
+}  // namespace
+
 void CallableProblem::bind(Callables given) {
   callables = std::move(given);
   states.clear();
@@ -45,13 +60,16 @@ void CallableProblem::releaseServices(neo::cca::Services* services) {
 
 void CallableProblem::rhs(int N, double t, cca_vec* y, cca_vec* ydot) {
   py::array_t<double>& out = derivatives.view(ydot->get_data(), N);
-  py::object result = callables.f(t, states.view(y->get_data(), N), out);
+  const py::float_ time(t);
+  const py::object result =
+      call(callables.f, {time.ptr(), states.view(y->get_data(), N).ptr(), out.ptr()});
   // f may also return the derivative, as for SciPy.
   if (!result.is_none()) out.attr("__setitem__")(py::ellipsis(), result);
 }
 
 void CallableProblem::jacobian(double t, py::array_t<double>& y, py::array_t<double> J) {
-  py::object result = callables.jac(t, y, J);
+  const py::float_ time(t);
+  py::object result = call(callables.jac, {time.ptr(), y.ptr(), J.ptr()});
   if (result.is_none()) return;
   // A SciPy sparse matrix of the pattern gives its values.
   if (!py::isinstance<py::array>(result) && py::hasattr(result, "data")) {
@@ -115,10 +133,11 @@ void CallableProblem::initial_values(double* y0, double* atol) {
 }
 
 int CallableProblem::g(int N, double t, cca_vec* y, cca_vec* gout, void*) {
-  py::array_t<double>& state = states.view(y->get_data(), N);
+  const py::float_ time(t);
+  PyObject* const arguments[] = {time.ptr(), states.view(y->get_data(), N).ptr()};
   double* out = gout->get_data();
   for (size_t i = 0; i < callables.events.size(); ++i) {
-    out[i] = callables.events[i](t, state).cast<double>();
+    out[i] = call(callables.events[i], arguments).cast<double>();
   }
   return 0;
 }
