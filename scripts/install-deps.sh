@@ -18,7 +18,6 @@ packages=(
   # The Python package (python/), its tests and its notebook; mpi4py for runs under mpirun.
   pybind11-dev python3-dev python3-numpy python3-pytest
   python3-nbclient python3-ipykernel python3-nbformat python3-matplotlib python3-mpi4py
-  python3-venv python3-setuptools python3-pip   # the pip install of python/ in a venv
 )
 
 missing=()
