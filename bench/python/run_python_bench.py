@@ -16,7 +16,8 @@ progress goes to standard error.
    1-D heat problem with a banded Jacobian.
 
 Times are CPU times of one integration (time.process_time), the median of
-ROUNDS rounds in which the sides take turns, the order alternating."""
+ROUNDS rounds in which the sides take turns, the order alternating; ratios
+are the median of the rounds' ratios."""
 
 import os
 import resource
@@ -71,13 +72,22 @@ def host_process(run_file):
 
 
 def turns(sides):
-    """{name: call returning seconds}: the median over the rounds."""
+    """{name: call returning seconds}: each side's seconds, round by round."""
     times = {name: [] for name in sides}
     names = list(sides)
     for r in range(ROUNDS):
         for name in (names if r % 2 == 0 else names[::-1]):
             times[name].append(sides[name]())
-    return {name: statistics.median(t) for name, t in times.items()}
+    return times
+
+
+def median(times):
+    return statistics.median(times)
+
+
+def ratio(times, a, b):
+    """The median of the rounds' ratios a / b."""
+    return statistics.median(x / y for x, y in zip(times[a], times[b]))
 
 
 def compiled_cases():
@@ -115,11 +125,12 @@ def compiled_table():
             with Quiet():
                 return cpu(lambda: halvane.run(run_file))[0]
 
-        medians = turns({"solve": lambda: from_python()[0], "run": in_process,
-                         "host": lambda: host_process(run_file)})
-        s, r, h = medians["solve"], medians["run"], medians["host"]
-        lines.append(f"| {name} | {s * 1e3:.2f} ms | {r * 1e3:.2f} ms | {s / r:.3f} | "
-                     f"{h * 1e3:.2f} ms | {s / h:.3f} |")
+        times = turns({"solve": lambda: from_python()[0], "run": in_process,
+                       "host": lambda: host_process(run_file)})
+        s, r, h = (median(times[k]) for k in ("solve", "run", "host"))
+        lines.append(f"| {name} | {s * 1e3:.2f} ms | {r * 1e3:.2f} ms | "
+                     f"{ratio(times, 'solve', 'run'):.3f} | {h * 1e3:.2f} ms | "
+                     f"{ratio(times, 'solve', 'host'):.3f} |")
     return lines
 
 
@@ -226,17 +237,17 @@ def callables_table():
         results = {name: call() for name, call in sides.items()}
         if not all(r.success for r in results.values()):
             raise SystemExit(f"{case['name']}: an integration failed")
-        medians = turns({name: (lambda call=call: cpu(call)[0]) for name, call in sides.items()})
+        times = turns({name: (lambda call=call: cpu(call)[0]) for name, call in sides.items()})
         ours = results["halvane"]
         scale = np.max(np.abs(ours.y))
         diff = [np.max(np.abs(results[m].y - ours.y)) / scale for m in ("BDF", "LSODA")]
         steps = {"halvane": f"{ours.stats['NST']}, {ours.nfev}", "BDF": results["BDF"].nfev,
                  "LSODA": results["LSODA"].nfev}
-        h, b, l = medians["halvane"], medians["BDF"], medians["LSODA"]
+        h, b, l = (median(times[k]) for k in ("halvane", "BDF", "LSODA"))
         lines.append(
             f"| {case['name']} | {h * 1e3:.1f} ms | {steps['halvane']} | {b * 1e3:.1f} ms | "
-            f"{steps['BDF']} | {b / h:.2f} | {l * 1e3:.1f} ms | {steps['LSODA']} | "
-            f"{l / h:.2f} | {diff[0]:.1e}, {diff[1]:.1e} (of max abs y) |")
+            f"{steps['BDF']} | {ratio(times, 'BDF', 'halvane'):.2f} | {l * 1e3:.1f} ms | "
+            f"{steps['LSODA']} | {ratio(times, 'LSODA', 'halvane'):.2f} | {diff[0]:.1e}, {diff[1]:.1e} (of max abs y) |")
     lines += ["", "Halvane's steps (NST) and evaluations of f (NFE, its difference quotients "
               "included); SciPy's evaluations of f (nfev), which is what it reports for both "
               "methods."]
