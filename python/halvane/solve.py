@@ -84,7 +84,9 @@ def solve(problem, t_span, y0=None, *, t_eval=None, rtol=1e-3, atol=None, method
     forward = t_end > t0
 
     request = {"t0": t0, "t_end": t_end, "lib_dirs": library_dirs(),
-               "working_directory": os.getcwd(), "linear_solver": linear_solver}
+               "working_directory": os.getcwd(),
+               # Its port is connected by its word; any other value is refused below.
+               "linear_solver": linear_solver if isinstance(linear_solver, str) else ""}
     if y0 is None and not compiled:
         _fail("y0", "missing value (only a Component gives its own)")
     if y0 is not None:

@@ -137,7 +137,9 @@ int CallableProblem::g(int N, double t, cca_vec* y, cca_vec* gout, void*) {
   PyObject* const arguments[] = {time.ptr(), states.view(y->get_data(), N).ptr()};
   double* out = gout->get_data();
   for (size_t i = 0; i < callables.events.size(); ++i) {
-    out[i] = call(callables.events[i], arguments).cast<double>();
+    // Python's own conversion, with its own TypeError for what is no number.
+    out[i] = PyFloat_AsDouble(call(callables.events[i], arguments).ptr());
+    if (out[i] == -1.0 && PyErr_Occurred()) throw py::error_already_set();
   }
   return 0;
 }

@@ -97,7 +97,11 @@ host::RunPlan plan_of(const SolveRequest& request) {
   return plan;
 }
 
-[[noreturn]] void refuse(const std::string& line) { throw py::value_error(line); }
+// The host's line, named as the call's where the host names no file.
+[[noreturn]] void refuse(const std::string& line) {
+  const std::string named = std::string(kFile) + ": ";
+  throw py::value_error(line.rfind(named, 0) == 0 ? line : named + line);
+}
 
 // Keeps the libraries the framework opened loaded once it closes them: a
 // script calls solve again and again, and opening libhalvane.so anew each

@@ -73,6 +73,10 @@ BAD = [
     (dict(properties={"reltol": "small"}), TypeError,
      "halvane.solve: properties.reltol: expected a float, got str"),
     (dict(rtol="small"), TypeError, "halvane.solve: rtol: expected a float, got str"),
+    (dict(linear_solver=3), TypeError, "halvane.solve: linear_solver: expected a string, got int"),
+    (dict(rtol=-1.0), ValueError,
+     "halvane.solve: setup returned -1: CVodeMalloc: reltol < 0 illegal."),
+    (dict(events=lambda t, y: "high"), TypeError, "must be real number, not str"),
     (dict(t_eval=[5.0]), ValueError, "halvane.solve: t_eval: expected times within t_span"),
     (dict(t_eval=[2.0, 1.0]), ValueError,
      "halvane.solve: t_eval: 1 follows 2: output times must move strictly forward from the "
@@ -87,8 +91,8 @@ BAD = [
 ]
 
 
-@pytest.mark.parametrize("arguments, kind, line", BAD, ids=[line.split(": ")[1] + str(i)
-                                                          for i, (_, _, line) in enumerate(BAD)])
+@pytest.mark.parametrize("arguments, kind, line", BAD,
+                         ids=[f"{i}-{'-'.join(arguments)}" for i, (arguments, _, _) in enumerate(BAD)])
 def test_bad_arguments(arguments, kind, line):
     call = dict(t_span=(0.0, 4.0), y0=[1.0])
     call.update(arguments)
