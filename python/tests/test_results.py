@@ -190,3 +190,22 @@ def test_component_roots_end_the_integration_when_terminal():
     assert [len(t) for t in result.t_events] == [0, 1]
     assert result.t.size == 0
     assert result.y_events[1][0, 2] == pytest.approx(0.01, rel=1e-3)
+
+
+def test_f_sees_the_solvers_own_vectors():
+    """No copies: y and ydot own no data, and a handful of the solver's
+    vectors serve every call, each shown by the same array from call to call."""
+    seen = {}
+
+    def f(t, y, ydot):
+        assert not y.flags.owndata and not ydot.flags.owndata
+        assert not y.flags.writeable and ydot.flags.writeable
+        for array in (y, ydot):
+            seen.setdefault(array.__array_interface__["data"][0], set()).add(id(array))
+        ydot[:] = -y
+
+    result = halvane.solve(f, (0.0, 10.0), np.ones(4), rtol=1e-8, atol=1e-10)
+    assert result.nfev > 100
+    assert len(seen) <= 8
+    # One array per vector and role (y or ydot).
+    assert all(len(ids) <= 2 for ids in seen.values())
