@@ -53,10 +53,18 @@ bool integrate(const RunPlan& plan, const RunOptions& options, Assembly& assembl
   return loop.run(error);
 }
 
+// Where the run in progress keeps its failing line instead of writing it
+// (RunOptions::failure); null: standard error.
+std::string* failure_line = nullptr;
+
 int report(const std::string& error, int status = kRunFailed) {
   std::fflush(stdout);
   // Under mpirun, the rank that is to say why; the others stop quietly.
   if (error.empty()) return status;
+  if (failure_line != nullptr) {
+    *failure_line = error;
+    return status;
+  }
   std::fprintf(stderr, "%s: %s\n", messages::kProgram, error.c_str());
   std::fflush(stderr);
   return status;
@@ -164,6 +172,7 @@ int run_once(const RunOptions& options) {
 int run(const RunOptions& options) {
   // Unwinding removes every temporary file and tears the components down
   // before the line is written.
+  failure_line = options.failure;
   try {
     return run_once(options);
   } catch (const std::bad_alloc&) {

@@ -39,6 +39,13 @@ if [ $# -eq 0 ]; then
   echo >>"$tables"
   # Debian's Python, whose SciPy the packages above installed.
   /usr/bin/python3 bench/peers/run_peers.py "$dir/bin" >>"$tables"
+  # The Python package (bench/python/), which needs the host's layers: built
+  # in a release configuration of its own.
+  python_dir=build/bench-python
+  cmake -S . -B "$python_dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$python_dir" -j "$(nproc)" --target _halvane halvane-host
+  echo >>"$tables"
+  /usr/bin/python3 bench/python/run_python_bench.py "$python_dir" >>"$tables"
 fi
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 

@@ -15,6 +15,9 @@ packages=(
   gnuplot-nox
   clang-14 libclang-rt-14-dev
   valgrind
+  # The Python package (python/), its tests and its notebook; mpi4py for runs under mpirun.
+  pybind11-dev python3-dev python3-numpy python3-pytest
+  python3-nbclient python3-ipykernel python3-nbformat python3-matplotlib python3-mpi4py
 )
 
 missing=()

@@ -25,11 +25,14 @@ bool started_by_mpirun() {
 
 class MpiParallel : public Parallel {
  public:
-  MpiParallel() {
+  // owns_mpi: MPI was started for this object, and ends with it.
+  explicit MpiParallel(bool owns_mpi) : owns_mpi_(owns_mpi) {
     MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
     MPI_Comm_size(MPI_COMM_WORLD, &size_);
   }
-  ~MpiParallel() override { MPI_Finalize(); }
+  ~MpiParallel() override {
+    if (owns_mpi_) MPI_Finalize();
+  }
 
   int rank() const override { return rank_; }
   int size() const override { return size_; }
@@ -104,6 +107,7 @@ class MpiParallel : public Parallel {
   }
 
  private:
+  bool owns_mpi_;
   int rank_ = 0;
   int size_ = 1;
   int local_count_ = 0;
@@ -118,7 +122,14 @@ class MpiParallel : public Parallel {
 std::unique_ptr<Parallel> start_parallel(int& argc, char**& argv) {
   if (!started_by_mpirun()) return nullptr;
   MPI_Init(&argc, &argv);
-  return std::make_unique<MpiParallel>();
+  return std::make_unique<MpiParallel>(true);
+}
+
+std::unique_ptr<Parallel> join_parallel() {
+  int initialised = 0;
+  MPI_Initialized(&initialised);
+  if (!initialised) return nullptr;
+  return std::make_unique<MpiParallel>(false);
 }
 
 }  // namespace host

@@ -5,4 +5,6 @@ namespace host {
 
 std::unique_ptr<Parallel> start_parallel(int&, char**&) { return nullptr; }
 
+std::unique_ptr<Parallel> join_parallel() { return nullptr; }
+
 }  // namespace host

@@ -46,4 +46,9 @@ class Parallel {
 // without mpirun is a serial run and does not touch MPI.
 std::unique_ptr<Parallel> start_parallel(int& argc, char**& argv);
 
+// For a driver in a process that started MPI itself (Python with mpi4py
+// under mpirun): the run's Parallel object over MPI_COMM_WORLD, leaving MPI's
+// end to that process; null when MPI is not initialised (or not built in).
+std::unique_ptr<Parallel> join_parallel();
+
 }  // namespace host
