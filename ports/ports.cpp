@@ -1,5 +1,7 @@
 // Key functions of the port interfaces, compiled into the shared interface library.
 #include "ports/BandPort.h"
+#include "ports/BatchProblemPort.h"
+#include "ports/CvodeBatchPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
@@ -38,3 +40,11 @@ CvodeJacTimesPort::~CvodeJacTimesPort() = default;
 JacTimesPort::~JacTimesPort() = default;
 CvodeSparsePort::~CvodeSparsePort() = default;
 SparsePort::~SparsePort() = default;
+CvodeBatchPort::~CvodeBatchPort() = default;
+BatchProblemPort::~BatchProblemPort() = default;
+long BatchProblemPort::sparse_nnz(int) { return 0; }
+void BatchProblemPort::sparse_pattern(int, long, long*, long*) {}
+int BatchProblemPort::sparse_jac_cell(int, int, double, const double*, const double*, double*,
+                                      void*) {
+  return -1;
+}

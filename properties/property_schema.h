@@ -358,6 +358,22 @@ inline constexpr PropertyKey kPropertySchema[] = {
         .set_by_solver()
         .with_range("0, 1 (Krylov solvers only)",
                     "nonzero is on; with a direct solver `setup` returns -1"),
+    property("BatchThreads", ValueType::Integer,
+             "threads of a batch of cells (`CvodeBatchPort`), read by `batch_setup`")
+        .with_integer(0)
+        .set_by_solver()
+        .with_range("0 and up; 0: as many as the cores the process may run on",
+                    "negative: `batch_setup` returns -1 (\"batch_setup: BatchThreads must be 0 "
+                    "or more.\" on standard error). A problem whose `thread_safe()` is 0 runs on "
+                    "one thread. The host sets it from `threads` in `[ensemble]`"),
+    property("BatchBalance", ValueType::Flag,
+             "nonzero: a batch spread over MPI ranks sends cells from costly ranks to cheap ones "
+             "for each advance, by each cell's cost in the previous one")
+        .with_integer(0)
+        .set_by_solver()
+        .with_range("0, 1",
+                    "nonzero is on; results are the same either way. The host sets it from "
+                    "`balance` in `[ensemble]`"),
     property("iopt", ValueType::IndexedIntegers,
              "integer optional inputs (indices 0 to 2) and integer statistics (from 3)")
         .with_indices(kIoptIndices),
