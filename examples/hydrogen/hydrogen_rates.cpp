@@ -18,14 +18,16 @@ void thermo(double T, Thermo& out) {
 
 namespace {
 
-// ln k and d ln k / dT of an Arrhenius expression.
-struct LogRate {
-  double value, d_dT;
+// k and d ln k / dT of an Arrhenius expression (no exponential for the
+// constant ones).
+struct Rate {
+  double value, dln_dT;
 };
 
-LogRate log_rate(const Arrhenius& k, double T, double lnT) {
+Rate rate_of(const Arrhenius& k, double T, double lnT) {
   const double activation = k.E / kGasConstantCalories;  // K
-  return {std::log(k.A) + k.n * lnT - activation / T, k.n / T + activation / (T * T)};
+  if (k.n == 0.0 && activation == 0.0) return {k.A, 0.0};
+  return {k.A * std::exp(k.n * lnT - activation / T), k.n / T + activation / (T * T)};
 }
 
 // Troe's broadening with a constant centre: ln F and d ln F / d ln Pr.
@@ -51,7 +53,11 @@ template <bool kDerivatives>
 void rates(double T, const Thermo& th, const double* C, double* omega, double (*d_dC)[kSpecies],
            double* d_dT) {
   const double lnT = std::log(T);
-  const double ln_standard = std::log(kAtmosphere / (kGasConstant * T));
+  // exp(G_k / RT) of each species, whose ratios give the equilibrium
+  // constants: nine exponentials instead of one per reaction.
+  double exp_g[kSpecies];
+  for (int k = 0; k < kSpecies; ++k) exp_g[k] = std::exp(th.h[k] - th.s[k]);
+  const double standard = kAtmosphere / (kGasConstant * T);  // mol/cm^3 at 1 atm
   for (int k = 0; k < kSpecies; ++k) {
     omega[k] = 0.0;
     if (kDerivatives) {
@@ -60,27 +66,28 @@ void rates(double T, const Thermo& th, const double* C, double* omega, double (*
     }
   }
   for (const Reaction& r : kReactionData) {
-    // Equilibrium constant in concentration units, from the Gibbs energies.
-    double forward = 1.0, reverse = 1.0, delta_g = 0.0, delta_h = 0.0;
+    // 1 / Kc in concentration units, from the Gibbs energies.
+    double forward = 1.0, reverse = 1.0, inverse_kc = 1.0, delta_h = 0.0;
     int order = 0;
     for (int s : r.reactants) {
       if (s < 0) break;
       forward *= C[s];
-      delta_g -= th.h[s] - th.s[s];
+      inverse_kc /= exp_g[s];
       delta_h -= th.h[s];
       --order;
     }
     for (int s : r.products) {
       if (s < 0) break;
       reverse *= C[s];
-      delta_g += th.h[s] - th.s[s];
+      inverse_kc *= exp_g[s];
       delta_h += th.h[s];
       ++order;
     }
-    const double ln_kc = -delta_g + order * ln_standard;
-    const LogRate kf = log_rate(r.rate, T, lnT);
-    double k = std::exp(kf.value);  // the rate constant with M folded in
-    double dlnk_dT = kf.d_dT;
+    if (order == 1) inverse_kc /= standard;
+    if (order == -1) inverse_kc *= standard;
+    const Rate kf = rate_of(r.rate, T, lnT);
+    double k = kf.value;  // the rate constant with M folded in
+    double dlnk_dT = kf.dln_dT;
     double dk_dM = 0.0;
     if (r.kind != Kind::Elementary) {
       double M = 0.0;
@@ -89,19 +96,18 @@ void rates(double T, const Thermo& th, const double* C, double* omega, double (*
         dk_dM = k;
         k *= M;
       } else {
-        const LogRate k0 = log_rate(r.low, T, lnT);
-        const double low = std::exp(k0.value);
-        const double Pr = low * M / k;
+        const Rate k0 = rate_of(r.low, T, lnT);
+        const double Pr = k0.value * M / k;
         double lnF, dlnF_dlnPr;
         troe(r.troe_a, Pr, lnF, dlnF_dlnPr);
         const double F = std::exp(lnF);
-        const double dlnPr_dT = k0.d_dT - kf.d_dT;
-        dk_dM = low * F / (1.0 + Pr) * (1.0 / (1.0 + Pr) + dlnF_dlnPr);
-        dlnk_dT = kf.d_dT + dlnPr_dT / (1.0 + Pr) + dlnF_dlnPr * dlnPr_dT;
+        const double dlnPr_dT = k0.dln_dT - kf.dln_dT;
+        dk_dM = k0.value * F / (1.0 + Pr) * (1.0 / (1.0 + Pr) + dlnF_dlnPr);
+        dlnk_dT = kf.dln_dT + dlnPr_dT / (1.0 + Pr) + dlnF_dlnPr * dlnPr_dT;
         k *= Pr / (1.0 + Pr) * F;
       }
     }
-    const double kr = k * std::exp(-ln_kc);
+    const double kr = k * inverse_kc;
     const double q = k * forward - kr * reverse;
     for (int s : r.reactants) {
       if (s < 0) break;
@@ -130,7 +136,7 @@ void rates(double T, const Thermo& th, const double* C, double* omega, double (*
       dq[r.products[p]] -= others;
     }
     if (r.kind != Kind::Elementary) {
-      const double net = (forward - reverse * std::exp(-ln_kc)) * dk_dM;
+      const double net = (forward - reverse * inverse_kc) * dk_dM;
       for (int j = 0; j < kSpecies; ++j) dq[j] += net * r.efficiency[j];
     }
     // d ln Kc / dT = (sum of nu h/(RT)) / T - (change in moles) / T.
