@@ -133,6 +133,7 @@ void Halvane::setServices(neo::cca::Services* new_services) noexcept {
 
 void Halvane::releaseServices(neo::cca::Services* released) noexcept {
   if (released == nullptr || released != services) std::abort();
+  batch_free();
   release_problem_ports();
   leave_distribution();
   services->removeProvidesPort("ODESolver");

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "component/batch.h"
 #include "component/distribution.h"
 #include "component/optional_port.h"
 #include "component/optional_ports.h"
@@ -19,6 +20,7 @@
 #include "neo/Parameters.h"
 #include "neo/Services.h"
 #include "ports/BandPort.h"
+#include "ports/CvodeBatchPort.h"
 #include "ports/CallbackData.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
@@ -65,7 +67,8 @@ class Halvane : public virtual neo::cca::Component,
                 public virtual CvodeRootPort,
                 public virtual CvodeJacTimesPort,
                 public virtual CvodeSparsePort,
-                public virtual CvodeMpiPort {
+                public virtual CvodeMpiPort,
+                public virtual CvodeBatchPort {
  public:
   Halvane();
   // Frees what is still allocated; prints nothing and calls no framework.
@@ -104,6 +107,14 @@ class Halvane : public virtual neo::cca::Component,
   int use_jac_times() override;
   // CvodeSparsePort.
   int use_sparse_jacobian() override;
+  // CvodeBatchPort (batch.cpp).
+  int use_batch_problem() override;
+  int batch_setup(int cells, int N, const double* abstol, void* f_user_data) override;
+  int advance(double t, double dt, double* y, BatchCellResult* results) override;
+  void failed_cells(const int*& cells, int& count) override;
+  int batch_threads() override;
+  void batch_free() override;
+  void set_first_cell(int first) override;
 
   // solve's result when a default was rejected at load time and the component
   // is marked unusable; the integrator's own results are 0 and -1..-8.
@@ -153,6 +164,7 @@ class Halvane : public virtual neo::cca::Component,
   Distribution distribution;
   RootFinding roots;
   JacTimes jac_times;
+  Batch batch;
 
  private:
   friend struct LinearSolverTable;  // each row names the field that holds its port

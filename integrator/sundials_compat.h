@@ -69,6 +69,15 @@ inline bool make_context(SUNContext* ctx) {
 // The context already reports every integrator's messages.
 inline bool route_integrator_messages(void*, IntegratorRecord*) { return true; }
 
+// A context of its own for a batch's integrator on one thread, which reports
+// nothing: the batch reports each cell's failure by its result.
+inline bool make_quiet_context(SUNContext* ctx) {
+  if (SUNContext_Create(SUN_COMM_NULL, ctx) != 0) return false;
+  SUNContext_ClearErrHandlers(*ctx);
+  return true;
+}
+inline bool quiet_integrator(void*) { return true; }
+
 #else
 
 // Each integrator has a handler of its own.
@@ -82,6 +91,12 @@ inline bool make_context(SUNContext* ctx) { return SUNContext_Create(nullptr, ct
 
 inline bool route_integrator_messages(void* cvode, IntegratorRecord* record) {
   return CVodeSetErrHandlerFn(cvode, integrator_error_handler, record) == CV_SUCCESS;
+}
+
+inline void silent_error_handler(int, const char*, const char*, char*, void*) {}
+inline bool make_quiet_context(SUNContext* ctx) { return SUNContext_Create(nullptr, ctx) == 0; }
+inline bool quiet_integrator(void* cvode) {
+  return CVodeSetErrHandlerFn(cvode, silent_error_handler, nullptr) == CV_SUCCESS;
 }
 
 #endif

@@ -14,9 +14,9 @@
 //   }
 //   batch->batch_free();
 // The store ("get_PropObj") gives "reltol" ("abstol" too without per-equation
-// tolerances), "lmm", "iopt" MXSTEP and MAXORD (with "optIn" 1), "LinearSolver" (DENSE, with "LinearAlgebra" LAPACK or not, or
-// KLU), "UseDefaultJac" (DENSE: difference quotients instead of the problem's
-// Jacobian), "BatchThreads" and "BatchBalance"; batch_setup reads them.
+// tolerances), "lmm", "iopt" MXSTEP and MAXORD (with "optIn" 1), "LinearSolver" (DENSE, with
+// "LinearAlgebra" LAPACK or not, or KLU), "UseDefaultJac" (DENSE: difference quotients instead of
+// the problem's Jacobian), "BatchThreads" and "BatchBalance"; batch_setup reads them.
 //
 // Results do not depend on the number of threads or ranks: each cell is
 // integrated by an integrator re-initialised for it, from its own state and
@@ -54,10 +54,10 @@ class NEO_API CvodeBatchPort : public virtual neo::cca::Port {
   // Sets the batch up for `cells` cells of N equations each: holds the problem
   // port and makes one integrator per thread. abstol: N absolute tolerances,
   // one per equation and the same for every cell (copied), or null for the
-  // store's scalar "abstol". f_data is handed unchanged to every callback. The first advance of each cell is a cold start.
-  // 0; -1 after one line on standard error when refused (no problem port,
-  // cells or N below 1, a linear solver other than DENSE or KLU, a setting
-  // the store rejects); whatever a previous batch held is freed first.
+  // store's scalar "abstol". f_data is handed unchanged to every callback. The first advance of
+  // each cell is a cold start. 0; -1 after one line on standard error when refused (no problem
+  // port, cells or N below 1, a linear solver other than DENSE or KLU, a setting the store
+  // rejects); whatever a previous batch held is freed first.
   virtual int batch_setup(int cells, int N, const double* abstol, void* f_data) = 0;
   // Advances every cell from t to t + dt (dt > 0) in place: y holds cells * N
   // values, cell c's at y[c * N .. c * N + N - 1], the caller's storage.
@@ -73,4 +73,9 @@ class NEO_API CvodeBatchPort : public virtual neo::cca::Port {
   virtual int batch_threads() = 0;
   // Frees the integrators and gives the problem port back. Any number of times.
   virtual void batch_free() = 0;
+  // The number the problem sees for the batch's cell 0, for a driver that
+  // shares the cells of a larger set out itself (over ranks, say): cell c of
+  // the batch (in y, results and failed_cells) is cell first + c to f_cell
+  // and the Jacobians. 0 until set; batch_setup and batch_free keep it.
+  virtual void set_first_cell(int first) = 0;
 };

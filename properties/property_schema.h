@@ -364,7 +364,7 @@ inline constexpr PropertyKey kPropertySchema[] = {
         .set_by_solver()
         .with_range("0 and up; 0: as many as the cores the process may run on",
                     "negative: `batch_setup` returns -1 (\"batch_setup: BatchThreads must be 0 "
-                    "or more.\" on standard error). A problem whose `thread_safe()` is 0 runs on "
+                    "or more: the batch was not set up.\" on standard error). A problem whose `thread_safe()` is 0 runs on "
                     "one thread. The host sets it from `threads` in `[ensemble]`"),
     property("BatchBalance", ValueType::Flag,
              "nonzero: a batch spread over MPI ranks sends cells from costly ranks to cheap ones "

@@ -1,7 +1,9 @@
 // The stiff-kinetics problem (kinetics_model.h) as a component: it provides
 // "DenseJacobian" (DensePort: f and its dense Jacobian) for a solver using the
 // dense linear solver, "ProblemSetup" (ProblemSetupPort) for the driver, and
-// "RootFunctions" (RootPort) for a solver asked to stop at events.
+// "RootFunctions" (RootPort) for a solver asked to stop at events, and
+// "BatchProblem" (BatchProblemPort) for batches of cells, each cell with the
+// rate constants of its index (the entry "cell" of kinetics_model.h).
 //
 // To write a problem component of your own, copy this file: keep the
 // registration in setServices and releaseServices, the two exported functions
@@ -14,6 +16,7 @@
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
+#include "ports/BatchProblemPort.h"
 #include "ports/DensePort.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/RootPort.h"
@@ -35,7 +38,8 @@ class StiffKinetics : public neo::cca::Component,
                       public neo::cca::ComponentRelease,
                       public DensePort,
                       public ProblemSetupPort,
-                      public RootPort {
+                      public RootPort,
+                      public BatchProblemPort {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -44,6 +48,7 @@ class StiffKinetics : public neo::cca::Component,
     services->addProvidesPort(this, "DenseJacobian", "DensePort");
     services->addProvidesPort(this, "ProblemSetup", "ProblemSetupPort");
     services->addProvidesPort(this, "RootFunctions", "RootPort");
+    services->addProvidesPort(this, "BatchProblem", "BatchProblemPort");
   }
 
   void releaseServices(neo::cca::Services* services) override {
@@ -51,6 +56,7 @@ class StiffKinetics : public neo::cca::Component,
     services->removeProvidesPort("DenseJacobian");
     services->removeProvidesPort("ProblemSetup");
     services->removeProvidesPort("RootFunctions");
+    services->removeProvidesPort("BatchProblem");
   }
 
   // DensePort. The views alias the solver's storage: read y, write ydot and J in place.
@@ -68,6 +74,26 @@ class StiffKinetics : public neo::cca::Component,
   int g(int N, double, cca_vec* y, cca_vec* gout, void*) override {
     check_size(N, model.size());
     model.roots(y->get_data(), gout->get_data());
+    return 0;
+  }
+
+  // BatchProblemPort: each call works on a copy of the model with its cell's
+  // rate constants, so that threads share nothing they write.
+  int thread_safe() override { return 1; }
+  int f_cell(int cell, int N, double t, const double* y, double* ydot, void*) override {
+    check_size(N, model.size());
+    kinetics::Model cell_model = model;
+    cell_model.set_cell(cell);
+    cell_model.rhs(t, y, ydot);
+    return 0;
+  }
+  int dense_jac_cell(int cell, int N, double t, const double* y, const double*, double* J,
+                     void*) override {
+    check_size(N, model.size());
+    kinetics::Model cell_model = model;
+    cell_model.set_cell(cell);
+    double* columns[kinetics::Model::kSpecies] = {J, J + N, J + 2 * N};
+    cell_model.jacobian(t, y, columns);
     return 0;
   }
 

@@ -7,10 +7,7 @@ namespace kinetics {
 int Model::configure(const std::string& key, double value) {
   if (key == "cell") {
     if (!(value >= 0.0) || value != std::floor(value) || value > 1.0e15) return -2;
-    const double u = value * 0.6180339887498949 - std::floor(value * 0.6180339887498949);
-    k1 = 0.04 * (1.0 + u);
-    k2 = 1.0e4 * (1.0 + 0.5 * u);
-    k3 = 3.0e7 * (1.0 + 2.0 * u);
+    set_cell(value);
     return 0;
   }
   double* rate = key == "k1" ? &k1 : key == "k2" ? &k2 : key == "k3" ? &k3 : nullptr;
@@ -18,6 +15,13 @@ int Model::configure(const std::string& key, double value) {
   if (!(value > 0.0)) return -2;  // also refuses NaN
   *rate = value;
   return 0;
+}
+
+void Model::set_cell(double cell) {
+  const double u = cell * 0.6180339887498949 - std::floor(cell * 0.6180339887498949);
+  k1 = 0.04 * (1.0 + u);
+  k2 = 1.0e4 * (1.0 + 0.5 * u);
+  k3 = 3.0e7 * (1.0 + 2.0 * u);
 }
 
 void Model::rhs(double, const double* y, double* ydot) const {

@@ -37,6 +37,8 @@ class Model {
   // rate constants of that cell of an ensemble (above).
   // 0 taken, -1 unknown key, -2 out of range or not whole.
   int configure(const std::string& key, double value);
+  // The rate constants of ensemble cell `cell` (a whole number, 0 or more).
+  void set_cell(double cell);
   int size() const { return kSpecies; }
   void rhs(double t, const double* y, double* ydot) const;
   // columns[j][i] = d f_i / d y_j; every entry is written.
