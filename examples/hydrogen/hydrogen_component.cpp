@@ -1,7 +1,9 @@
 // Hydrogen-air ignition (hydrogen_model.h) as a component: it provides
 // "DenseJacobian" (DensePort: f and its dense Jacobian) for a solver using
 // the dense linear solver and "ProblemSetup" (ProblemSetupPort) for the
-// driver. The mechanism itself (hydrogen_data.*, hydrogen_rates.*,
+// driver, and "BatchProblem" (BatchProblemPort) for batches of cells, each a
+// mixture of its own at the problem's pressure (a reacting-flow code's cells;
+// see examples/flow1d/). The mechanism itself (hydrogen_data.*, hydrogen_rates.*,
 // hydrogen_rhs.cpp, hydrogen_jacobian.cpp) knows nothing of ports.
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
+#include "ports/BatchProblemPort.h"
 #include "ports/DensePort.h"
 #include "ports/ProblemSetupPort.h"
 
@@ -29,19 +32,22 @@ void check_size(int N, int expected) {
 class HydrogenIgnition : public neo::cca::Component,
                          public neo::cca::ComponentRelease,
                          public DensePort,
-                         public ProblemSetupPort {
+                         public ProblemSetupPort,
+                         public BatchProblemPort {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
     services->registerForRelease(this);
     services->addProvidesPort(this, "DenseJacobian", "DensePort");
     services->addProvidesPort(this, "ProblemSetup", "ProblemSetupPort");
+    services->addProvidesPort(this, "BatchProblem", "BatchProblemPort");
   }
 
   void releaseServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
     services->removeProvidesPort("DenseJacobian");
     services->removeProvidesPort("ProblemSetup");
+    services->removeProvidesPort("BatchProblem");
   }
 
   // DensePort. The views alias the solver's storage: read y, write ydot and J in place.
@@ -53,6 +59,23 @@ class HydrogenIgnition : public neo::cca::Component,
   void Dense_Jac(int N, cca_mat* J, void*, double t, cca_vec* y, cca_vec*, void*) override {
     check_size(N, model.size());
     model.jacobian(t, y->get_data(), J->get_data());
+  }
+
+  // BatchProblemPort. The mechanism reads only its constant tables and the
+  // arguments, so any number of threads may call it at once.
+  int thread_safe() override { return 1; }
+  int f_cell(int, int N, double t, const double* y, double* ydot, void*) override {
+    check_size(N, model.size());
+    model.rhs(t, y, ydot);
+    return 0;
+  }
+  int dense_jac_cell(int, int N, double t, const double* y, const double*, double* J,
+                     void*) override {
+    check_size(N, model.size());
+    double* columns[hydrogen::kStateSize];
+    for (int j = 0; j < hydrogen::kStateSize; ++j) columns[j] = J + j * N;
+    model.jacobian(t, y, columns);
+    return 0;
   }
 
   // ProblemSetupPort.

@@ -12,7 +12,9 @@
 // Entries: "temperature" (K, initial; 1000), "pressure" (atm; 1), "phi" (the
 // equivalence ratio; 1), "cell" = c, a whole number (the initial temperature
 // of cell c of an ensemble: 950 K + 300 K u, u = frac(c (sqrt(5) - 1) / 2),
-// spread evenly over [950, 1250) K however many cells there are).
+// spread evenly over [950, 1250) K however many cells there are: delays from
+// 0.8 ms down to 0.04 ms, so that in a step of 50 microseconds the hottest
+// sixth of the cells ignite and the others do not).
 //
 // Absolute tolerances: 1e-12 for each mass fraction, 1e-6 K for T.
 #pragma once
