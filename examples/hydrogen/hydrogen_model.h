@@ -6,7 +6,7 @@
 // From 1000 K at 1 atm, stoichiometric, the radical pool builds up for about
 // 0.2 ms with the temperature all but flat, then the mixture ignites within a
 // few microseconds and the temperature climbs to about 2700 K: a slow
-// stretch, a front of rates twelve orders of magnitude apart, and an
+// stretch, a front of rates many orders of magnitude apart, and an
 // equilibrium, which is what makes chemistry stiff.
 //
 // Entries: "temperature" (K, initial; 1000), "pressure" (atm; 1), "phi" (the

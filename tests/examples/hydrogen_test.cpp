@@ -176,14 +176,14 @@ double ignition_delay(const Model& model, const Ignition& ignition) {
   return ignition.times[best] + 0.5 * h * (a - c) / (a - 2.0 * b + c);
 }
 
-// Stoichiometric hydrogen-air at 1 atm from 1000 K: the delay to the steepest
-// rise of T that the constant-pressure computations with this mechanism give
-// in Li et al., Int. J. Chem. Kinet. 36 (2004) 566 and after it, 0.2 ms. The
-// tolerance, 25 %, is what reading a delay off a published log-scale plot
-// allows, well inside the factor of 2 by which the dedicated hydrogen
-// mechanisms' delays for hydrogen-air differ (Weydahl et al., Int. J.
-// Hydrogen Energy 36 (2011), arXiv:1104.4925), and far below the factor of
-// 3 that one wrong rate expression among the chain reactions makes.
+// Stoichiometric hydrogen-air at 1 atm from 1000 K, at constant pressure:
+// the delay to the steepest rise of T is about 0.2 ms with this mechanism
+// (Li et al., Int. J. Chem. Kinet. 36 (2004) 566, and the comparisons of
+// hydrogen mechanisms after it). The tolerance, 25 %, is what reading a
+// delay off a published log-scale plot allows; it is well inside the factor
+// of 2 by which the dedicated hydrogen mechanisms' delays for hydrogen-air
+// differ (Weydahl et al., Int. J. Hydrogen Energy 36 (2011), arXiv:1104.4925)
+// and below what one mistyped chain-branching rate makes.
 TEST(HydrogenIgnition, DelayAtOneAtmosphereAnd1000K) {
   Model model;
   const Ignition ignition = ignite(model, 4e-4, 1e-8);
