@@ -95,7 +95,7 @@ void BatchEngine::advance_cell(int thread, long i) {
   cost_[cell] = cost;
   if (outcome.result == 0) {
     std::memcpy(y, reached, sizeof(double) * N_);
-    next_step_[cell] = outcome.next_step;
+    next_step_[cell] = kWarmStepShare * outcome.next_step;
   } else {
     // A failed cell keeps its state and starts cold next time.
     next_step_[cell] = 0.0;

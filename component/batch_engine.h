@@ -1,8 +1,9 @@
 // The engine behind CvodeBatchPort: one integrator per thread, made once;
 // each advance hands the cells out in chunks as threads free up. Each cell
-// keeps the step size it ended its last advance with (its warm start) and
-// its cost (evaluations), and a failing cell is retried on its own before it
-// is reported, so that one cell never stops the others.
+// keeps a share of the step size it ended its last advance with as its next
+// first step (its warm start) and its cost (evaluations), and a failing cell
+// is retried on its own before it is reported, so that one cell never stops
+// the others.
 #pragma once
 
 #include <memory>
@@ -19,6 +20,11 @@ class BatchEngine {
   static constexpr int kAttempts = 3;
   static constexpr double kSmallFirstStep = 1.0e-6;  // of dt
   static constexpr double kTightMaxStep = 1.0e-2;    // of dt
+  // Each advance restarts at order 1, where the last step of order up to 5
+  // is too long: whole, it failed the error test about twice per advance on
+  // the kinetics and cost more than a cold start; a tenth saved about a
+  // tenth of the evaluations against a cold start (bench/batch).
+  static constexpr double kWarmStepShare = 0.1;
 
   // False when an integrator or a thread cannot be had (nothing is kept).
   bool make(int cells, const cvode_classic::CellSettings& settings,

@@ -58,6 +58,7 @@ inline constexpr char kReservedInstance[] = "the name \"host\" belongs to the ho
 inline constexpr char kOneSeries[] = "give only one of times, geometric and linear";
 inline constexpr char kNeedSeries[] = "missing value (times, geometric or linear)";
 inline constexpr char kCountTooSmall[] = "expected a count of at least 1";
+inline constexpr char kNegativeCount[] = "expected a count of at least 0";
 // the largest count
 inline constexpr char kCountTooLarge[] = "expected a count of at most %ld";
 inline constexpr char kNotPositive[] = "expected a positive number";

@@ -2,6 +2,7 @@
 
 #include "host/messages.h"
 #include "neo/Component.h"
+#include "ports/CvodeBatchPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeRootPort.h"
 #include "ports/CvodeSparsePort.h"
@@ -18,6 +19,8 @@ void declare_optional_ports(framework::Framework& framework, const RunPlan& plan
       if (auto* roots = dynamic_cast<CvodeRootPort*>(user)) roots->use_root_functions();
     } else if (c.uses.port == "JacTimes") {
       if (auto* products = dynamic_cast<CvodeJacTimesPort*>(user)) products->use_jac_times();
+    } else if (c.uses.port == "BatchProblem") {
+      if (auto* batch = dynamic_cast<CvodeBatchPort*>(user)) batch->use_batch_problem();
     }
   }
 }

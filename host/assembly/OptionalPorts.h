@@ -19,7 +19,7 @@ inline constexpr char kNoRootFinding[] =
 }  // namespace messages
 
 // Before the connections are made: a connection to one of the solver's
-// optional uses ports ("Sparse", "RootFunctions", "JacTimes") first asks the
+// optional uses ports ("Sparse", "RootFunctions", "JacTimes", "BatchProblem") first asks the
 // solver for the feature, which declares the port.
 void declare_optional_ports(framework::Framework& framework, const RunPlan& plan);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/ensemble/BatchCells.h"
 #include "host/ensemble/ensemble_messages.h"
 #include "host/integration/ResultNames.h"
 #include "host/integration/ThrownText.h"
@@ -139,9 +140,13 @@ bool run_ensemble(const EnsembleRun& run, bool& set_up, std::string& error) {
       progress = std::make_unique<Progress>(Progress::for_cells(cells, count, size, run.progress));
     }
     SetupReason reason;
-    for (long c = 0; ok && c < count; ++c) {
-      ok = integrate_cell(run, first + c, n, set_up, &finals[c * n], reason, error);
-      if (ok && progress) progress->update_cells(c + 1);
+    if (ok && plan.ensemble_batch) {
+      ok = integrate_batch(run, first, count, n, finals.data(), progress.get(), error);
+    } else {
+      for (long c = 0; ok && c < count; ++c) {
+        ok = integrate_cell(run, first + c, n, set_up, &finals[c * n], reason, error);
+        if (ok && progress) progress->update_cells(c + 1);
+      }
     }
   }
   // The reports of one rank only.

@@ -26,6 +26,17 @@ inline constexpr char kEnsembleNoStops[] =
     "[events] with it";
 inline constexpr char kEnsembleNoH5[] =
     "--h5: an ensemble has no trajectory to write; --csv writes every cell's final state";
+inline constexpr char kEnsembleNoBatch[] =
+    "threads and balance need a solver whose ODESolver is a CvodeBatchPort";
+// cells; the solver's own line comes before it
+inline constexpr char kEnsembleBatchRefused[] = "the solver did not set up a batch of %ld cells";
+// from, to
+inline constexpr char kEnsembleAdvanceRefused[] = "the solver refused to advance from t = %g to %g";
+// cell, from, to, the result named (integration/ResultNames.h)
+inline constexpr char kEnsembleAdvanceFailed[] = "cell %ld: advance from t = %g to %g: %s";
+// the first failed cell, how many failed, from, to, its result named
+inline constexpr char kEnsembleAdvancesFailed[] =
+    "cell %ld, the first of %d failed cells: advance from t = %g to %g: %s";
 // Standard output, before the summary. cells, time
 inline constexpr char kEnsembleSummary[] =
     "%ld cells, final states at t = %g (--csv writes every cell's):";

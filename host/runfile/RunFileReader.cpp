@@ -16,8 +16,8 @@
 #include <toml++/toml.h>
 
 #include "host/messages.h"
-#include "host/runfile/RunPlan.h"
 #include "host/runfile/NearestName.h"
+#include "host/runfile/RunPlan.h"
 #include "host/runfile/SolverKeys.h"
 
 namespace host {
@@ -420,25 +420,41 @@ class Checker {
         }
         plan.derivative = static_cast<int>(order);
       } else {
-        return unknown(key, path,
-                       {"times", "geometric", "linear", "window_start", "derivative",
-                        "plot_times"});
+        return unknown(
+            key, path,
+            {"times", "geometric", "linear", "window_start", "derivative", "plot_times"});
       }
     }
     if (!series_given) return fail(plan.output_line, "output", messages::kNeedSeries);
     return true;
   }
 
-  // [ensemble]: cells, a positive integer.
+  // [ensemble]: cells, a positive integer; threads, an integer 0 or more, and
+  // balance, a boolean, which make it a batch.
   bool ensemble(const toml::node& node) {
     const toml::table* t = table(node, "ensemble");
     if (t == nullptr) return false;
     plan.ensemble_line = line_of(node);
     for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
       const toml::key& key = *key_ptr;
-      if (key.str() != "cells") {
-        return unknown(key, "ensemble." + std::string(key.str()), {"cells"});
+      const std::string path = "ensemble." + std::string(key.str());
+      if (key.str() == "threads") {
+        const auto* threads = value_ptr->as_integer();
+        if (threads == nullptr) return wrong_type(*value_ptr, path, messages::kinds::kInteger);
+        if (threads->get() < 0) return fail(line_of(key), path, messages::kNegativeCount);
+        if (threads->get() > INT_MAX) return fail(line_of(key), path, messages::kIntRange);
+        plan.ensemble_threads = static_cast<int>(threads->get());
+        plan.ensemble_batch = true;
+        continue;
       }
+      if (key.str() == "balance") {
+        const auto* balance = value_ptr->as_boolean();
+        if (balance == nullptr) return wrong_type(*value_ptr, path, messages::kinds::kBoolean);
+        plan.ensemble_balance = balance->get();
+        plan.ensemble_batch = true;
+        continue;
+      }
+      if (key.str() != "cells") return unknown(key, path, {"cells", "threads", "balance"});
       const auto* cells = value_ptr->as_integer();
       if (cells == nullptr)
         return wrong_type(*value_ptr, "ensemble.cells", messages::kinds::kInteger);

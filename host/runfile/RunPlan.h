@@ -100,6 +100,12 @@ struct RunPlan {
   // each cell's number in turn (0: no ensemble).
   long ensemble_cells = 0;
   int ensemble_line = 0;
+  // With "threads" or "balance" the cells run as one batch of the solver's
+  // CvodeBatchPort: the store's "BatchThreads" (0: every core the process
+  // may use) and "BatchBalance".
+  bool ensemble_batch = false;
+  int ensemble_threads = 0;
+  bool ensemble_balance = false;
   EventsPlan events;
 };
 

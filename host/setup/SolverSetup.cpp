@@ -198,13 +198,15 @@ bool SolverSetup::take_initial_state(std::string& error) {
 bool SolverSetup::check_problem_port(std::string& error) {
   // A missing problem port would end the process inside setup: say which one now.
   const int code = prop_->getProp("LinearSolver");
-  const char* port = linear_solver_port(code);
+  // A batch's cells reach the problem through its batch port, whatever the solver.
+  const char* port = plan.ensemble_batch ? "BatchProblem" : linear_solver_port(code);
   framework::InstanceServices* services = assembly.framework().services(assembly.solver_instance());
   // A port declared on request is declared only when the run file connects
   // it: undeclared, it is not connected either.
-  const bool unconnected = port != nullptr && services != nullptr &&
-                           (services->hasUsesPort(port) ? !services->isConnected(port)
-                                                        : linear_solver_port_on_request(code));
+  const bool on_request = plan.ensemble_batch || linear_solver_port_on_request(code);
+  const bool unconnected =
+      port != nullptr && services != nullptr &&
+      (services->hasUsesPort(port) ? !services->isConnected(port) : on_request);
   if (unconnected) {
     const SolverSetting* chosen = setting_of(plan, "LinearSolver");
     error = at(plan, chosen ? chosen->line : plan.solver_line, "solver.LinearSolver",

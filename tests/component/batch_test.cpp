@@ -66,7 +66,10 @@ class BatchKinetics : public neo::cca::Component, public BatchProblemPort {
 
 // The advances every run below makes, as a flow code's time steps: the
 // first across the fast transient.
-const double kTimes[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+const std::vector<double> kTimes = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+// Short ones, where a warm start saves the most: the cells' rates change
+// little from one to the next.
+const std::vector<double> kShortTimes = {0, 1e-2, 2e-2, 3e-2, 4e-2, 5e-2, 6e-2, 7e-2, 8e-2};
 
 std::vector<double> initial_states(int cells) {
   std::vector<double> y(static_cast<size_t>(cells) * kN, 0.0);
@@ -100,17 +103,18 @@ class Driver {
 
   // With first_cell, the batch's cells are cells first_cell, first_cell + 1, ...
   // to the problem.
-  Outcome run(int cells, std::vector<double> y, int first_cell = 0) {
+  Outcome run(int cells, std::vector<double> y, int first_cell = 0,
+              const std::vector<double>& times = kTimes) {
     Outcome r;
     if (first_cell != 0) port->set_first_cell(first_cell);
     const double atol[kN] = {1e-8, 1e-14, 1e-6};
     EXPECT_EQ(port->batch_setup(cells, kN, atol, nullptr), 0);
     r.threads = port->batch_threads();
     std::vector<BatchCellResult> results(cells);
-    for (size_t i = 0; i + 1 < std::size(kTimes); ++i) {
+    for (size_t i = 0; i + 1 < times.size(); ++i) {
       problem->new_advance();
       r.failed_counts.push_back(
-          port->advance(kTimes[i], kTimes[i + 1] - kTimes[i], y.data(), results.data()));
+          port->advance(times[i], times[i + 1] - times[i], y.data(), results.data()));
       r.results.insert(r.results.end(), results.begin(), results.end());
     }
     const int* failed = nullptr;
@@ -153,7 +157,7 @@ TEST(Batch, TheSameBitsOnOneTwoAndFourThreadsAndForEachCellAlone) {
       expect_same_results(many.results[i], one.results[i], "threads");
   }
   const std::vector<double> start = initial_states(kCells);
-  const size_t advances = std::size(kTimes) - 1;
+  const size_t advances = kTimes.size() - 1;
   for (int c = 0; c < kCells; ++c) {
     const Outcome alone = Driver(new BatchKinetics)
                               .run(1, std::vector<double>(&start[c * kN], &start[c * kN + kN]), c);
@@ -172,24 +176,24 @@ TEST(Batch, TheSameBitsOnOneTwoAndFourThreadsAndForEachCellAlone) {
   }
 }
 
-TEST(Batch, WarmStartsTakeFewerStepsThanColdOnes) {
+TEST(Batch, WarmStartsTakeFewerEvaluationsThanColdOnes) {
   // The same advances, each from a new batch (cold) or from one batch (warm).
-  const Outcome warm = Driver(new BatchKinetics).run(kCells, initial_states(kCells));
-  long warm_steps = 0, cold_steps = 0;
+  const std::vector<double>& times = kShortTimes;
+  const Outcome warm = Driver(new BatchKinetics).run(kCells, initial_states(kCells), 0, times);
+  long warm_evaluations = 0, cold_evaluations = 0;
   std::vector<double> y = initial_states(kCells);
-  for (size_t i = 0; i + 1 < std::size(kTimes); ++i) {
+  for (size_t i = 0; i + 1 < times.size(); ++i) {
     Driver batch(new BatchKinetics);
     const double atol[kN] = {1e-8, 1e-14, 1e-6};
     ASSERT_EQ(batch.port->batch_setup(kCells, kN, atol, nullptr), 0);
     std::vector<BatchCellResult> results(kCells);
-    ASSERT_EQ(batch.port->advance(kTimes[i], kTimes[i + 1] - kTimes[i], y.data(), results.data()),
-              0);
+    ASSERT_EQ(batch.port->advance(times[i], times[i + 1] - times[i], y.data(), results.data()), 0);
     for (int c = 0; c < kCells; ++c) {
-      cold_steps += results[c].steps;
-      warm_steps += warm.results[i * kCells + c].steps;
+      cold_evaluations += results[c].f_evaluations;
+      warm_evaluations += warm.results[i * kCells + c].f_evaluations;
     }
   }
-  EXPECT_LT(warm_steps, cold_steps);
+  EXPECT_LT(warm_evaluations, cold_evaluations);
   for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(warm.y[i], y[i], 1e-4 * std::fabs(y[i]) + 1e-9);
 }
 
@@ -220,7 +224,7 @@ TEST(Batch, AFaultyCellDoesNotStopTheOthers) {
         EXPECT_EQ(std::memcmp(&run.y[c * kN], expected, sizeof(double) * kN), 0) << "cell " << c;
       }
     }
-    for (size_t i = 0; i + 1 < std::size(kTimes); ++i) {
+    for (size_t i = 0; i + 1 < kTimes.size(); ++i) {
       const BatchCellResult& r = run.results[i * kCells + kFaulty];
       EXPECT_EQ(r.result, k.result);
       EXPECT_EQ(r.attempts, k.attempts);

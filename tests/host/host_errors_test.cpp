@@ -147,6 +147,12 @@ std::vector<FaultCase> assembly_faults() {
                 {"[output]", "[ensemble]\ncells = 4\n[output]"}}),
        "halvane-host: bad.toml:14: ensemble.cells: an ensemble integrates every cell to the last "
        "output time: give no stop-time itask and no [events] with it\n"},
+      {"BatchWithNegativeThreads",
+       changed({{"[output]", "[ensemble]\ncells = 4\nthreads = -1\n[output]"}}),
+       "halvane-host: bad.toml:15: ensemble.threads: expected a count of at least 0\n"},
+      {"BatchBalanceNotABoolean",
+       changed({{"[output]", "[ensemble]\ncells = 4\nbalance = 1\n[output]"}}),
+       "halvane-host: bad.toml:15: ensemble.balance: expected a boolean, got an integer\n"},
       {"NDisagreesWithTheProblem", changed({{"PrintStats = false", "N = 5"}}),
        "halvane-host: bad.toml:12: solver.N: 5 disagrees with the problem's N = 3\n"},
       {"ProblemEntryUnknown", changed({{"[output]", "[problem]\nk4 = 1.0\n[output]"}}),

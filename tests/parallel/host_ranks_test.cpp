@@ -316,6 +316,34 @@ TEST_P(HostOnRanks, EveryCellOfAnEnsembleIsTheSerialRunsBitForBit) {
   EXPECT_EQ(occurrences(dir.read("ranks.csv"), "\n"), 151);
 }
 
+// The batch example with fewer cells, on `threads` threads.
+std::string small_batch(int threads) {
+  std::string text = file_contents(BATCH_RUN_FILE);
+  const std::string cells = "cells = 1000";
+  text.replace(text.find(cells), cells.size(), "cells = 150");
+  const std::string all = "threads = 0";
+  text.replace(text.find(all), all.size(), "threads = " + std::to_string(threads));
+  return text;
+}
+
+TEST_P(HostOnRanks, ABatchGivesTheSameBitsOnAnyNumberOfRanksAndThreads) {
+  ScratchDirectory dir;
+  dir.write("one.toml", small_batch(1));
+  const HostRun serial = host_test::run_host({"one.toml", "--csv", "serial.csv"}, dir.path());
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  EXPECT_EQ(serial.err, "");
+  EXPECT_EQ(occurrences(dir.read("serial.csv"), "\n"), 151);
+  for (const int threads : {1, 2, 4}) {
+    dir.write("batch.toml", small_batch(threads));
+    const HostRun spread =
+        run_on_ranks(GetParam(), {"batch.toml", "--csv", "ranks.csv"}, dir.path());
+    EXPECT_EQ(spread.status, 0) << spread.err;
+    EXPECT_EQ(spread.err, "");
+    EXPECT_EQ(spread.out, serial.out) << threads << " threads";
+    EXPECT_EQ(dir.read("ranks.csv"), dir.read("serial.csv")) << threads << " threads";
+  }
+}
+
 TEST_P(HostOnRanks, AnEnsembleWhoseCellsFailStopsEveryRankWithOneLine) {
   ScratchDirectory dir;
   dir.write("ensemble.toml", small_ensemble("errfp = \"/dev/null\"\niopt.MXSTEP = 20\n"));
