@@ -27,11 +27,6 @@ int Model::configure(const std::string& key, double value) {
     phi_ = value;
     return 0;
   }
-  if (key == "cell") {
-    if (!(value >= 0.0) || value != std::floor(value) || value > 1.0e15) return -2;
-    temperature_ = cell_temperature(value);
-    return 0;
-  }
   return -1;
 }
 

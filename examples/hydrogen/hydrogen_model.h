@@ -10,11 +10,9 @@
 // equilibrium, which is what makes chemistry stiff.
 //
 // Entries: "temperature" (K, initial; 1000), "pressure" (atm; 1), "phi" (the
-// equivalence ratio; 1), "cell" = c, a whole number (the initial temperature
-// of cell c of an ensemble: 950 K + 300 K u, u = frac(c (sqrt(5) - 1) / 2),
-// spread evenly over [950, 1250) K however many cells there are: delays from
-// 0.8 ms down to 0.04 ms, so that in a step of 50 microseconds the hottest
-// sixth of the cells ignite and the others do not).
+// equivalence ratio; 1). A driver with many cells gives each its own initial
+// state by setting "temperature" before each call of initial_values, e.g.
+// cell_temperature(c) below.
 //
 // Absolute tolerances: 1e-12 for each mass fraction, 1e-6 K for T.
 #pragma once
@@ -43,7 +41,12 @@ class Model {
   double phi_ = 1.0;
 };
 
-// The initial temperature of cell c of an ensemble (above).
+// A spread of initial temperatures for ensembles of cells: cell c (a whole
+// number, 0 or more) starts at 950 K + 300 K u, u = frac(c (sqrt(5) - 1) / 2),
+// spread evenly over [950, 1250) K however many cells there are. The delays
+// run from 0.8 ms down to 0.04 ms, so that in a step of 50 microseconds the
+// hottest sixth of the cells ignite and the others do not, at 10 or more
+// times their cost.
 double cell_temperature(double c);
 
 }  // namespace hydrogen

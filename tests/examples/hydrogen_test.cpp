@@ -124,9 +124,9 @@ TEST(HydrogenEntries, TakePhysicalValuesOnly) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {{"temperature", 1100.0, 0}, {"pressure", 10.0, 0}, {"phi", 0.5, 0},
-                        {"cell", 17.0, 0},          {"temperature", 200.0, -2},
+                        {"temperature", 200.0, -2},
                         {"temperature", nan, -2},   {"pressure", 0.0, -2},
-                        {"phi", -1.0, -2},          {"cell", 2.5, -2},
+                        {"phi", -1.0, -2},          {"cell", 2.0, -1},
                         {"T", 1000.0, -1},          {"Pressure", 1.0, -1}};
   for (const Case& c : cases) {
     Model model;
