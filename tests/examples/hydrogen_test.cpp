@@ -182,8 +182,9 @@ double ignition_delay(const Model& model, const Ignition& ignition) {
 // hydrogen mechanisms after it). The tolerance, 25 %, is what reading a
 // delay off a published log-scale plot allows; it is well inside the factor
 // of 2 by which the dedicated hydrogen mechanisms' delays for hydrogen-air
-// differ (Weydahl et al., Int. J. Hydrogen Energy 36 (2011), arXiv:1104.4925)
-// and below what one mistyped chain-branching rate makes.
+// differ (Weydahl et al., Int. J. Hydrogen Energy 36 (2011), arXiv:1104.4925),
+// and a factor of 2 in the branching H + O2 = O + OH or in the low-pressure
+// limit of H + O2 (+M) = HO2 (+M) falls outside it (0.10 ms; 0.40 ms or more).
 TEST(HydrogenIgnition, DelayAtOneAtmosphereAnd1000K) {
   Model model;
   const Ignition ignition = ignite(model, 4e-4, 1e-8);
