@@ -24,10 +24,12 @@ struct Rate {
   double value, dln_dT;
 };
 
-Rate rate_of(const Arrhenius& k, double T, double lnT) {
-  const double activation = k.E / kGasConstantCalories;  // K
+Rate rate_of(const Arrhenius& k, double inverse_T, double lnT) {
+  constexpr double kInverseR = 1.0 / kGasConstantCalories;
+  const double activation = k.E * kInverseR;  // K
   if (k.n == 0.0 && activation == 0.0) return {k.A, 0.0};
-  return {k.A * std::exp(k.n * lnT - activation / T), k.n / T + activation / (T * T)};
+  return {k.A * std::exp(k.n * lnT - activation * inverse_T),
+          (k.n + activation * inverse_T) * inverse_T};
 }
 
 // Troe's broadening with a constant centre: ln F and d ln F / d ln Pr.
@@ -55,9 +57,14 @@ void rates(double T, const Thermo& th, const double* C, double* omega, double (*
   const double lnT = std::log(T);
   // exp(G_k / RT) of each species, whose ratios give the equilibrium
   // constants: nine exponentials instead of one per reaction.
-  double exp_g[kSpecies];
-  for (int k = 0; k < kSpecies; ++k) exp_g[k] = std::exp(th.h[k] - th.s[k]);
-  const double standard = kAtmosphere / (kGasConstant * T);  // mol/cm^3 at 1 atm
+  double exp_g[kSpecies], exp_minus_g[kSpecies];
+  for (int k = 0; k < kSpecies; ++k) {
+    exp_g[k] = std::exp(th.h[k] - th.s[k]);
+    exp_minus_g[k] = 1.0 / exp_g[k];
+  }
+  const double inverse_T = 1.0 / T;
+  const double standard = kAtmosphere / kGasConstant * inverse_T;  // mol/cm^3 at 1 atm
+  const double inverse_standard = kGasConstant / kAtmosphere * T;
   for (int k = 0; k < kSpecies; ++k) {
     omega[k] = 0.0;
     if (kDerivatives) {
@@ -72,7 +79,7 @@ void rates(double T, const Thermo& th, const double* C, double* omega, double (*
     for (int s : r.reactants) {
       if (s < 0) break;
       forward *= C[s];
-      inverse_kc /= exp_g[s];
+      inverse_kc *= exp_minus_g[s];
       delta_h -= th.h[s];
       --order;
     }
@@ -83,9 +90,9 @@ void rates(double T, const Thermo& th, const double* C, double* omega, double (*
       delta_h += th.h[s];
       ++order;
     }
-    if (order == 1) inverse_kc /= standard;
+    if (order == 1) inverse_kc *= inverse_standard;
     if (order == -1) inverse_kc *= standard;
-    const Rate kf = rate_of(r.rate, T, lnT);
+    const Rate kf = rate_of(r.rate, inverse_T, lnT);
     double k = kf.value;  // the rate constant with M folded in
     double dlnk_dT = kf.dln_dT;
     double dk_dM = 0.0;
@@ -96,7 +103,7 @@ void rates(double T, const Thermo& th, const double* C, double* omega, double (*
         dk_dM = k;
         k *= M;
       } else {
-        const Rate k0 = rate_of(r.low, T, lnT);
+        const Rate k0 = rate_of(r.low, inverse_T, lnT);
         const double Pr = k0.value * M / k;
         double lnF, dlnF_dlnPr;
         troe(r.troe_a, Pr, lnF, dlnF_dlnPr);
@@ -140,7 +147,7 @@ void rates(double T, const Thermo& th, const double* C, double* omega, double (*
       for (int j = 0; j < kSpecies; ++j) dq[j] += net * r.efficiency[j];
     }
     // d ln Kc / dT = (sum of nu h/(RT)) / T - (change in moles) / T.
-    const double dlnkc_dT = (delta_h - order) / T;
+    const double dlnkc_dT = (delta_h - order) * inverse_T;
     const double dq_dT = q * dlnk_dT + kr * reverse * dlnkc_dT;
     for (int s : r.reactants) {
       if (s < 0) break;
