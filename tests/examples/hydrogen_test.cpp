@@ -43,7 +43,8 @@ TEST(HydrogenThermo, TheTwoFitsMeetAt1000K) {
 // Enthalpies of formation at 298.15 K, kJ/mol: JANAF (Chase, NIST-JANAF
 // Thermochemical Tables, 4th ed., 1998), for OH Ruscic et al., J. Phys. Chem.
 // A 106 (2002) 2727 (the value the mechanism adopted), for HO2 the 3.0
-// kcal/mol its fit was made for. The fits reproduce them to 0.03 kJ/mol.
+// kcal/mol its fit was made for. The fits reproduce them to 0.03 kJ/mol,
+// and OH's figure, rounded to 0.1, to 0.05.
 TEST(HydrogenThermo, EnthalpiesOfFormationAt298K) {
   struct Case {
     Species species;
