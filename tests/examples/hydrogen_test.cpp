@@ -11,7 +11,7 @@
 
 #include "hydrogen_model.h"
 #include "hydrogen_rates.h"
-#include "reference_solver.h"
+#include "example_problems.h"
 
 namespace {
 
@@ -142,18 +142,9 @@ struct Ignition {
 };
 
 Ignition ignite(const Model& model, double end, double rtol) {
-  reference::Problem problem;
-  problem.n = model.size();
-  problem.y0.resize(problem.n);
-  problem.atol.resize(problem.n);
-  model.initial_values(problem.y0.data(), problem.atol.data());
-  for (double& a : problem.atol) a *= rtol / 1e-6;
+  reference::Problem problem = reference::hydrogen_problem(model);
+  for (double& a : problem.atol) a *= rtol / problem.rtol;
   problem.rtol = rtol;
-  problem.solver = reference::LinearSolver::Dense;
-  problem.rhs = [&model](double t, const double* y, double* ydot) { model.rhs(t, y, ydot); };
-  problem.dense_jacobian = [&model](double t, const double* y, double** columns) {
-    model.jacobian(t, y, columns);
-  };
   Ignition ignition;
   for (int k = 1; k * 1e-6 <= end * (1.0 + 1e-12); ++k) ignition.times.push_back(k * 1e-6);
   ignition.run = reference::integrate(problem, ignition.times);
