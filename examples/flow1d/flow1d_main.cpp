@@ -4,7 +4,14 @@
 // the first steps and two fronts run out from it; the cells ahead of them
 // hardly react, those in them cost the solver most of its steps.
 //
-//   flow1d [LIB_DIR]   (default: $HALVANE_LIB_DIR, else the build's lib/)
+//   flow1d [--cold] [LIB_DIR]   (default: $HALVANE_LIB_DIR, else the build's lib/)
+//
+// Each cell starts an advance from the step size it ended the last one with
+// (a warm start); --cold sets the batch up anew before every step, so that
+// every advance starts cold, for comparison. The last line gives the solver's
+// steps and the CPU time (all threads) per advance.
+#include <time.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +21,25 @@
 #include "flow1d.h"
 #include "flow1d_assembly.h"
 
+namespace {
+double cpu_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string lib_dir = FLOW1D_LIB_DIR;
   if (const char* env = std::getenv("HALVANE_LIB_DIR")) lib_dir = env;
-  if (argc > 1) lib_dir = argv[1];
+  bool cold = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--cold") {
+      cold = true;
+    } else {
+      lib_dir = argv[i];
+    }
+  }
 
   flow1d::Assembly assembly(lib_dir);
   if (!assembly.error().empty()) {
@@ -50,9 +72,18 @@ int main(int argc, char** argv) {
               "most steps", "failed");
   std::vector<BatchCellResult> results(tube.cells);
   const double dt = 1.0e-5;
-  for (int k = 0; k < 100; ++k) {
+  const int count = 100;
+  long all_steps = 0;
+  double seconds = 0.0;
+  for (int k = 0; k < count; ++k) {
+    if (cold && k > 0 &&
+        assembly.batch()->batch_setup(tube.cells, n, atol.data(), nullptr) != 0)
+      return 1;
+    const double started = cpu_seconds();
     const int failed = flow.step(k * dt, dt, results.data());
+    seconds += cpu_seconds() - started;
     if (failed < 0) return 1;
+    for (int c = 0; c < tube.cells; ++c) all_steps += results[c].steps;
     if ((k + 1) % 10 != 0) continue;
     double max_t = 0.0;
     int burnt = 0;
@@ -67,5 +98,8 @@ int main(int argc, char** argv) {
     std::printf("%10.2e %9.1f %6d %12ld %12ld %7d\n", (k + 1) * dt, max_t, burnt, steps, most,
                 failed);
   }
+  std::printf("%s starts: %.1f steps and %.3f ms of CPU time per advance (%d advances)\n",
+              cold ? "cold" : "warm", static_cast<double>(all_steps) / count,
+              1e3 * seconds / count, count);
   return 0;
 }
