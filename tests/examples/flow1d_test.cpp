@@ -3,6 +3,7 @@
 // keeps its mass and every element's while a front burns through part of it.
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,25 +55,42 @@ TEST(ReactingFlow, TransportKeepsWhatTheTubeHolds) {
   EXPECT_LT(flow.cell(25)[0], 0.1);
 }
 
-TEST(ReactingFlow, KeepsMassAndElementsWhileAFrontBurns) {
-  flow1d::Assembly assembly(lib_dir());
-  ASSERT_EQ(assembly.error(), "");
-  PropObj* store = assembly.solver()->get_PropObj();
-  store->setProp("LinearSolver", std::string("DENSE"));
-  store->setProp("UseDefaultJac", 0);
-  store->setProp("reltol", 1.0e-6);
-  ProblemSetupPort* problem = assembly.problem();
-  ASSERT_EQ(problem->N(), kStateSize);
-
-  flow1d::Tube tube;
-  tube.cells = 80;
-  flow1d::ReactingFlow flow(assembly.batch(), tube, kStateSize);
-  std::vector<double> atol(kStateSize);
-  for (int c = 0; c < tube.cells; ++c) {
-    const double x = (c - 39.5) * tube.dx;
-    ASSERT_EQ(problem->configure("temperature", 800.0 + 400.0 * std::exp(-x * x / 0.0025)), 0);
-    problem->initial_values(flow.cell(c), atol.data());
+// The tube of the tests: 80 cells at 800 K with a hot spot of 1200 K in the
+// middle, set up on `threads` threads.
+struct BurningTube {
+  explicit BurningTube(int threads) : assembly(lib_dir()) {
+    EXPECT_EQ(assembly.error(), "");
+    if (!assembly.error().empty()) return;
+    PropObj* store = assembly.solver()->get_PropObj();
+    store->setProp("LinearSolver", std::string("DENSE"));
+    store->setProp("UseDefaultJac", 0);
+    store->setProp("reltol", 1.0e-6);
+    store->setProp("BatchThreads", threads);
+    ProblemSetupPort* problem = assembly.problem();
+    EXPECT_EQ(problem->N(), kStateSize);
+    tube.cells = 80;
+    flow = std::make_unique<flow1d::ReactingFlow>(assembly.batch(), tube, kStateSize);
+    for (int c = 0; c < tube.cells; ++c) {
+      const double x = (c - 39.5) * tube.dx;
+      EXPECT_EQ(problem->configure("temperature", 800.0 + 400.0 * std::exp(-x * x / 0.0025)), 0);
+      problem->initial_values(flow->cell(c), atol.data());
+    }
   }
+  bool set_up() {
+    return assembly.batch() != nullptr &&
+           assembly.batch()->batch_setup(tube.cells, kStateSize, atol.data(), nullptr) == 0;
+  }
+  flow1d::Assembly assembly;
+  flow1d::Tube tube;
+  std::unique_ptr<flow1d::ReactingFlow> flow;
+  std::vector<double> atol = std::vector<double>(kStateSize);
+};
+
+TEST(ReactingFlow, KeepsMassAndElementsWhileAFrontBurns) {
+  BurningTube burning(0);
+  ASSERT_TRUE(burning.set_up());
+  flow1d::ReactingFlow& flow = *burning.flow;
+  const flow1d::Tube& tube = burning.tube;
   auto elements = [&] {
     std::vector<double> sum(kElements, 0.0);
     for (int c = 0; c < tube.cells; ++c) {
@@ -84,7 +102,6 @@ TEST(ReactingFlow, KeepsMassAndElementsWhileAFrontBurns) {
   };
   const std::vector<double> elements0 = elements();
 
-  ASSERT_EQ(assembly.batch()->batch_setup(tube.cells, kStateSize, atol.data(), nullptr), 0);
   std::vector<BatchCellResult> results(tube.cells);
   for (int k = 0; k < 20; ++k) {
     ASSERT_EQ(flow.step(k * 1e-5, 1e-5, results.data()), 0) << "step " << k;
@@ -102,6 +119,26 @@ TEST(ReactingFlow, KeepsMassAndElementsWhileAFrontBurns) {
   for (int c = 0; c < tube.cells; ++c) burnt += flow.cell(c)[hydrogen::kTemperature] > 1500.0;
   EXPECT_GT(burnt, 4);
   EXPECT_LT(burnt, tube.cells / 2);
+}
+
+// The hydrogen problem says any number of threads may call it at once: the
+// tube comes out the same to the last bit on one thread and on several.
+TEST(ReactingFlow, GivesTheSameBitsOnAnyNumberOfThreads) {
+  std::vector<double> alone;
+  for (int threads : {1, 2, 4}) {
+    BurningTube burning(threads);
+    ASSERT_TRUE(burning.set_up());
+    EXPECT_EQ(burning.assembly.batch()->batch_threads(), threads);
+    std::vector<BatchCellResult> results(burning.tube.cells);
+    for (int k = 0; k < 10; ++k) {
+      ASSERT_EQ(burning.flow->step(k * 1e-5, 1e-5, results.data()), 0) << "step " << k;
+    }
+    if (threads == 1) {
+      alone = burning.flow->state();
+    } else {
+      EXPECT_EQ(burning.flow->state(), alone) << threads << " threads";
+    }
+  }
 }
 
 }  // namespace
