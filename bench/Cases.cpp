@@ -82,6 +82,8 @@ const std::vector<Case>& all_cases() {
        1000, sides<Kinetics>(true, 1)},
       {"control-kinetics", "control, direct against direct: stiff kinetics, own Jacobian", 0, 0, 15,
        100, control<Kinetics>(true, 12)},
+      {"hydrogen", "hydrogen-air ignition, DENSE, own Jacobian, 10 equations, to 0.25 ms", 0, 0,
+       15, 100, sides<Hydrogen>()},
       // The peers' problem (scripts/bench.sh times the component alone on it).
       {"advdiff-200x200", "advection-diffusion, BAND, 200x200 (N 40,000, half-bandwidth 200)", 0, 1,
        1, 0, sides<AdvectionDiffusion>(200, 200, 1.0, 10), false},

@@ -27,3 +27,6 @@ else()
 endif()
 halvane_add_problem(decay decay/decay_model.cpp decay/decay_component.cpp)
 halvane_add_problem(chain chain/chain_model.cpp chain/chain_component.cpp)
+halvane_add_problem(hydrogen hydrogen/hydrogen_data.cpp hydrogen/hydrogen_rates.cpp
+  hydrogen/hydrogen_rhs.cpp hydrogen/hydrogen_jacobian.cpp hydrogen/hydrogen_model.cpp
+  hydrogen/hydrogen_component.cpp)

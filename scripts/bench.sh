@@ -2,6 +2,8 @@
 # Builds the benchmarks in release mode and rewrites bench/RESULTS.md; what
 # they measure and how is bench/README.md. Arguments go to halvane_bench
 # (case names, --pairs N); with none, the other solvers are compared too.
+# --peers alone reruns only the comparisons with other solvers and replaces
+# their section of bench/RESULTS.md, saying when and at which commit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +27,33 @@ export OPENBLAS_NUM_THREADS=1
 dir=build/bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_BENCH=ON \
   -DHALVANE_BUILD_TESTS=OFF -DHALVANE_BUILD_HOST=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target halvane_bench halvane odeint_kinetics
+cmake --build "$dir" -j "$(nproc)" --target halvane_bench halvane odeint_kinetics \
+  odeint_hydrogen hydrogen_c
+
+if [ "${1:-}" = "--peers" ]; then
+  peers=$(mktemp)
+  trap 'rm -f "$peers"' EXIT
+  load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+  started=$(date -u '+%Y-%m-%d %H:%M UTC')
+  /usr/bin/python3 bench/peers/run_peers.py "$dir/bin" >"$peers"
+  load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+  commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+  # The section runs from its heading to the next second-level one.
+  /usr/bin/python3 - "$peers" "$started" "$commit" "$load_before" "$load_after" <<'PY'
+import sys
+peers, started, commit, before, after = sys.argv[1:]
+text = open("bench/RESULTS.md").read()
+start = text.index("### Other solvers on the same problems")
+end = text.index("\n## ", start) + 1
+body = open(peers).read().rstrip("\n")
+note = ("\n\nThis section alone was rerun by `scripts/bench.sh --peers` (run %s, commit %s; "
+        "load average %s at the start, %s at the end).\n\n" % (started, commit, before, after))
+head, rest = body.split("\n", 1)
+open("bench/RESULTS.md", "w").write(text[:start] + head + note + rest.lstrip("\n") + "\n\n" + text[end:])
+PY
+  echo "Wrote the other solvers' section of bench/RESULTS.md"
+  exit 0
+fi
 
 tables=$(mktemp)
 trap 'rm -f "$tables"' EXIT

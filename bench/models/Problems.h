@@ -16,6 +16,7 @@
 #include "chain_model.h"
 #include "decay_model.h"
 #include "diurnal_model.h"
+#include "hydrogen_model.h"
 #include "kinetics_model.h"
 #include "models/SolverOptions.h"
 
@@ -174,6 +175,29 @@ class ReactionChain : public Problem {
 
  private:
   chain::Model model;
+};
+
+// Hydrogen-air ignition (examples/hydrogen/): ten equations, dense with the
+// problem's Jacobian, rtol 1e-6, the model's tolerances per equation (1e-12
+// per mass fraction, 1e-6 K), outputs every 10 microseconds to 0.25 ms, just
+// past the ignition (about 0.22 ms), where the state is most sensitive to it.
+class Hydrogen : public Problem {
+ public:
+  static constexpr LinearSolver kLinearSolver = LinearSolver::Dense;
+  Hydrogen() {
+    take_initial_values(model, true);
+    opts.linear_solver = kLinearSolver;
+    opts.own_jacobian = true;
+    opts.rtol = 1.0e-6;
+    for (int k = 1; k <= 25; ++k) opts.output_times.push_back(1.0e-5 * k);
+  }
+  void rhs(double t, const double* y, double* ydot) const { model.rhs(t, y, ydot); }
+  void dense_jacobian(double t, const double* y, double** cols) const {
+    model.jacobian(t, y, cols);
+  }
+
+ private:
+  hydrogen::Model model;
 };
 
 }  // namespace bench

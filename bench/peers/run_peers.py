@@ -48,6 +48,11 @@ def halvane(case, count, factor=1.0):
     return parse(subprocess.run(args, check=True, capture_output=True, text=True).stdout)
 
 
+def odeint_hydrogen(factor, count):
+    args = [os.path.join(BIN, "odeint_hydrogen"), repr(factor), str(count)]
+    return parse(subprocess.run(args, check=True, capture_output=True, text=True).stdout)
+
+
 def odeint(factor, count):
     args = [os.path.join(BIN, "odeint_kinetics"), repr(factor), str(count)]
     return parse(subprocess.run(args, check=True, capture_output=True, text=True).stdout)
@@ -163,6 +168,130 @@ def work_precision(finals):
     return out
 
 
+# Work-precision on the hydrogen ignition cell. The error of a run is taken
+# at t = 0.25 ms, just past the ignition (about 0.22 ms), where the state is
+# most sensitive to it: the larger of T's relative error and the largest
+# error of a mass fraction (fractions of one), against rosenbrock4 at rtol
+# 1e-12, atol 1e-18. Each solver runs at rtol 1e-6 x FACTOR (absolute
+# tolerances likewise) for the factors below; the time at a given error is
+# read off its curve, log-linearly between the two runs around it.
+HYDROGEN_FACTORS = (100.0, 10.0, 1.0, 0.1, 0.01, 1e-3, 1e-4, 1e-5)
+HYDROGEN_LEVELS = (1e-3, 1e-4, 1e-5, 1e-6, 1e-7)
+HYDROGEN_PLOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                             "work-precision-hydrogen.png")
+
+
+def hydrogen_error(y, ref):
+    return max(max(abs(a - b) for a, b in zip(y[:-1], ref[:-1])),
+               abs(y[-1] - ref[-1]) / abs(ref[-1]))
+
+
+def time_at(curve, level):
+    """Seconds at the given error on a curve of (error, seconds), or None
+    outside the errors it reached."""
+    import math
+    points = sorted(curve)
+    for (e0, s0), (e1, s1) in zip(points, points[1:]):
+        if e0 <= level <= e1 and e1 > e0:
+            w = (math.log(level) - math.log(e0)) / (math.log(e1) - math.log(e0))
+            return math.exp(math.log(s0) + w * (math.log(s1) - math.log(s0)))
+    return None
+
+
+def hydrogen_work_precision():
+    library = os.path.join(BIN, "..", "lib", "libhydrogen_c.so")
+    cell = sp.Hydrogen(library)
+    ref = odeint_hydrogen(1e-6, 0)["final"]
+    check = halvane("hydrogen", 0, 1e-5)["final"]
+    agreement = hydrogen_error(check, ref)
+    curves = {"Halvane (BDF)": [], "Boost.Odeint rosenbrock4": [],
+              "SciPy LSODA": [], "SciPy BDF": []}
+    steps = {name: [] for name in curves}
+    for factor in HYDROGEN_FACTORS:
+        log("peers: hydrogen work-precision, tolerance factor %g" % factor)
+        h, o, lsoda, bdf = [], [], [], []
+        for r in range(ROUNDS):
+            sides = ["halvane", "odeint", "LSODA", "BDF"]
+            if r % 2 == 1:
+                sides.reverse()
+            for side in sides:
+                if side == "halvane":
+                    first = halvane("hydrogen", 1, factor)
+                    h.append(halvane("hydrogen", count_for(first["seconds"]), factor))
+                elif side == "odeint":
+                    first = odeint_hydrogen(factor, 1)
+                    o.append(odeint_hydrogen(factor, count_for(first["seconds"])))
+                else:
+                    seconds, result = scipy_time(lambda: cell.solve_ivp(side, factor))
+                    (lsoda if side == "LSODA" else bdf).append((seconds, result))
+        for name, runs in (("Halvane (BDF)", h), ("Boost.Odeint rosenbrock4", o)):
+            curves[name].append((hydrogen_error(runs[0]["final"], ref),
+                                 statistics.median(x["seconds"] for x in runs)))
+            steps[name].append(int(runs[0]["nst"] if "nst" in runs[0] else runs[0]["steps"]))
+        for name, runs in (("SciPy LSODA", lsoda), ("SciPy BDF", bdf)):
+            curves[name].append((hydrogen_error(list(runs[0][1][0]), ref),
+                                 statistics.median(x[0] for x in runs)))
+            steps[name].append(runs[0][1][1])
+    return curves, steps, agreement
+
+
+def hydrogen_plot(curves):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    fig, ax = plt.subplots(figsize=(7, 4.5), dpi=100)
+    for (name, curve), marker in zip(curves.items(), "osd^"):
+        ax.loglog([e for e, _ in curve], [1e3 * s for _, s in curve], marker=marker, label=name)
+    for level in HYDROGEN_LEVELS:
+        ax.axvline(level, color="0.85", lw=0.8, zorder=0)
+    ax.set_xlabel("error at t = 0.25 ms (T relative, mass fractions absolute)")
+    ax.set_ylabel("CPU time per integration (ms)")
+    ax.set_title("Hydrogen-air ignition, 10 equations: work against precision")
+    ax.invert_xaxis()
+    ax.grid(True, which="major", color="0.9")
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(HYDROGEN_PLOT)
+
+
+def hydrogen_section():
+    curves, steps, agreement = hydrogen_work_precision()
+    hydrogen_plot(curves)
+    names = list(curves)
+    print("\nWork-precision on the hydrogen-air ignition cell (examples/hydrogen/: 10 "
+          "equations, stoichiometric, 1 atm, 1000 K, outputs every 10 µs to 0.25 ms; "
+          "each solver with the problem's Jacobian, SciPy's through ctypes on the same "
+          "compiled model). Error at t = 0.25 ms, just past the ignition: the larger of "
+          "T's relative error and the largest error of a mass fraction, against "
+          "rosenbrock4 at rtol 1e-12 (which Halvane at rtol 1e-11 meets to %.1g). Each "
+          "solver ran at rtol 1e-6 × (100, 10, ..., 1e-5), absolute tolerances likewise; "
+          "median CPU time of %d rounds in alternating order.\n" % (agreement, ROUNDS))
+    print("![work-precision, hydrogen ignition](work-precision-hydrogen.png)\n")
+    print("| tolerance factor | " + " | ".join("%s: error, time, steps" % n for n in names) + " |")
+    print("|---|" + "---|" * len(names))
+    for k, factor in enumerate(HYDROGEN_FACTORS):
+        cells = ["%.2g, %.3g ms, %d" % (curves[n][k][0], 1e3 * curves[n][k][1], steps[n][k])
+                 for n in names]
+        print("| %g | %s |" % (factor, " | ".join(cells)))
+    print("\nTime at equal error (read off each curve) and Halvane's ratio to each peer; "
+          "the target is a ratio of at most 1 at errors of 1e-4 and tighter:\n")
+    print("| error | " + " | ".join(names) + " | " +
+          " | ".join("Halvane / %s" % n for n in names[1:]) + " | target |")
+    print("|---|" + "---|" * (2 * len(names) - 1) + "---|")
+    for level in HYDROGEN_LEVELS:
+        times = [time_at(curves[n], level) for n in names]
+        ratios = [times[0] / t if times[0] and t else None for t in times[1:]]
+        if level > 1e-4:
+            met = "—"
+        elif any(r is None for r in ratios):
+            met = "not all reached"
+        else:
+            met = "met" if all(r <= 1.0 for r in ratios) else "**missed**"
+        print("| %g | %s | %s | %s |" % (
+            level, " | ".join("%.3g ms" % (1e3 * t) if t else "—" for t in times),
+            " | ".join("%.2f" % r if r is not None else "—" for r in ratios), met))
+
+
 def main():
     print("### Other solvers on the same problems\n")
     print("Same models, tolerances and output times; CPU time of one integration, "
@@ -192,6 +321,7 @@ def main():
     print("|---|---|---|---|---|")
     for row in work_precision(finals):
         print(row)
+    hydrogen_section()
 
 
 main()

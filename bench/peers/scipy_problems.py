@@ -95,3 +95,47 @@ def advdiff_vode(mx, my):
         if not r.successful():
             raise RuntimeError("vode failed at t = %g" % t)
     return r.y
+
+
+# Hydrogen-air ignition: the compiled model of examples/hydrogen/ through
+# ctypes (bench/peers/hydrogen_c.cpp), so that SciPy integrates the same
+# right-hand side and Jacobian as the other solvers rather than a second
+# copy of the mechanism. rtol 1e-6, the model's absolute tolerances (1e-12
+# per mass fraction, 1e-6 K), outputs every 10 microseconds to 0.25 ms.
+HYDROGEN_TIMES = 1.0e-5 * np.arange(1, 26)
+
+
+class Hydrogen:
+    def __init__(self, library):
+        import ctypes
+        from numpy.ctypeslib import ndpointer
+        lib = ctypes.CDLL(library)
+        vector = ndpointer(dtype=np.float64, flags="C_CONTIGUOUS")
+        lib.hydrogen_size.restype = ctypes.c_int
+        lib.hydrogen_initial_values.argtypes = [vector, vector]
+        lib.hydrogen_rhs.argtypes = [vector, vector]
+        lib.hydrogen_jacobian.argtypes = [vector, vector]
+        self.lib = lib
+        self.n = lib.hydrogen_size()
+        self.y0 = np.empty(self.n)
+        self.atol = np.empty(self.n)
+        lib.hydrogen_initial_values(self.y0, self.atol)
+
+    def rhs(self, t, y):
+        out = np.empty(self.n)
+        self.lib.hydrogen_rhs(np.ascontiguousarray(y), out)
+        return out
+
+    def jac(self, t, y):
+        out = np.empty((self.n, self.n))
+        self.lib.hydrogen_jacobian(np.ascontiguousarray(y), out)
+        return out
+
+    def solve_ivp(self, method, factor=1.0):
+        """The state at the last output time, and the steps taken."""
+        sol = solve_ivp(self.rhs, (0.0, HYDROGEN_TIMES[-1]), self.y0, method=method,
+                        t_eval=HYDROGEN_TIMES, jac=self.jac, rtol=1.0e-6 * factor,
+                        atol=self.atol * factor)
+        if not sol.success:
+            raise RuntimeError(sol.message)
+        return sol.y[:, -1], sol.nfev

@@ -19,7 +19,14 @@ namespace {
 using host_test::HostRun;
 using host_test::ScratchDirectory;
 
-enum class Example { Kinetics, KineticsDifferenceQuotients, AdvectionDiffusion, Diurnal, Decay };
+enum class Example {
+  Kinetics,
+  KineticsDifferenceQuotients,
+  AdvectionDiffusion,
+  Diurnal,
+  Decay,
+  Hydrogen
+};
 
 struct ExampleCase {
   const char* name;
@@ -69,6 +76,7 @@ reference::Problem example_problem(Example example) {
   static advdiff::Model advdiff;
   static diurnal::Model diurnal;
   static decay::Model decay;
+  static hydrogen::Model hydrogen;
   switch (example) {
     case Example::Kinetics:
       return reference::kinetics_problem(kinetics, true);
@@ -78,6 +86,8 @@ reference::Problem example_problem(Example example) {
       return reference::advdiff_problem(advdiff);
     case Example::Diurnal:
       return reference::diurnal_problem(diurnal);
+    case Example::Hydrogen:
+      return reference::hydrogen_problem(hydrogen);
     case Example::Decay:
       break;
   }
@@ -139,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExampleCase{"AdvectionDiffusion", ADVDIFF_RUN_FILE,
                                   Example::AdvectionDiffusion},
                       ExampleCase{"Diurnal", DIURNAL_RUN_FILE, Example::Diurnal},
-                      ExampleCase{"Decay", DECAY_RUN_FILE, Example::Decay}),
+                      ExampleCase{"Decay", DECAY_RUN_FILE, Example::Decay},
+                      ExampleCase{"Hydrogen", HYDROGEN_RUN_FILE, Example::Hydrogen}),
     [](const ::testing::TestParamInfo<ExampleCase>& info) { return std::string(info.param.name); });
 
 // The examples with a dense or band solver, run with LAPACK's kernels: the
@@ -186,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExampleCase{"KineticsDifferenceQuotients", KINETICS_DQ_RUN_FILE,
                                   Example::KineticsDifferenceQuotients},
                       ExampleCase{"AdvectionDiffusion", ADVDIFF_RUN_FILE,
-                                  Example::AdvectionDiffusion}),
+                                  Example::AdvectionDiffusion},
+                      ExampleCase{"Hydrogen", HYDROGEN_RUN_FILE, Example::Hydrogen}),
     [](const ::testing::TestParamInfo<ExampleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

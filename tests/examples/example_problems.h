@@ -6,6 +6,7 @@
 #include "advdiff_model.h"
 #include "decay_model.h"
 #include "diurnal_model.h"
+#include "hydrogen_model.h"
 #include "kinetics_model.h"
 #include "reference_solver.h"
 
@@ -69,6 +70,18 @@ inline Problem decay_problem(const decay::Model& model) {
   problem.rtol = 1.0e-6;
   problem.solver = LinearSolver::Diag;
   problem.rhs = [&model](double t, const double* y, double* ydot) { model.rhs(t, y, ydot); };
+  return problem;
+}
+
+inline Problem hydrogen_problem(const hydrogen::Model& model) {
+  Problem problem;
+  initial_state(model, problem);
+  problem.rtol = 1.0e-6;
+  problem.solver = LinearSolver::Dense;
+  problem.rhs = [&model](double t, const double* y, double* ydot) { model.rhs(t, y, ydot); };
+  problem.dense_jacobian = [&model](double t, const double* y, double** columns) {
+    model.jacobian(t, y, columns);
+  };
   return problem;
 }
 
