@@ -4,7 +4,7 @@
 //
 // Its methods, one concern per file: Halvane.cpp (construction, registration,
 // release), defaults.cpp (loading the records into the store), setup.cpp,
-// state_vectors.cpp, solve.cpp, results.cpp, reports.cpp and teardown.cpp.
+// state_vectors.cpp, solve.cpp, events.cpp, results.cpp, reports.cpp and teardown.cpp.
 // Everything that depends on the linear solver is a row of linear_solver_table.h.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include "neo/Services.h"
 #include "ports/BandPort.h"
 #include "ports/CallbackData.h"
+#include "ports/CvodeEventPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
@@ -63,6 +64,7 @@ class Halvane : public virtual neo::cca::Component,
                 public virtual neo::cca::ComponentRelease,
                 public virtual CvodePort,
                 public virtual CvodeRootPort,
+                public virtual CvodeEventPort,
                 public virtual CvodeJacTimesPort,
                 public virtual CvodeSparsePort,
                 public virtual CvodeMpiPort {
@@ -100,6 +102,9 @@ class Halvane : public virtual neo::cca::Component,
   // CvodeRootPort.
   int use_root_functions() override;
   void get_root_info(int*& values, int& length) override;
+  // CvodeEventPort (events.cpp).
+  int set_root_directions(const int* directions, int length) override;
+  int restart(double t, double* y) override;
   // CvodeJacTimesPort.
   int use_jac_times() override;
   // CvodeSparsePort.

@@ -3,6 +3,7 @@
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
+#include "ports/CvodeEventPort.h"
 #include "ports/CvodeRootPort.h"
 #include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
@@ -33,6 +34,7 @@ MpiServicePort::~MpiServicePort() = default;
 DistributedProblemPort::~DistributedProblemPort() = default;
 ProblemShape::~ProblemShape() = default;
 CvodeRootPort::~CvodeRootPort() = default;
+CvodeEventPort::~CvodeEventPort() = default;
 RootPort::~RootPort() = default;
 CvodeJacTimesPort::~CvodeJacTimesPort() = default;
 JacTimesPort::~JacTimesPort() = default;
