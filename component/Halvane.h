@@ -213,6 +213,10 @@ class Halvane : public virtual neo::cca::Component,
     if (services != nullptr) services->releasePort(port_name);
     held = nullptr;
   }
+  // The store's "constraints", when it holds any, handed to the integrator
+  // (events.cpp); false, after one line, when they do not fit N or it
+  // refuses them.
+  bool apply_constraints(int N);
   // The integrator, if any, is freed and forgotten.
   void discard_integrator();
   // y0, y and abstol_v, and dky with them, are freed and forgotten.

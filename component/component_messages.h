@@ -36,6 +36,10 @@ inline constexpr char kSparsePortNotDeclared[] =
 inline constexpr char kRootDirectionsCountAtSetup[] =
     "%d root directions are given for %d root functions: the solver was not set up.";
 
+// %d, %d: the entries of the store's "constraints" and N.
+inline constexpr char kConstraintsLength[] =
+    "The constraints array has %d entries for N = %d: the solver was not set up.";
+
 // set_root_directions' refusals, on standard error; nothing is changed.
 inline constexpr char kRootDirectionsBad[] =
     "Root directions are -1 (falling), 0 (both) or 1 (rising), one per root function: nothing "

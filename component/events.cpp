@@ -5,6 +5,7 @@
 
 #include "component/Halvane.h"
 #include "component/component_messages.h"
+#include "ports/PropArrays.h"
 
 namespace {
 template <typename... Args>
@@ -55,4 +56,29 @@ int Halvane::restart(double t_new, double* values) {
   // As after setup, the memory of the initial values goes back until needed.
   cvode_classic::N_VDiscard(staged);
   return result;
+}
+
+bool Halvane::apply_constraints(int N) {
+  // A store of the driver's own without arrays has no constraints to give.
+  PropArrays* arrays = dynamic_cast<PropArrays*>(prop);
+  const double* codes = nullptr;
+  int length = 0;
+  if (arrays == nullptr || arrays->getArray("constraints", codes, length) != 0 || length == 0) {
+    return true;
+  }
+  // N may have changed since the array was set.
+  if (length != N) {
+    say(component::messages::kConstraintsLength, length, N);
+    return false;
+  }
+  N_Vector vector = cvode_classic::N_VNew(N, machEnv);
+  if (vector == nullptr) {
+    say(component::messages::kVectorsNotCreated, N);
+    return false;
+  }
+  std::copy(codes, codes + length, cvode_classic::N_VData(vector));
+  // The integrator keeps a copy of its own.
+  const int result = cvode_classic::CVodeSetConstraints(cvode_mem, vector);
+  cvode_classic::N_VFree(vector);
+  return result == 0;
 }

@@ -137,7 +137,8 @@ int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* 
   // For a row on request, bad input refuses too: there is no old behaviour to keep.
   const bool refused = attached == cvode_classic::LMEM_FAIL ||
                        (Row::on_request && attached != cvode_classic::LIN_SUCCESS);
-  if (refused || !attach_root_functions(*f_data) || !attach_jac_times(*jac_data)) {
+  if (refused || !attach_root_functions(*f_data) || !attach_jac_times(*jac_data) ||
+      !apply_constraints(settings.N)) {
     discard_integrator();
     return -1;
   }

@@ -5,6 +5,7 @@
 #include "ports/CvodePort.h"
 #include "ports/CvodeEventPort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/PropArrays.h"
 #include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
@@ -35,6 +36,7 @@ DistributedProblemPort::~DistributedProblemPort() = default;
 ProblemShape::~ProblemShape() = default;
 CvodeRootPort::~CvodeRootPort() = default;
 CvodeEventPort::~CvodeEventPort() = default;
+PropArrays::~PropArrays() = default;
 RootPort::~RootPort() = default;
 CvodeJacTimesPort::~CvodeJacTimesPort() = default;
 JacTimesPort::~JacTimesPort() = default;

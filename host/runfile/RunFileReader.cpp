@@ -260,6 +260,18 @@ class Checker {
         case KeyType::Table:
           if (!indexed(name, value)) return false;
           continue;
+        case KeyType::Array: {
+          // An empty array stands for none, as in the store.
+          setting.kind = SettingKind::Reals;
+          const toml::array* array = value.as_array();
+          if (array == nullptr) return wrong_type(value, setting.path, messages::kinds::kArray);
+          for (const toml::node& element : *array) {
+            double entry = 0.0;
+            if (!finite(element, setting.path, entry)) return false;
+            setting.reals.push_back(entry);
+          }
+          break;
+        }
         case KeyType::Word: {
           const auto* word = value.as_string();
           if (word == nullptr) return wrong_type(value, setting.path, messages::kinds::kString);

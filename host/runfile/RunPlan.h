@@ -31,7 +31,7 @@ struct ConnectionEntry {
 };
 
 // How a solver property reaches the property store.
-enum class SettingKind { Word, Integer, Real, IndexedInteger, IndexedReal };
+enum class SettingKind { Word, Integer, Real, IndexedInteger, IndexedReal, Reals };
 
 struct SolverSetting {
   std::string key;    // property key: "reltol", "iopt"
@@ -41,6 +41,7 @@ struct SolverSetting {
   std::string word;
   long integer = 0;
   double real = 0.0;
+  std::vector<double> reals;  // an array: "constraints"
   int line = 0;
 };
 

@@ -39,6 +39,7 @@ class SolverSetup {
   void warn_of_an_idle_stop_time() const;
   bool configure_problem(int& problem_n, std::string& error);
   bool apply_settings(int problem_n, std::string& error);
+  bool apply_arrays(std::string& error);
   bool take_initial_state(std::string& error);
   bool check_problem_port(std::string& error);
 
