@@ -213,9 +213,12 @@ class Halvane : public virtual neo::cca::Component,
     if (services != nullptr) services->releasePort(port_name);
     held = nullptr;
   }
-  // The store's "constraints", when it holds any, handed to the integrator
-  // (events.cpp); false, after one line, when they do not fit N or it
-  // refuses them.
+  // Whether the store's "constraints", if any, have N entries; false after
+  // one line (events.cpp). Checked before the integrator is made, so that a
+  // problem of the earlier N is not evaluated.
+  bool constraints_fit(int N);
+  // The store's "constraints", when it holds any, handed to the integrator;
+  // false, after one line, when it refuses them.
   bool apply_constraints(int N);
   // The integrator, if any, is freed and forgotten.
   void discard_integrator();

@@ -58,19 +58,34 @@ int Halvane::restart(double t_new, double* values) {
   return result;
 }
 
-bool Halvane::apply_constraints(int N) {
+namespace {
+// The store's constraints, when it offers arrays and holds any: null and 0 otherwise.
+void stored_constraints(PropObj* prop, const double*& codes, int& length) {
+  codes = nullptr;
+  length = 0;
   // A store of the driver's own without arrays has no constraints to give.
   PropArrays* arrays = dynamic_cast<PropArrays*>(prop);
+  if (arrays == nullptr || arrays->getArray("constraints", codes, length) != 0) length = 0;
+}
+}  // namespace
+
+bool Halvane::constraints_fit(int N) {
   const double* codes = nullptr;
   int length = 0;
-  if (arrays == nullptr || arrays->getArray("constraints", codes, length) != 0 || length == 0) {
-    return true;
-  }
+  stored_constraints(prop, codes, length);
   // N may have changed since the array was set.
-  if (length != N) {
+  if (length != 0 && length != N) {
     say(component::messages::kConstraintsLength, length, N);
     return false;
   }
+  return true;
+}
+
+bool Halvane::apply_constraints(int N) {
+  const double* codes = nullptr;
+  int length = 0;
+  stored_constraints(prop, codes, length);
+  if (length == 0) return true;
   N_Vector vector = cvode_classic::N_VNew(N, machEnv);
   if (vector == nullptr) {
     say(component::messages::kVectorsNotCreated, N);

@@ -116,8 +116,10 @@ int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* 
     return -1;
   }
   // Over ranks, a port missing on one rank stops every rank here, before the
-  // integrator's creation, which all of them make together.
-  const bool ports_held = acquire_root_port() && acquire_jac_times_port();
+  // integrator's creation, which all of them make together; so do
+  // constraints that no longer fit N.
+  const bool ports_held =
+      constraints_fit(settings.N) && acquire_root_port() && acquire_jac_times_port();
   if (first_failing_rank(ports_held) >= 0) {
     discard_integrator();
     return -1;
