@@ -4,8 +4,8 @@
 // corrector left each of those at its predicted value (a component falling
 // at a constant rate, which the predictor gets exactly), no quotient exists,
 // N_VMinQuotient gives SUN_BIG_REAL and the next step size is infinite,
-// after which the state is NaN (SUNDIALS 6.4 and 7.1 alike). That check is
-// CVODE's only use of N_VMinQuotient, so the integrator's own vectors give 0
+// after which the state is NaN (cvCheckConstraints of SUNDIALS 6.4). That
+// check is CVODE's only use of N_VMinQuotient, so the integrator's vectors give 0
 // there instead: the step is cut by CVODE's floor factor 0.1, and a
 // constraint that cannot be kept ends in one of CVODE's own failures. Every
 // other quotient is the operation's own, bit for bit, and the vectors N_VNew
