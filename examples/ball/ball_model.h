@@ -9,7 +9,10 @@
 // exactly on the floor (y1 <- 0), so that the root it leaves at zero does not
 // fire again as the ball rises. Between bounces the motion is a parabola,
 // which the solver integrates exactly up to rounding; the bounces fall at
-// t1 = sqrt(2 h0 / g) and then 2 e^k sqrt(2 g h0) / g apart.
+// t1 = sqrt(2 h0 / g) and then 2 e^k sqrt(2 g h0) / g apart. Their sum is
+// finite: with e = 0.8 the bounces pile up towards t = t1 (1 + 2 e / (1 - e))
+// = 12.85 s, past which a ball of this model never comes to rest but falls
+// through the floor once a bounce is too small for the root finding to see.
 //
 // Configuration keys: height (h0, 10 m), gravity (g, 9.81 m/s^2).
 #pragma once
