@@ -4,7 +4,7 @@
 //
 // Its methods, one concern per file: Halvane.cpp (construction, registration,
 // release), defaults.cpp (loading the records into the store), setup.cpp,
-// state_vectors.cpp, solve.cpp, results.cpp, reports.cpp and teardown.cpp.
+// state_vectors.cpp, solve.cpp, events.cpp, results.cpp, reports.cpp and teardown.cpp.
 // Everything that depends on the linear solver is a row of linear_solver_table.h.
 #pragma once
 
@@ -22,6 +22,7 @@
 #include "ports/BandPort.h"
 #include "ports/CvodeBatchPort.h"
 #include "ports/CallbackData.h"
+#include "ports/CvodeEventPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
@@ -65,6 +66,7 @@ class Halvane : public virtual neo::cca::Component,
                 public virtual neo::cca::ComponentRelease,
                 public virtual CvodePort,
                 public virtual CvodeRootPort,
+                public virtual CvodeEventPort,
                 public virtual CvodeJacTimesPort,
                 public virtual CvodeSparsePort,
                 public virtual CvodeMpiPort,
@@ -103,6 +105,9 @@ class Halvane : public virtual neo::cca::Component,
   // CvodeRootPort.
   int use_root_functions() override;
   void get_root_info(int*& values, int& length) override;
+  // CvodeEventPort (events.cpp).
+  int set_root_directions(const int* directions, int length) override;
+  int restart(double t, double* y) override;
   // CvodeJacTimesPort.
   int use_jac_times() override;
   // CvodeSparsePort.
@@ -220,6 +225,13 @@ class Halvane : public virtual neo::cca::Component,
     if (services != nullptr) services->releasePort(port_name);
     held = nullptr;
   }
+  // Whether the store's "constraints", if any, have N entries; false after
+  // one line (events.cpp). Checked before the integrator is made, so that a
+  // problem of the earlier N is not evaluated.
+  bool constraints_fit(int N);
+  // The store's "constraints", when it holds any, handed to the integrator;
+  // false, after one line, when it refuses them.
+  bool apply_constraints(int N);
   // The integrator, if any, is freed and forgotten.
   void discard_integrator();
   // y0, y and abstol_v, and dky with them, are freed and forgotten.

@@ -32,6 +32,22 @@ inline constexpr char kSparsePortNotDeclared[] =
     "Linear solver %d %s needs use_sparse_jacobian() before setup, to declare its port "
     "\"Sparse\": the solver was not set up.";
 
+// %d, %d: the directions given and the root functions the problem has.
+inline constexpr char kRootDirectionsCountAtSetup[] =
+    "%d root directions are given for %d root functions: the solver was not set up.";
+
+// %d, %d: the entries of the store's "constraints" and N.
+inline constexpr char kConstraintsLength[] =
+    "The constraints array has %d entries for N = %d: the solver was not set up.";
+
+// set_root_directions' refusals, on standard error; nothing is changed.
+inline constexpr char kRootDirectionsBad[] =
+    "Root directions are -1 (falling), 0 (both) or 1 (rising), one per root function: nothing "
+    "was changed.";
+// %d, %d: the directions given and the root functions of the integrator set up.
+inline constexpr char kRootDirectionsCount[] =
+    "%d root directions are given for %d root functions: nothing was changed.";
+
 // %ld: the entries the problem's sparse pattern counts.
 inline constexpr char kNoPatternMemory[] =
     "Cannot have memory for a sparse pattern of nnz = %ld entries: the solver was not set up.";

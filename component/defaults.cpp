@@ -2,6 +2,7 @@
 #include <string>
 
 #include "component/Halvane.h"
+#include "ports/PropArrays.h"
 
 PropObj* Halvane::get_PropObj() {
   // Once only: later calls keep what the driver has set since. A free before
@@ -41,5 +42,8 @@ void Halvane::init() {
   prop->setProp("errfp", std::string(parameters.errfp->value));
   prop->setProp("reltol", parameters.reltol->value);
   prop->setProp("abstol", parameters.abstol->value);
+  // The array properties have no record: they start as none, in a store
+  // that offers them.
+  if (auto* arrays = dynamic_cast<PropArrays*>(prop)) arrays->setArray("constraints", nullptr, 0);
   initialized = 1;
 }

@@ -14,6 +14,9 @@ struct RootFinding {
   OptionalPort<RootPort> port{"RootFunctions", "RootPort"};  // held from setup to free
   CallbackData g_data{};   // the port, the driver's f pointer, N, the linear-solver code
   std::vector<int> found;  // per function: 1 rising, -1 falling, 0 no root
+  // Per function, the crossings that stop a solve (1 rising, -1 falling, 0
+  // both), given by the driver for every setup; empty: both for all.
+  std::vector<int> directions;
 };
 
 // The problem's own Jacobian-times-vector product of the Krylov solvers.

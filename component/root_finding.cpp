@@ -34,7 +34,15 @@ bool Halvane::attach_root_functions(const CallbackData& f_record) {
   // The integrator refuses a negative count with a line on its error file.
   if (cvode_classic::CVodeRootInit(cvode_mem, nrtfn, my_g, &roots.g_data) != 0) return false;
   roots.found.assign(static_cast<size_t>(nrtfn), 0);
-  return true;
+  if (roots.directions.empty()) return true;
+  if (static_cast<int>(roots.directions.size()) != nrtfn) {
+    std::fprintf(stderr, component::messages::kRootDirectionsCountAtSetup,
+                 static_cast<int>(roots.directions.size()), nrtfn);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    return false;
+  }
+  return cvode_classic::CVodeSetRootDirection(cvode_mem, roots.directions.data()) == 0;
 }
 
 void Halvane::note_roots(int result) {

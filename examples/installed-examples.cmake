@@ -30,3 +30,4 @@ halvane_add_problem(chain chain/chain_model.cpp chain/chain_component.cpp)
 halvane_add_problem(hydrogen hydrogen/hydrogen_data.cpp hydrogen/hydrogen_rates.cpp
   hydrogen/hydrogen_rhs.cpp hydrogen/hydrogen_jacobian.cpp hydrogen/hydrogen_model.cpp
   hydrogen/hydrogen_component.cpp)
+halvane_add_problem(ball ball/ball_model.cpp ball/ball_component.cpp)

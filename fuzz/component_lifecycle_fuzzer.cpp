@@ -8,7 +8,8 @@
 // of memory at any of its allocations, and requests above an allocation
 // limit fail as they do when memory has run out.
 // Root finding, the problem's own Jacobian-times-vector and KLU's sparse port
-// may be turned on, the root functions made to give NaN, fail or throw, the
+// may be turned on, the integration restarted from any state at any time and
+// the root functions given any directions, the root functions made to give NaN, fail or throw, the
 // product made to throw, and the sparse pattern made wrong: when it is given
 // (more entries written than counted among them), or by the Jacobian call
 // after it was put in place; that call may throw too.
@@ -16,7 +17,8 @@
 // Checked after every call and sequence:
 //  - every result lies in its documented set (setup 0 or -1; solve 0, 1 at a
 //    stop time, 2 at a root, -1..-8, -9 or -10 after a root-function failure;
-//    D_k 0 or -1..-4), and only the problem's own exception passes out;
+//    D_k 0 or -1..-4; restart 0, -1, -2 or -9; set_root_directions 0 or -1),
+//    and only the problem's own exception passes out;
 //  - after free and a fresh setup, the solver integrates a known problem
 //    correctly;
 //  - once releaseServices has run, every getPort was matched by exactly one
@@ -48,6 +50,7 @@
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
 #include "open_descriptors.h"
+#include "ports/CvodeEventPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
@@ -424,7 +427,7 @@ class Sequence {
   }
 
   void step() {
-    switch (small_int(0, 13)) {
+    switch (small_int(0, 15)) {
       case 0:
         trace("get_PropObj()");
         prop = nullptr;
@@ -485,6 +488,36 @@ class Sequence {
       case 12:
         use_optional_ports();
         break;
+      case 13: {
+        // Going on from a state of the driver's, at any time and any t.
+        double* values = nullptr;
+        int length = 0;
+        solver->get_result(values, length);
+        std::vector<double> state(static_cast<size_t>(length));
+        for (double& value : state) value = real();
+        const double t = real();
+        trace("restart(%.17g, %d values)", t, length);
+        try {
+          const int result = dynamic_cast<CvodeEventPort&>(*solver).restart(
+              t, state.empty() ? nullptr : state.data());
+          if (result != 0 && result != -1 && result != -2 && result != -9)
+            invariant_broken("restart result", std::to_string(result));
+        } catch (const ProblemFault&) {
+          trace("  -> threw");
+        }
+        break;
+      }
+      case 14: {
+        const int length = small_int(-1, 4);
+        std::vector<int> directions(static_cast<size_t>(std::max(length, 0)));
+        for (int& direction : directions) direction = small_int(-2, 2);
+        trace("set_root_directions(%d values)", length);
+        const int result = dynamic_cast<CvodeEventPort&>(*solver).set_root_directions(
+            directions.empty() ? nullptr : directions.data(), length);
+        if (result != 0 && result != -1)
+          invariant_broken("set_root_directions result", std::to_string(result));
+        break;
+      }
       default: {
         // A driver may write through the solution it was handed.
         double* values = nullptr;

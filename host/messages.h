@@ -71,6 +71,22 @@ inline constexpr char kWordRejected[] = "the solver rejected \"%s\"; the words a
 // word, the word nearest it, the words the key takes
 inline constexpr char kWordRejectedNear[] =
     "the solver rejected \"%s\"; did you mean \"%s\"? The words are %s";
+// [events]
+inline constexpr char kDirectionWord[] = "expected \"rising\", \"falling\" or \"both\"";
+inline constexpr char kOneEffect[] = "expected exactly one of set, scale and stop";
+inline constexpr char kStopIsTrue[] = "expected stop = true (leave it out otherwise)";
+inline constexpr char kStopWithComponent[] = "stop takes no component";
+inline constexpr char kNumberTooSmall[] = "expected a number of at least 1";
+inline constexpr char kActionsNeedRoots[] = "actions need events.roots";
+inline constexpr char kTerminalWithActions[] =
+    "ends the run at the first root, before any action: give an action stop = true instead";
+// the root functions the problem has
+inline constexpr char kNoSuchRootFunction[] = "the problem has %d root functions";
+// time, restart's result, the solver's own line (with its separator) or nothing
+inline constexpr char kRestartFailed[] =
+    "the solver could not go on from the event at t = %g (restart returned %d)%s";
+// the components the problem has
+inline constexpr char kNoSuchComponent[] = "the problem has N = %d components";
 inline constexpr char kProblemUnknownKey[] = "the problem does not know this entry";
 inline constexpr char kProblemRejected[] = "the problem rejected this value";
 inline constexpr char kNoProblemSetup[] = "needs \"host.ProblemSetup\" connected to the problem";

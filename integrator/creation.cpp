@@ -17,6 +17,7 @@
 
 #include "integrator/allocation_gate.h"
 #include "integrator/clone_reserve.h"
+#include "integrator/constraint_guard.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"
 #include "integrator/messages.h"
@@ -170,6 +171,8 @@ Built create(IntegratorRecord& r, const ClassicArguments& a, double t0) {
   if (!detail::allocation_permitted()) return Built::no_memory;
   detail::CloneReserve clones(creation_clones(a), a.N);
   if (!clones.had()) return Built::no_memory;
+  // The integrator's vectors, cloned from y0, carry the constraint guard.
+  detail::ConstraintGuardScope guard(a.y0);
   if (CVodeInit(r.cvode, detail::rhs_trampoline, t0, a.y0) != CV_SUCCESS)
     return Built::refused_by_sundials;
   return Built::ok;

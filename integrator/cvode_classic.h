@@ -167,6 +167,35 @@ int CVodeGetNumGEvals(void* cvode_mem, long* ngevals);
 // value that is not a finite number (a line on the error file).
 int CVodeSetStopTime(void* cvode_mem, double tstop);
 
+// Starts the integration again at t0 from y0 (length N), keeping the method,
+// tolerances, optional inputs, linear solver, root functions and their
+// directions, constraints and stop time, as a new CVodeMalloc with the same
+// arguments would start it: the step size and order start afresh, f is
+// evaluated once at (t0, y0), and every counter in the option arrays counts
+// from here, as after creation (the linear solver's block from the next
+// CVode on). A root function that y0 leaves at exactly zero does not fire
+// there: it counts again once it has moved off zero. SUCCESS; CVODE_NO_MEM
+// for a null cvode_mem (a line on standard output) or a failed memory
+// request; ILL_INPUT for a null y0, one whose length is not N or with a value
+// that is not a finite number, or a t0 that is not (a line on the error file,
+// the integrator unchanged).
+int CVodeReInit(void* cvode_mem, double t0, N_Vector y0);
+// Which crossings of each root function stop the integration: 1 only where it
+// rises, -1 only where it falls, 0 both (nrtfn entries, copied). Kept until
+// CVodeRootInit is called again. SUCCESS; CVODE_NO_MEM for a null cvode_mem;
+// ILL_INPUT without root functions, for a null rootdir or a value other than
+// -1, 0 and 1 (a line on the error file).
+int CVodeSetRootDirection(void* cvode_mem, const int* rootdir);
+// Sign constraints on the solution, one code per component (copied): 0 none,
+// 1 y >= 0, -1 y <= 0, 2 y > 0, -2 y < 0. A step whose corrected solution
+// breaks one is taken again with a smaller step; SUNDIALS' "unable to satisfy
+// inequality constraints" gives CONV_FAILURE. Null, or every code 0, turns
+// them off. The state the next CVode starts from must keep them (else
+// ILL_INPUT with SUNDIALS' line). SUCCESS; CVODE_NO_MEM for a null cvode_mem;
+// ILL_INPUT for a vector whose length is not N or with another code (a line
+// on the error file).
+int CVodeSetConstraints(void* cvode_mem, N_Vector constraints);
+
 // Integrates to tout (NORMAL) or over one step (ONE_STEP); the time reached
 // goes to *t. NORMAL_TSTOP and ONE_STEP_TSTOP do the same without stepping
 // past the stop time and return TSTOP_RETURN when they reach it; without a

@@ -88,6 +88,9 @@ struct IntegratorRecord {
   long ewt_step = -1;
   // Evaluations of f that classic callbacks add through nfePtr.
   long nfe_by_callbacks = 0;
+  // After CVodeReInit until the next CVode: SUNDIALS resets the linear
+  // solver's counters only at the first step, so they are not read.
+  bool linear_solver_counts_stale = false;
   // The Jacobian-times-vector product of the Krylov solvers; null for
   // SUNDIALS' difference quotients. Reset by each attach call.
   CVSpilsJacTimesVecFn jtimes = nullptr;

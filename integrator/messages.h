@@ -49,6 +49,9 @@ inline constexpr char kRootInitNullMem[] = "CVodeRootInit: cvode_mem = NULL ille
 inline constexpr char kRootInfoNullMem[] = "CVodeGetRootInfo: cvode_mem = NULL illegal.";
 inline constexpr char kNumGEvalsNullMem[] = "CVodeGetNumGEvals: cvode_mem = NULL illegal.";
 inline constexpr char kStopTimeNullMem[] = "CVodeSetStopTime: cvode_mem = NULL illegal.";
+inline constexpr char kReInitNullMem[] = "CVodeReInit: cvode_mem = NULL illegal.";
+inline constexpr char kRootDirectionNullMem[] = "CVodeSetRootDirection: cvode_mem = NULL illegal.";
+inline constexpr char kConstraintsNullMem[] = "CVodeSetConstraints: cvode_mem = NULL illegal.";
 
 // Argument checks of the other calls (on the integrator's error file).
 inline constexpr char kCVodeYoutLength[] = "CVode: the length of yout differs from N.";
@@ -97,6 +100,21 @@ inline constexpr char kRootInfoNull[] = "CVodeGetRootInfo: rootsfound = NULL ill
 inline constexpr char kStopTimeBehindTheSteps[] =
     "CVode: the stop time %g is behind the integrator's own time %g, where its last step "
     "ended (which may lie past the time the last call returned); give one ahead of it.";
+// Restarts, root directions and constraints.
+inline constexpr char kReInitY0Length[] = "CVodeReInit: y0 is null or its length differs from N.";
+inline constexpr char kReInitY0NotFinite[] =
+    "CVodeReInit: y0 has a component that is not a finite number.";
+inline constexpr char kReInitTimeNotFinite[] = "CVodeReInit: t0 is not a finite number.";
+inline constexpr char kReInitNoMemory[] = "CVodeReInit: a memory request failed.";
+inline constexpr char kRootDirectionNoRoots[] =
+    "CVodeSetRootDirection: no root functions were given.";
+inline constexpr char kRootDirectionNull[] = "CVodeSetRootDirection: rootdir = NULL illegal.";
+inline constexpr char kRootDirectionBad[] =
+    "CVodeSetRootDirection: a direction must be -1, 0 or 1.";
+inline constexpr char kConstraintsLength[] =
+    "CVodeSetConstraints: the length of constraints differs from N.";
+inline constexpr char kConstraintsBadCode[] =
+    "CVodeSetConstraints: a constraint must be 0, 1, -1, 2 or -2.";
 inline constexpr char kStopTimeNotFinite[] = "CVodeSetStopTime: tstop is not a finite number.";
 inline constexpr char kCVodeNoStopTime[] =
     "CVode: itask NORMAL_TSTOP or ONE_STEP_TSTOP needs a stop time.";

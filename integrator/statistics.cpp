@@ -22,7 +22,7 @@ T value_of(int (*get)(void*, T*), void* mem) {
 // Evaluations of f made by the linear solver: difference-quotient Jacobians,
 // Jacobian-vector products, the diagonal approximation.
 long linear_solver_rhs_evaluations(const IntegratorRecord& record) {
-  if (!record.linear_solver_attached) return 0;
+  if (!record.linear_solver_attached || record.linear_solver_counts_stale) return 0;
   return value_of(record.request.kind->rhs_evaluations, record.cvode);
 }
 
@@ -55,7 +55,7 @@ void write_general_statistics(const IntegratorRecord& record) {
 }
 
 void write_linear_solver_statistics(const IntegratorRecord& record) {
-  if (!record.iopt || !record.linear_solver_attached) return;
+  if (!record.iopt || !record.linear_solver_attached || record.linear_solver_counts_stale) return;
   void* mem = record.cvode;
   long* iopt = record.iopt;
   const StatisticsSource& block = record.request.kind->statistics;

@@ -150,6 +150,12 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
     const int flag = ::CVode(r.cvode, tout, yout, t ? &reached : nullptr, classic_task(itask));
     // Reaching the stop time clears it in SUNDIALS.
     if (flag == CV_TSTOP_RETURN) r.sundials_stop_time_set = false;
+    // A step taken after a restart has reset the linear solver's counters.
+    if (r.linear_solver_counts_stale) {
+      long steps = 0;
+      CVodeGetNumSteps(r.cvode, &steps);
+      r.linear_solver_counts_stale = steps == 0;
+    }
     result = classic_result(flag);
     if (t) *t = reached;
     if (result == TOO_MUCH_WORK || result == ERR_FAILURE || result == CONV_FAILURE) {

@@ -5,7 +5,9 @@
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
+#include "ports/CvodeEventPort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/PropArrays.h"
 #include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
@@ -41,6 +43,8 @@ ProblemRanges::~ProblemRanges() = default;
 DistributionReason::~DistributionReason() = default;
 ProblemGridAxes::~ProblemGridAxes() = default;
 CvodeRootPort::~CvodeRootPort() = default;
+CvodeEventPort::~CvodeEventPort() = default;
+PropArrays::~PropArrays() = default;
 RootPort::~RootPort() = default;
 CvodeJacTimesPort::~CvodeJacTimesPort() = default;
 JacTimesPort::~JacTimesPort() = default;

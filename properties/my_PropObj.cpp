@@ -188,6 +188,40 @@ int my_PropObj::getProp(std::string key, double*& array, int* length) {
   return 0;
 }
 
+int my_PropObj::setArray(std::string key, const double* values, int length) {
+  if (key != "constraints") {
+    write_line(properties::messages::kNoArrayProperty);
+    return -1;
+  }
+  // Compared with the N stored now; setup checks it again against its own.
+  const auto n = int_props.find("N");
+  if (length < 0 || (length > 0 && values == nullptr) ||
+      (length > 0 && (n == int_props.end() || length != n->second))) {
+    write_line(properties::messages::kConstraintsLength);
+    return -1;
+  }
+  for (int i = 0; i < length; ++i) {
+    bool known = false;
+    for (double code : properties::kConstraintCodes) known = known || values[i] == code;
+    if (!known) {
+      write_line(properties::messages::kConstraintsCode);
+      return -1;
+    }
+  }
+  constraints.assign(values, values + length);
+  return 0;
+}
+
+int my_PropObj::getArray(std::string key, const double*& values, int& length) {
+  if (key != "constraints") {
+    write_line(properties::messages::kNoArrayProperty);
+    return -1;
+  }
+  values = constraints.empty() ? nullptr : constraints.data();
+  length = static_cast<int>(constraints.size());
+  return 0;
+}
+
 int my_PropObj::set_type(std::string word) { return convert(word, schema_row("LinearSolver")); }
 int my_PropObj::set_itask(std::string word) { return convert(word, schema_row("itask")); }
 int my_PropObj::set_lmm(std::string word) { return convert(word, schema_row("lmm")); }

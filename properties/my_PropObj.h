@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "ports/PropArrays.h"
 #include "ports/PropObj.h"
 
-class my_PropObj : public virtual PropObj {
+class my_PropObj : public virtual PropObj, public virtual PropArrays {
  public:
   // Entries in each option array: 0..2 are optional inputs, 3.. statistics.
   static constexpr int option_array_length = 40;
@@ -41,6 +43,10 @@ class my_PropObj : public virtual PropObj {
   int getProp(std::string key, long*& array, int* length) override;
   int getProp(std::string key, double*& array, int* length) override;
 
+  // PropArrays: "constraints", whose length must be the "N" stored now.
+  int setArray(std::string key, const double* values, int length) override;
+  int getArray(std::string key, const double*& values, int& length) override;
+
   // Option word to code, or -1 after one line on standard error.
   int set_type(std::string word);            // "LinearSolver"
   int set_itask(std::string word);           // "itask"
@@ -60,4 +66,5 @@ class my_PropObj : public virtual PropObj {
   std::unordered_map<std::string, double> double_props;
   double* ropt;  // option_array_length entries, owned, fixed address
   long* iopt;    // option_array_length entries, owned, fixed address
+  std::vector<double> constraints;  // empty, or one code per equation
 };

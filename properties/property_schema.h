@@ -26,6 +26,7 @@ enum class ValueType {
   FileName,         // the string setter: the error file
   IndexedIntegers,  // the indexed integer setter: "iopt"
   IndexedReals,     // the indexed real setter: "ropt"
+  Reals,            // the array setter (PropArrays): one value per equation
 };
 
 // Whether a converter takes the empty word without a line.
@@ -53,6 +54,9 @@ inline constexpr OptionIndex kRoptIndices[] = {
      "smallest step size; 0 or less means no limit. A positive `HMIN` above a positive `HMAX`: "
      "`setup` returns -1 (\"CVodeMalloc: HMIN > HMAX illegal.\")"},
 };
+
+// The codes of "constraints", CVODE's own: none, y >= 0, y <= 0, y > 0, y < 0.
+inline constexpr double kConstraintCodes[] = {0.0, 1.0, -1.0, 2.0, -2.0};
 
 inline constexpr OptionWord kItaskWords[] = {
     {"NORMAL", 0}, {"ONE_STEP", 1}, {"NORMAL_TSTOP", 2}, {"ONE_STEP_TSTOP", 3}};
@@ -374,6 +378,17 @@ inline constexpr PropertyKey kPropertySchema[] = {
         .with_range("0, 1",
                     "nonzero is on; results are the same either way. The host sets it from "
                     "`balance` in `[ensemble]`"),
+    property("constraints", ValueType::Reals,
+             "sign constraints on the solution, one code per equation: 0 none, 1 y >= 0, -1 "
+             "y <= 0, 2 y > 0, -2 y < 0. A step that breaks one is taken again, shorter")
+        .with_range("0, 1, -1, 2, -2, N of them (over MPI ranks: this rank's share); none by "
+                    "default, and an empty array or all 0 means none",
+                    "another code, or a length other than N: the array setter returns -1, with "
+                    "a line on standard error, and keeps what it held. An array whose length "
+                    "differs from N at `setup` (N changed since): `setup` returns -1. An "
+                    "initial state that breaks one: the first `solve` returns -2 (\"y0 fails to "
+                    "satisfy constraints.\"); a step that cannot keep them: -6 (\"unable to "
+                    "satisfy inequality constraints\")"),
     property("iopt", ValueType::IndexedIntegers,
              "integer optional inputs (indices 0 to 2) and integer statistics (from 3)")
         .with_indices(kIoptIndices),

@@ -39,5 +39,13 @@ inline constexpr char kNoLongArrayProperty[] =
 inline constexpr char kNoDoubleArrayProperty[] =
     "No corresponding property gives a value of type double* ";
 
+// The array setter (PropArrays).
+// Setter and getter alike.
+inline constexpr char kNoArrayProperty[] = "No corresponding property takes an array of double";
+inline constexpr char kConstraintsLength[] =
+    "Not a valid constraints array: it needs one code for each of the N equations";
+inline constexpr char kConstraintsCode[] =
+    "Not a valid constraint code: each is 0, 1, -1, 2 or -2";
+
 }  // namespace messages
 }  // namespace properties

@@ -3,6 +3,7 @@
 #include "host/messages.h"
 #include "neo/Component.h"
 #include "ports/CvodeBatchPort.h"
+#include "ports/CvodeEventPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeRootPort.h"
 #include "ports/CvodeSparsePort.h"
@@ -41,6 +42,23 @@ bool connect_root_functions(framework::Framework& framework, const RunPlan& plan
   if (!framework.connect(solver_instance, "RootFunctions", plan.events.roots.instance,
                          plan.events.roots.port, reason)) {
     error = at(plan, plan.events.roots_line, "events.roots", reason);
+    return false;
+  }
+  // Directions and actions need the solver's event port.
+  const bool directions = !plan.events.directions.empty();
+  if (!directions && plan.events.actions.empty()) return true;
+  CvodeEventPort* events = dynamic_cast<CvodeEventPort*>(solver);
+  if (events == nullptr) {
+    error = at(plan, directions ? plan.events.directions_line : plan.events.actions_line,
+               directions ? "events.directions" : "events.action",
+               format(messages::kNoEvents, solver_instance.c_str()));
+    return false;
+  }
+  if (directions &&
+      events->set_root_directions(plan.events.directions.data(),
+                                  static_cast<int>(plan.events.directions.size())) != 0) {
+    error =
+        at(plan, plan.events.directions_line, "events.directions", messages::kDirectionsRefused);
     return false;
   }
   return true;

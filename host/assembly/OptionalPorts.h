@@ -16,6 +16,9 @@ namespace messages {
 // The solver instance
 inline constexpr char kNoRootFinding[] =
     "the solver \"%s\" does not offer root finding (its ODESolver is no CvodeRootPort)";
+inline constexpr char kDirectionsRefused[] = "the solver refused these directions";
+inline constexpr char kNoEvents[] =
+    "the solver \"%s\" does not offer events (its ODESolver is no CvodeEventPort)";
 }  // namespace messages
 
 // Before the connections are made: a connection to one of the solver's

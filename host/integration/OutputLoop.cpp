@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/integration/EventActions.h"
 #include "host/integration/ResultNames.h"
 #include "host/integration/StopLines.h"
 #include "host/integration/ThrownText.h"
@@ -11,6 +12,8 @@
 #include "host/outputs/Progress.h"
 #include "host/outputs/Statistics.h"
 #include "host/setup/SetupReason.h"
+#include "ports/CvodeEventPort.h"
+#include "ports/CvodeRootPort.h"
 #include "ports/ProblemGridAxes.h"
 #include "ports/ProblemShape.h"
 
@@ -25,6 +28,12 @@ bool OutputLoop::run(std::string& error) {
   if (assembly.distributed()) {
     parallel->gather(setup.y0().data(), whole_y0);
     initial_y = whole_y0.data();
+  }
+  if (!plan.events.actions.empty()) {
+    int* found = nullptr;
+    int functions = 0;
+    if (auto* roots = dynamic_cast<CvodeRootPort*>(solver)) roots->get_root_info(found, functions);
+    if (!agreed(check_actions(plan, functions, setup.whole_n(), error), error)) return false;
   }
   if (!agreed(!writes() || start_output(initial_y, error), error)) return false;
   std::unique_ptr<Progress> progress;
@@ -61,6 +70,17 @@ bool OutputLoop::run(std::string& error) {
     if (!agreed(!threw && (solved == 0 || stopped), error)) {
       clear_progress();
       return false;
+    }
+    if (solved == 2 && !plan.events.actions.empty()) {
+      if (writes()) progress->clear();
+      bool stop = false;
+      if (!agreed(event(stop, error), error)) {
+        clear_progress();
+        return false;
+      }
+      if (stop) break;
+      --k;  // on to the same output time, from the new state
+      continue;
     }
     if (solved == 2 && !plan.events.terminal) {
       if (writes()) {
@@ -124,10 +144,12 @@ bool OutputLoop::start_output(const double* initial_y, std::string& error) {
                     kMostPlottedValues;
   rows_table->print_note(stdout);
   rows_table->print_header(stdout);
+  if (!plan.events.actions.empty()) rows_table->add_event_column();
   if (csv.is_open()) rows_table->write_csv_header(csv.file());
   if (h5.is_open() && !h5.create(shown_n, plan.times.size() + 1, plan.derivative, error)) {
     return false;
   }
+  if (h5.is_open() && !plan.events.actions.empty() && !h5.create_events(error)) return false;
   // The first row is the state the integration starts from; no derivative
   // is known there before the first step.
   Output initial;
@@ -193,6 +215,65 @@ bool OutputLoop::write_row(size_t row, const Output& output, std::string& error)
   if (keep_states) states.emplace_back(output.y, output.y + setup.whole_n());
   keep_field(row, t, output.y);
   return true;
+}
+
+bool OutputLoop::event(bool& stop, std::string& error) {
+  CvodePort* solver = assembly.solver();
+  int* found = nullptr;
+  int functions = 0;
+  if (auto* roots = dynamic_cast<CvodeRootPort*>(solver)) roots->get_root_info(found, functions);
+  Output output;
+  output.reached = solver->get_t();
+  if (!take_output(output, error)) return false;
+  event_y.assign(output.y, output.y + setup.n());
+  const EventOutcome outcome = apply_actions(plan.events, found, functions, event_y);
+  // The line names the functions before the restart forgets them.
+  if (writes()) print_root(stdout, solver, output.reached + offset);
+  stop = outcome.stop;
+  if (!stop) {
+    SetupReason reason;  // the integrator's own line, when the restart fails
+    reason.begin(setup.error_file());
+    int restarted = 0;
+    bool threw = false;
+    try {
+      restarted = dynamic_cast<CvodeEventPort&>(*solver).restart(output.reached, event_y.data());
+    } catch (...) {
+      threw = true;
+    }
+    const std::string why = reason.end(messages::kSolverErrorReport, !threw && restarted != 0);
+    if (threw) {
+      error = format(messages::kRestartFailed, output.reached + offset, -1,
+                     (": " + thrown_text()).c_str());
+      return false;
+    }
+    if (restarted != 0) {
+      error = format(messages::kRestartFailed, output.reached + offset, restarted, why.c_str());
+      return false;
+    }
+  }
+  // The row holds the state after the actions, where a stop ends the run too.
+  output.y = event_y.data();
+  output.max_norm = 0.0;
+  if (!stop) {
+    output.max_norm = solver->get_max();  // over every rank's share
+  } else {
+    for (double value : event_y) output.max_norm = std::max(output.max_norm, std::fabs(value));
+  }
+  output.dky = nullptr;  // no step has been taken from the new state
+  gather(output);
+  return !writes() || write_event_row(output, outcome.root, error);
+}
+
+bool OutputLoop::write_event_row(const Output& output, int root, std::string& error) {
+  const Table& t_table = *rows_table;
+  const double t = output.reached + offset;
+  t_table.print_row(stdout, t_table.shown(t, output.y, output.max_norm, nullptr));
+  std::fflush(stdout);
+  if (csv.is_open()) {
+    t_table.write_csv_row(csv.file(), t, output.y, output.max_norm, nullptr, root);
+  }
+  // The plot shows the outputs alone.
+  return !h5.is_open() || h5.write_event(t, output.y, output.max_norm, root, error);
 }
 
 bool OutputLoop::find_grid(std::string& error) {

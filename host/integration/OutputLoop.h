@@ -72,6 +72,13 @@ class OutputLoop {
   void gather(Output& output);
   // One row of the table, the CSV and the HDF5 file.
   bool write_row(size_t row, const Output& output, std::string& error);
+  // The row of an event of root function `root`: the table, the CSV file
+  // (marked in its event column) and the HDF5 file's event datasets.
+  bool write_event_row(const Output& output, int root, std::string& error);
+  // At a root, with actions: the actions applied, the line of the root, the
+  // solver restarted from the new state (unless an action stops the run),
+  // and the event's row. Local checks only, but the restart.
+  bool event(bool& stop, std::string& error);
   bool find_grid(std::string& error);
   void keep_field(size_t row, double t, const double* y);
 
@@ -88,6 +95,7 @@ class OutputLoop {
   bool keep_states = false;
 
   std::vector<double> whole_y0, whole_y, whole_dky;
+  std::vector<double> event_y;  // the state an event's actions give
   std::unique_ptr<Table> rows_table;
   std::vector<std::vector<double>> rows;
   std::vector<std::vector<double>> states;

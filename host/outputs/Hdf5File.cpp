@@ -77,6 +77,44 @@ hid_t vector(hid_t file, const char* name, hsize_t rows) {
   return set;
 }
 
+// A dataset of no rows yet, `columns` wide (0: one-dimensional), that grows
+// by a row at a time; a chunk is one row, as in the output datasets.
+hid_t growing(hid_t file, const char* name, hid_t type, hsize_t columns) {
+  const int rank = columns > 0 ? 2 : 1;
+  const hsize_t dims[2] = {0, columns};
+  const hsize_t most[2] = {H5S_UNLIMITED, columns};
+  const hsize_t chunk[2] = {hsize_t(rank == 2 ? 1 : 64),
+                            std::max<hsize_t>(1, std::min(columns, kMaxChunkColumns))};
+  const hid_t space = H5Screate_simple(rank, dims, most);
+  const hid_t properties = H5Pcreate(H5P_DATASET_CREATE);
+  hid_t set = -1;
+  if (space >= 0 && properties >= 0 && H5Pset_chunk(properties, rank, chunk) >= 0) {
+    set = H5Dcreate2(file, name, type, space, H5P_DEFAULT, properties, H5P_DEFAULT);
+  }
+  if (properties >= 0) H5Pclose(properties);
+  if (space >= 0) H5Sclose(space);
+  return set;
+}
+
+// Appends row `row` (the dataset has `row` rows) of count values of `type`.
+bool append(hid_t set, hid_t type, hsize_t row, hsize_t count, const void* values) {
+  hsize_t dims[2] = {row + 1, count};
+  if (H5Dset_extent(set, dims) < 0) return false;
+  const hid_t file_space = H5Dget_space(set);
+  if (file_space < 0) return false;
+  const int rank = H5Sget_simple_extent_ndims(file_space);
+  const hsize_t start[2] = {row, 0};
+  const hsize_t extent[2] = {1, count};
+  const hsize_t memory_extent = rank == 2 ? count : 1;
+  const hid_t memory_space = H5Screate_simple(1, &memory_extent, nullptr);
+  bool ok = memory_space >= 0 &&
+            H5Sselect_hyperslab(file_space, H5S_SELECT_SET, start, nullptr, extent, nullptr) >= 0 &&
+            H5Dwrite(set, type, memory_space, file_space, H5P_DEFAULT, values) >= 0;
+  if (memory_space >= 0) H5Sclose(memory_space);
+  H5Sclose(file_space);
+  return ok;
+}
+
 // Writes count values at [row, 0..count) of a 2-D dataset, or at [row] of a 1-D one.
 bool write_at(hid_t set, int rank, hsize_t row, hsize_t count, const double* values) {
   const hid_t file_space = H5Dget_space(set);
@@ -181,6 +219,30 @@ bool Hdf5File::write_row(size_t row, double t, const double* y, double max_norm,
   return ok ? true : fail(error, messages::kHdf5CannotWrite);
 }
 
+bool Hdf5File::create_events(std::string& error) {
+  const hsize_t width = static_cast<hsize_t>(columns);
+  event_times = growing(file, "event_t", H5T_IEEE_F64LE, 0);
+  event_states = growing(file, "event_y", H5T_IEEE_F64LE, width);
+  event_norms = growing(file, "event_max_norm", H5T_IEEE_F64LE, 0);
+  event_roots = growing(file, "event_root", H5T_STD_I32LE, 0);
+  if (event_times < 0 || event_states < 0 || event_norms < 0 || event_roots < 0) {
+    return fail(error, messages::kHdf5CannotCreate);
+  }
+  return true;
+}
+
+bool Hdf5File::write_event(double t, const double* y, double max_norm, int root,
+                           std::string& error) {
+  const hsize_t width = static_cast<hsize_t>(columns);
+  const bool ok = append(event_times, H5T_NATIVE_DOUBLE, events, 1, &t) &&
+                  append(event_states, H5T_NATIVE_DOUBLE, events, width, y) &&
+                  append(event_norms, H5T_NATIVE_DOUBLE, events, 1, &max_norm) &&
+                  append(event_roots, H5T_NATIVE_INT, events, 1, &root);
+  if (!ok) return fail(error, messages::kHdf5CannotWrite);
+  ++events;
+  return true;
+}
+
 bool Hdf5File::describe(const std::string& run_file, const std::string& run_text,
                         const std::vector<std::pair<std::string, int64_t>>& counters,
                         const std::vector<std::pair<std::string, double>>& reals,
@@ -197,16 +259,19 @@ bool Hdf5File::describe(const std::string& run_file, const std::string& run_text
 }
 
 void Hdf5File::close_all() {
-  for (int64_t* set : {&times, &solution, &norms, &derivatives}) {
+  for (int64_t* set : {&times, &solution, &norms, &derivatives, &event_times, &event_states,
+                       &event_norms, &event_roots}) {
     if (*set >= 0) H5Dclose(*set);
     *set = -1;
   }
   if (file >= 0) H5Fclose(file);
   file = -1;
+  events = 0;
 }
 
 bool Hdf5File::commit(std::string& error) {
-  for (int64_t* set : {&times, &solution, &norms, &derivatives}) {
+  for (int64_t* set : {&times, &solution, &norms, &derivatives, &event_times, &event_states,
+                       &event_norms, &event_roots}) {
     if (*set >= 0 && H5Dclose(*set) < 0) {
       *set = -1;
       return fail(error, messages::kHdf5CannotWrite);

@@ -31,6 +31,10 @@ class Hdf5File {
   // known there, written as NaN).
   bool write_row(size_t row, double t, const double* y, double max_norm, const double* dky,
                  std::string& error);
+  // The datasets of events, which grow by one row per event: their time,
+  // the state the run goes on from, its max norm and the root function.
+  bool create_events(std::string& error);
+  bool write_event(double t, const double* y, double max_norm, int root, std::string& error);
   // Root attributes: the run file's name and text, and the statistics by name.
   bool describe(const std::string& run_file, const std::string& run_text,
                 const std::vector<std::pair<std::string, int64_t>>& counters,
@@ -47,6 +51,8 @@ class Hdf5File {
   OutputFile output;
   int64_t file = -1;
   int64_t times = -1, solution = -1, norms = -1, derivatives = -1;
+  int64_t event_times = -1, event_states = -1, event_norms = -1, event_roots = -1;
+  uint64_t events = 0;  // rows written to the event datasets
   int columns = 0;
 };
 

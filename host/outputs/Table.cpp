@@ -91,11 +91,12 @@ void Table::write_csv_header(FILE* out) const {
   for (int i = 1; derivative > 0 && i <= n; ++i) {
     std::fprintf(out, ",%s", derivative_name("y" + std::to_string(i)).c_str());
   }
+  if (event_column) std::fputs(",event", out);
   std::fputc('\n', out);
 }
 
-void Table::write_csv_row(FILE* out, double t, const double* y, double max_norm,
-                          const double* dky) const {
+void Table::write_csv_row(FILE* out, double t, const double* y, double max_norm, const double* dky,
+                          int event) const {
   // 17 significant digits: the numbers read back exactly.
   std::fprintf(out, "%.17g", t);
   for (int i = 0; i < n; ++i) std::fprintf(out, ",%.17g", y[i]);
@@ -105,6 +106,10 @@ void Table::write_csv_row(FILE* out, double t, const double* y, double max_norm,
       std::fprintf(out, ",%.17g", dky[i]);
     else
       std::fputc(',', out);
+  }
+  if (event_column) {
+    std::fputc(',', out);
+    if (event > 0) std::fprintf(out, "%d", event);
   }
   std::fputc('\n', out);
 }

@@ -31,15 +31,19 @@ class Table {
   void print_header(FILE* out) const;
   void print_row(FILE* out, const std::vector<double>& values) const;
 
-  // The CSV file: every component, full precision.
+  // The CSV file: every component, full precision. With an event column
+  // last, each row says there which root function's event it is (from 1),
+  // or nothing for an output.
+  void add_event_column() { event_column = true; }
   void write_csv_header(FILE* out) const;
-  void write_csv_row(FILE* out, double t, const double* y, double max_norm,
-                     const double* dky) const;
+  void write_csv_row(FILE* out, double t, const double* y, double max_norm, const double* dky,
+                     int event = 0) const;
 
  private:
   std::string derivative_name(const std::string& of) const;
   int n;
   int derivative;
+  bool event_column = false;
   std::vector<std::string> names;
 };
 

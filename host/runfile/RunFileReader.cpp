@@ -260,6 +260,18 @@ class Checker {
         case KeyType::Table:
           if (!indexed(name, value)) return false;
           continue;
+        case KeyType::Array: {
+          // An empty array stands for none, as in the store.
+          setting.kind = SettingKind::Reals;
+          const toml::array* array = value.as_array();
+          if (array == nullptr) return wrong_type(value, setting.path, messages::kinds::kArray);
+          for (const toml::node& element : *array) {
+            double entry = 0.0;
+            if (!finite(element, setting.path, entry)) return false;
+            setting.reals.push_back(entry);
+          }
+          break;
+        }
         case KeyType::Word: {
           const auto* word = value.as_string();
           if (word == nullptr) return wrong_type(value, setting.path, messages::kinds::kString);
@@ -487,10 +499,95 @@ class Checker {
         const auto* flag = value.as_boolean();
         if (flag == nullptr) return wrong_type(value, path, messages::kinds::kBoolean);
         plan.events.terminal = flag->get();
+        plan.events.terminal_line = line_of(key);
+      } else if (name == "directions") {
+        if (!directions(value, path)) return false;
+        plan.events.directions_line = line_of(key);
+      } else if (name == "action") {
+        const toml::array* list = value.as_array();
+        if (list == nullptr) return wrong_type(value, path, messages::kinds::kArray);
+        plan.events.actions_line = line_of(key);
+        for (const toml::node& element : *list) {
+          if (!action(element, path)) return false;
+        }
       } else {
-        return unknown(key, path, {"roots", "terminal"});
+        return unknown(key, path, {"roots", "terminal", "directions", "action"});
       }
     }
+    if (!plan.events.actions.empty() && !plan.events.has_roots) {
+      return fail(plan.events.actions_line, "events.action", messages::kActionsNeedRoots);
+    }
+    if (!plan.events.actions.empty() && plan.events.terminal) {
+      return fail(plan.events.terminal_line, "events.terminal", messages::kTerminalWithActions);
+    }
+    return true;
+  }
+
+  bool directions(const toml::node& value, const std::string& path) {
+    const toml::array* list = value.as_array();
+    if (list == nullptr) return wrong_type(value, path, messages::kinds::kArray);
+    for (const toml::node& element : *list) {
+      const auto* word = element.as_string();
+      if (word == nullptr) return wrong_type(element, path, messages::kinds::kString);
+      const std::string& w = word->get();
+      const int direction = w == "rising" ? 1 : w == "falling" ? -1 : w == "both" ? 0 : 2;
+      if (direction == 2) return fail(line_of(element), path, messages::kDirectionWord);
+      plan.events.directions.push_back(direction);
+    }
+    return true;
+  }
+
+  // A count from 1 under `key` of an action.
+  bool ordinal(const toml::node& value, const std::string& path, int& out) {
+    long number = 0;
+    if (!whole(value, path, number)) return false;
+    if (number < 1) return fail(line_of(value), path, messages::kNumberTooSmall);
+    if (number > INT_MAX) return fail(line_of(value), path, messages::kIntRange);
+    out = static_cast<int>(number);
+    return true;
+  }
+
+  bool action(const toml::node& node, const std::string& path) {
+    const toml::table* t = table(node, path);
+    if (t == nullptr) return false;
+    EventAction action;
+    action.line = line_of(node);
+    int effects = 0;
+    bool root_given = false, component_given = false;
+    for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
+      const std::string name(key.str());
+      const std::string at_key = path + "." + name;
+      if (name == "root") {
+        if (!ordinal(value, at_key, action.root)) return false;
+        root_given = true;
+      } else if (name == "component") {
+        if (!ordinal(value, at_key, action.component)) return false;
+        component_given = true;
+      } else if (name == "set" || name == "scale") {
+        if (!finite(value, at_key, action.value)) return false;
+        action.kind = name == "set" ? EventAction::Kind::Set : EventAction::Kind::Scale;
+        ++effects;
+      } else if (name == "stop") {
+        const auto* flag = value.as_boolean();
+        if (flag == nullptr) return wrong_type(value, at_key, messages::kinds::kBoolean);
+        if (!flag->get()) return fail(line_of(value), at_key, messages::kStopIsTrue);
+        action.kind = EventAction::Kind::Stop;
+        ++effects;
+      } else {
+        return unknown(key, at_key, {"root", "component", "set", "scale", "stop"});
+      }
+    }
+    if (!root_given) return fail(action.line, path + ".root", messages::kMissingValue);
+    if (effects != 1) return fail(action.line, path, messages::kOneEffect);
+    if (action.kind == EventAction::Kind::Stop && component_given) {
+      return fail(action.line, path + ".component", messages::kStopWithComponent);
+    }
+    if (action.kind != EventAction::Kind::Stop && !component_given) {
+      return fail(action.line, path + ".component", messages::kMissingValue);
+    }
+    plan.events.actions.push_back(action);
     return true;
   }
 

@@ -31,7 +31,7 @@ struct ConnectionEntry {
 };
 
 // How a solver property reaches the property store.
-enum class SettingKind { Word, Integer, Real, IndexedInteger, IndexedReal };
+enum class SettingKind { Word, Integer, Real, IndexedInteger, IndexedReal, Reals };
 
 struct SolverSetting {
   std::string key;    // property key: "reltol", "iopt"
@@ -41,6 +41,7 @@ struct SolverSetting {
   std::string word;
   long integer = 0;
   double real = 0.0;
+  std::vector<double> reals;  // an array: "constraints"
   int line = 0;
 };
 
@@ -57,12 +58,31 @@ struct NumberList {
   int line = 0;
 };
 
+// One [[events.action]]: what a root of its function does before the run
+// goes on from there.
+struct EventAction {
+  enum class Kind { Set, Scale, Stop };
+  Kind kind = Kind::Stop;
+  int root = 0;        // the root function, from 1 (g1)
+  int component = 0;   // Set, Scale: the component, from 1 (y1)
+  double value = 0.0;  // Set: the new value; Scale: the factor
+  int line = 0;
+};
+
 // [events]: root functions to stop at.
 struct EventsPlan {
   bool has_roots = false;
   PortName roots;  // events.roots: the provides port of the problem's root functions
   int roots_line = 0;
   bool terminal = false;  // events.terminal: the run ends at the first root
+  int terminal_line = 0;
+  // events.directions: per root function 1 rising, -1 falling, 0 both; empty: both for all.
+  std::vector<int> directions;
+  int directions_line = 0;
+  // In the order of the file. With any, every root is an event: a row of
+  // the outputs, after the actions of the functions that crossed zero.
+  std::vector<EventAction> actions;
+  int actions_line = 0;
 };
 
 struct RunPlan {

@@ -42,6 +42,8 @@ KeyType solver_key_type(const std::string& key) {
     case properties::ValueType::IndexedIntegers:
     case properties::ValueType::IndexedReals:
       return KeyType::Table;
+    case properties::ValueType::Reals:
+      return KeyType::Array;
   }
   return KeyType::Unknown;
 }

@@ -16,6 +16,7 @@ enum class KeyType {
   Flag,     // boolean or integer
   Real,     // float
   Table,    // iopt, ropt: a table of entries by index name
+  Array,    // constraints: an array of numbers
   Unknown,
 };
 

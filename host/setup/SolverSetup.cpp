@@ -13,6 +13,7 @@
 #include "host/setup/EntryRangeText.h"
 #include "host/setup/SetupReason.h"
 #include "integrator/classic_codes.h"
+#include "ports/PropArrays.h"
 #include "properties/property_schema.h"
 
 namespace host {
@@ -91,6 +92,33 @@ bool SolverSetup::configure_problem(int& problem_n, std::string& error) {
   return true;
 }
 
+// An array holds one value per equation: it is set after every other entry,
+// whatever "N" the run file gives and where.
+bool SolverSetup::apply_arrays(std::string& error) {
+  for (const SolverSetting& s : plan.solver) {
+    if (s.kind != SettingKind::Reals) continue;
+    // Each rank's share would be the problem's to give, as for initial.y.
+    if (assembly.distributed()) {
+      error = at(plan, s.line, s.path,
+                 format(messages::kInitialOnRanks, assembly.parallel()->size()));
+      return false;
+    }
+    const int n = prop_->getProp("N");
+    if (!s.reals.empty() && static_cast<int>(s.reals.size()) != n) {
+      error = at(plan, s.line, s.path,
+                 format(messages::kWrongLength, n, static_cast<int>(s.reals.size())));
+      return false;
+    }
+    PropArrays* arrays = dynamic_cast<PropArrays*>(prop_);
+    if (arrays == nullptr ||
+        arrays->setArray(s.key, s.reals.data(), static_cast<int>(s.reals.size())) != 0) {
+      error = at(plan, s.line, s.path, messages::kStoreRefused);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool SolverSetup::apply_settings(int problem_n, std::string& error) {
   for (const SolverSetting& s : plan.solver) {
     int result = 0;
@@ -130,13 +158,15 @@ bool SolverSetup::apply_settings(int problem_n, std::string& error) {
       case SettingKind::IndexedReal:
         result = prop_->setProp(s.key, s.index, s.real);
         break;
+      case SettingKind::Reals:
+        continue;  // once N is settled, below
     }
     if (result != 0) {
       error = at(plan, s.line, s.path, messages::kStoreRefused);
       return false;
     }
   }
-  return true;
+  return apply_arrays(error);
 }
 
 bool SolverSetup::take_initial_state(std::string& error) {

@@ -41,6 +41,7 @@ class SolverSetup {
   // The line for a problem entry that configure refused as a value.
   std::string rejected_value(const ProblemEntry& entry) const;
   bool apply_settings(int problem_n, std::string& error);
+  bool apply_arrays(std::string& error);
   bool take_initial_state(std::string& error);
   bool check_problem_port(std::string& error);
 

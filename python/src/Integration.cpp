@@ -77,6 +77,7 @@ host::RunPlan plan_of(const SolveRequest& request) {
     setting.word = s.word;
     setting.integer = s.integer;
     setting.real = s.real;
+    setting.reals = s.reals;
     plan.solver.push_back(setting);
   }
   for (const auto& [key, value] : request.entries) plan.problem.push_back({key, value, 0});

@@ -23,6 +23,7 @@ struct Setting {
   std::string word;
   long integer = 0;
   double real = 0.0;
+  std::vector<double> reals;  // an array: "constraints"
 };
 
 struct SolveRequest {

@@ -103,6 +103,16 @@ void add_setting(std::vector<Setting>& settings, const std::string& key, py::han
       s.kind = static_cast<int>(host::SettingKind::Real);
       s.real = real(value, path);
       break;
+    case host::KeyType::Array: {
+      // A list, a tuple or a NumPy array of numbers; empty stands for none.
+      if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value))
+        wrong_type(value, path, host::messages::kinds::kArray);
+      s.kind = static_cast<int>(host::SettingKind::Reals);
+      long k = 0;
+      for (py::handle element : value.cast<py::sequence>())
+        s.reals.push_back(real(element, path + "[" + std::to_string(k++) + "]"));
+      break;
+    }
   }
   settings.push_back(s);
 }

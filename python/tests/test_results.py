@@ -24,7 +24,7 @@ def host_csv(host, run_file, tmp_path):
 
 @pytest.mark.parametrize("name", ["kinetics/kinetics.toml", "advdiff/advdiff.toml",
                                   "diurnal/diurnal.toml", "decay/decay.toml",
-                                  "chain/chain.toml"])
+                                  "chain/chain.toml", "kinetics/kinetics-positive.toml"])
 def test_run_equals_the_host(host, examples, tmp_path, name):
     run_file = os.path.join(examples, name)
     header, rows = host_csv(host, run_file, tmp_path)
@@ -81,6 +81,17 @@ def test_compiled_component_from_solve_equals_the_host(examples):
     assert np.array_equal(result.t, reference.t)
     assert np.array_equal(result.y, reference.y)
     assert result.stats == reference.stats
+
+
+def test_constraints_from_solve_equal_the_hosts(examples):
+    reference = halvane.run(os.path.join(examples, "kinetics/kinetics-positive.toml"))
+    component = halvane.Component("libkinetics.so", "StiffKinetics")
+    result = halvane.solve(component, (0.0, reference.t[-1]), t_eval=reference.t, rtol=1e-3,
+                           atol=1e-6, properties={"UseDefaultJac": False,
+                                                  "constraints": np.array([1.0, 1.0, 1.0])})
+    assert result.success
+    assert np.array_equal(result.y, reference.y)
+    assert np.all(result.y >= 0.0)
 
 
 def test_callables_equal_the_compiled_component(examples):

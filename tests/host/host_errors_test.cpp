@@ -56,6 +56,10 @@ std::vector<FaultCase> reading_faults() {
        "halvane-host: bad.toml:2: output.linear.count: expected a count of at most 10000000\n"},
       {"TooManyPlotTimes", "[output]\nplot_times = [1, 2, 3, 4, 5, 6, 7, 8, 9]\n",
        "halvane-host: bad.toml:2: output.plot_times: expected at most 8 times\n"},
+      {"ConstraintsNotAnArray", "[solver]\nconstraints = 1\n",
+       "halvane-host: bad.toml:2: solver.constraints: expected an array, got an integer\n"},
+      {"ConstraintNotANumber", "[solver]\nconstraints = [1, \"x\"]\n",
+       "halvane-host: bad.toml:2: solver.constraints: expected a number, got a string\n"},
       {"EmptyTimeList", "[output]\ntimes = []\n",
        "halvane-host: bad.toml:2: output.times: expected at least one value\n"},
       {"TwoSeries", "[output]\ntimes = [1.0]\nlinear = { first = 1.0, step = 1.0, count = 2 }\n",
@@ -231,6 +235,20 @@ std::vector<FaultCase> run_faults() {
        "halvane-host: solve to t = 0.4: -3 TOO_MUCH_WORK: more than MXSTEP steps before t = 0.4; "
        "raise [solver.iopt] MXSTEP; the integrator said: [CVODE ERROR] CVode: At t = "
        "9.15049e-07, mxstep steps taken before reaching tout.\n",
+       false},
+      {"ConstraintsShortOfN",
+       changed({{"PrintStats = false", "PrintStats = false\nconstraints = [1, 1]"}}),
+       "halvane-host: bad.toml:13: solver.constraints: expected 3 values (N), got 2\n", false},
+      {"ConstraintCodeRefused",
+       changed({{"PrintStats = false", "PrintStats = false\nconstraints = [1, 3, 1]"}}),
+       "Not a valid constraint code: each is 0, 1, -1, 2 or -2\n"
+       "halvane-host: bad.toml:13: solver.constraints: the solver's property store refused this "
+       "value\n",
+       false},
+      {"InitialStateBreaksAConstraint",
+       changed({{"PrintStats = false", "PrintStats = false\nconstraints = [2, 2, 2]"}}),
+       "halvane-host: solve to t = 0.4: -2 ILL_INPUT: an input was illegal; the integrator said: "
+       "[CVODE ERROR] cvInitialSetup: y0 fails to satisfy constraints.\n",
        false},
       {"DerivativeAboveTheOrder", changed({{"[output]", "[output]\nderivative = 6"}}),
        "halvane-host: D_k(0.4, 6): -1 BAD_K: order 6 lies outside 0 to the method's current "

@@ -152,6 +152,75 @@ TEST(HostHdf5, HoldsWhatTheCsvHoldsWithTheStatisticsAndTheRunFile) {
   H5Fclose(file);
 }
 
+// The bouncing ball with its bounces as events (examples/ball).
+const char kBallRunFile[] =
+    "libraries = [\"libhalvane.so\", \"libball.so\"]\n"
+    "[instances]\nsolver = \"Halvane\"\nproblem = \"BouncingBall\"\n"
+    "[connections]\n\"host.ODESolver\" = \"solver.ODESolver\"\n"
+    "\"host.ProblemSetup\" = \"problem.ProblemSetup\"\n"
+    "\"solver.DenseJacobian\" = \"problem.DenseJacobian\"\n"
+    "[events]\nroots = \"problem.RootFunctions\"\ndirections = [\"falling\"]\n"
+    "[[events.action]]\nroot = 1\ncomponent = 1\nset = 0.0\n"
+    "[[events.action]]\nroot = 1\ncomponent = 2\nscale = -0.8\n"
+    "[solver]\nLinearSolver = \"DENSE\"\nUseDefaultJac = false\nreltol = 1.0e-8\n"
+    "PrintStats = false\n"
+    "[output]\nlinear = { first = 1.0, step = 1.0, count = 6 }\n";
+
+TEST(HostHdf5, EventsHaveDatasetsOfTheirOwnHoldingTheCsvFilesEventRows) {
+  ScratchDirectory directory;
+  directory.write("run.toml", kBallRunFile);
+  const HostRun run =
+      host_test::run_host({"run.toml", "--csv", "out.csv", "--h5", "out.h5"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The CSV file's rows in time order, outputs and events; its last column
+  // names the root function of an event, and is empty (NaN here) for an output.
+  const std::vector<std::vector<double>> rows = csv_rows(directory.read("out.csv"));
+  std::vector<std::vector<double>> outputs, events;
+  for (const std::vector<double>& row : rows)
+    (std::isnan(row[4]) ? outputs : events).push_back(row);
+  const size_t n = 2;
+  ASSERT_EQ(outputs.size(), 7u);  // the initial state and six output times
+  ASSERT_EQ(events.size(), 3u);   // bounces at 1.43, 3.71 and 5.54
+
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  const hid_t file = H5Fopen(directory.file("out.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  // The outputs' datasets are as without events.
+  const Dataset t = read_dataset(file, "t");
+  EXPECT_EQ(t.dims, std::vector<hsize_t>{outputs.size()});
+  for (size_t k = 0; k < outputs.size() && t.values.size() == outputs.size(); ++k) {
+    EXPECT_EQ(t.values[k], outputs[k][0]);
+  }
+  const Dataset event_t = read_dataset(file, "event_t");
+  const Dataset event_y = read_dataset(file, "event_y");
+  const Dataset event_norms = read_dataset(file, "event_max_norm");
+  const Dataset event_roots = read_dataset(file, "event_root");
+  ASSERT_EQ(event_t.dims, std::vector<hsize_t>{events.size()});
+  ASSERT_EQ(event_y.dims, (std::vector<hsize_t>{events.size(), n}));
+  ASSERT_EQ(event_norms.dims, std::vector<hsize_t>{events.size()});
+  ASSERT_EQ(event_roots.dims, std::vector<hsize_t>{events.size()});
+  for (size_t k = 0; k < events.size(); ++k) {
+    EXPECT_EQ(event_t.values[k], events[k][0]);
+    EXPECT_EQ(event_y.values[k * n], 0.0) << "on the floor";
+    EXPECT_EQ(event_y.values[k * n + 1], events[k][2]);
+    EXPECT_EQ(event_norms.values[k], events[k][3]);
+    EXPECT_EQ(event_roots.values[k], 1.0);
+  }
+  H5Fclose(file);
+}
+
+TEST(HostHdf5, ARunWithoutActionsHasNoEventDatasets) {
+  ScratchDirectory directory;
+  directory.write("run.toml", kRunFile);
+  ASSERT_EQ(host_test::run_host({"run.toml", "--h5", "out.h5"}, directory.path()).status, 0);
+  const hid_t file = H5Fopen(directory.file("out.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  for (const char* name : {"event_t", "event_y", "event_max_norm", "event_root"}) {
+    EXPECT_EQ(H5Lexists(file, name, H5P_DEFAULT), 0) << name;
+  }
+  H5Fclose(file);
+}
+
 TEST(HostHdf5, AFailedRunLeavesNoFile) {
   ScratchDirectory directory;
   std::string text = kRunFile;

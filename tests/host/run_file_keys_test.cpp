@@ -30,6 +30,8 @@ std::string entry_for(const PropertyKey& row) {
       return "[solver." + key + "]\n" + row.indices[0].name + " = 1\n";
     case ValueType::IndexedReals:
       return "[solver." + key + "]\n" + row.indices[0].name + " = 1.0\n";
+    case ValueType::Reals:
+      return key + " = [0, 1.0]\n";
   }
   return "";
 }
@@ -48,6 +50,8 @@ host::SettingKind kind_for(ValueType type) {
       return host::SettingKind::IndexedInteger;
     case ValueType::IndexedReals:
       return host::SettingKind::IndexedReal;
+    case ValueType::Reals:
+      return host::SettingKind::Reals;
   }
   return host::SettingKind::Word;
 }

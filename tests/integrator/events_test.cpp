@@ -327,6 +327,55 @@ const Refusal refusals[] = {
      cc::ILL_INPUT,
      "[CVODE ERROR] CVode: The value tstop = 0 is behind current t = 0 in the direction of "
      "integration.\n"},
+    {"RootDirectionWithoutRoots",
+     [](void* m, N_Vector) {
+       const int falling = -1;
+       return cc::CVodeSetRootDirection(m, &falling);
+     },
+     cc::ILL_INPUT, "CVodeSetRootDirection: no root functions were given.\n"},
+    {"RootDirectionOutOfRange",
+     [](void* m, N_Vector) {
+       cc::CVodeRootInit(m, 2, classic_g, nullptr);
+       const int directions[] = {0, 2};
+       return cc::CVodeSetRootDirection(m, directions);
+     },
+     cc::ILL_INPUT, "CVodeSetRootDirection: a direction must be -1, 0 or 1.\n"},
+    {"ConstraintsOfAnotherLength",
+     [](void* m, N_Vector) {
+       N_Vector c = cc::N_VNew(2, nullptr);
+       const int result = cc::CVodeSetConstraints(m, c);
+       cc::N_VFree(c);
+       return result;
+     },
+     cc::ILL_INPUT, "CVodeSetConstraints: the length of constraints differs from N.\n"},
+    {"ConstraintCodeOutOfRange",
+     [](void* m, N_Vector) {
+       N_Vector c = cc::N_VNew(3, nullptr);
+       cc::N_VData(c)[1] = 3.0;
+       const int result = cc::CVodeSetConstraints(m, c);
+       cc::N_VFree(c);
+       return result;
+     },
+     cc::ILL_INPUT, "CVodeSetConstraints: a constraint must be 0, 1, -1, 2 or -2.\n"},
+    // SUNDIALS would refuse codes that are all 0; here they mean none.
+    {"ConstraintsAllZeroMeanNone",
+     [](void* m, N_Vector y) {
+       N_Vector c = cc::N_VNew(3, nullptr);
+       int result = cc::CVodeSetConstraints(m, c);
+       cc::N_VFree(c);
+       double t = 0.0;
+       if (result == cc::SUCCESS) result = cc::CVode(m, 0.4, y, &t, cc::NORMAL);
+       return result;
+     },
+     cc::SUCCESS, ""},
+    {"RestartStateOfAnotherLength",
+     [](void* m, N_Vector) {
+       N_Vector y0 = cc::N_VNew(2, nullptr);
+       const int result = cc::CVodeReInit(m, 0.0, y0);
+       cc::N_VFree(y0);
+       return result;
+     },
+     cc::ILL_INPUT, "CVodeReInit: y0 is null or its length differs from N.\n"},
 };
 
 class EventRefusal : public ::testing::TestWithParam<Refusal> {};
@@ -364,6 +413,22 @@ TEST(EventsWithoutIntegrator, EachCallSaysSoOnStandardOutput) {
   });
   EXPECT_EQ(out.out, std::string(msg::kRootInitNullMem) + "\n" + msg::kRootInfoNullMem + "\n" +
                          msg::kNumGEvalsNullMem + "\n" + msg::kStopTimeNullMem + "\n");
+  EXPECT_EQ(out.err, "");
+}
+
+TEST(RestartsWithoutIntegrator, EachCallSaysSoOnStandardOutput) {
+  N_Vector v = cc::N_VNew(3, nullptr);
+  const int both = 0;
+  const CapturedOutput out = capture_output([&] {
+    EXPECT_EQ(cc::CVodeReInit(nullptr, 0.0, v), cc::CVODE_NO_MEM);
+    EXPECT_EQ(cc::CVodeSetRootDirection(nullptr, &both), cc::CVODE_NO_MEM);
+    EXPECT_EQ(cc::CVodeSetConstraints(nullptr, v), cc::CVODE_NO_MEM);
+  });
+  cc::N_VFree(v);
+  EXPECT_EQ(out.out,
+            "CVodeReInit: cvode_mem = NULL illegal.\n"
+            "CVodeSetRootDirection: cvode_mem = NULL illegal.\n"
+            "CVodeSetConstraints: cvode_mem = NULL illegal.\n");
   EXPECT_EQ(out.err, "");
 }
 

@@ -13,6 +13,7 @@
 #include "component/component_messages.h"
 #include "integrator/fault_injection.h"
 #include "integrator/messages.h"
+#include "ports/CvodeEventPort.h"
 #include "ports/CvodeRootPort.h"
 #include "ports/linear_solver_names.h"
 #include "support/captured_output.h"
@@ -63,6 +64,36 @@ INSTANTIATE_TEST_SUITE_P(EachDistributedSolver, DistributedAgreement,
                          testing::ValuesIn(linear_solvers::Rows::words_where([](auto row) {
                            return decltype(row)::distributed;
                          })));
+
+TEST(Distributed, ARestartFromEachRanksNewShareAgreesWithTheSerialRestart) {
+  const Split split;
+  Assembly whole(0, kCells, false);
+  Assembly part(split.first, split.count, true);
+  ASSERT_EQ(whole.setup("SPGMR"), 0);
+  ASSERT_EQ(part.setup("SPGMR"), 0);
+  ASSERT_EQ(whole.solver->solve(0.1), 0);
+  ASSERT_EQ(part.solver->solve(0.1), 0);
+  // Half of every concentration, as a dose taken away: each rank hands its share.
+  std::vector<double> all = whole.result();
+  std::vector<double> mine = part.result();
+  for (double& value : all) value *= 0.5;
+  for (double& value : mine) value *= 0.5;
+  ASSERT_EQ(dynamic_cast<CvodeEventPort&>(*whole.solver).restart(0.1, all.data()), 0);
+  ASSERT_EQ(dynamic_cast<CvodeEventPort&>(*part.solver).restart(0.1, mine.data()), 0);
+  EXPECT_EQ(part.result(), mine);
+  ASSERT_EQ(whole.solver->solve(1.0), 0);
+  ASSERT_EQ(part.solver->solve(1.0), 0);
+  all = whole.result();
+  mine = part.result();
+  ASSERT_EQ(mine.size(), static_cast<size_t>(2 * split.count));
+  for (size_t i = 0; i < mine.size(); ++i) {
+    const double expected = all[2 * split.first + i];
+    EXPECT_NEAR(mine[i], expected, 2.0e-5 * std::fabs(expected) + 1.0e-8)
+        << "element " << 2 * split.first + i;
+  }
+  part.solver->free();
+  EXPECT_EQ(part.mpi->outstanding(), 0);
+}
 
 TEST(Distributed, TheCommunicatorIsHeldFromSetupToFree) {
   const Split split;

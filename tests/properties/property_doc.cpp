@@ -50,6 +50,8 @@ const char* type_text(ValueType type) {
     case ValueType::IndexedIntegers:
     case ValueType::IndexedReals:
       return "table";
+    case ValueType::Reals:
+      return "array";
   }
   return "";
 }
@@ -68,6 +70,8 @@ std::string default_text(const PropertyKey& row) {
     case ValueType::IndexedIntegers:
     case ValueType::IndexedReals:
       return "";
+    case ValueType::Reals:
+      return "none";
   }
   return "";
 }
@@ -107,6 +111,9 @@ std::string setters() {
       {"table of entries by index name",
        "indexed setters",
        {ValueType::IndexedIntegers, ValueType::IndexedReals}},
+      {"array of numbers (integers or floats)",
+       "array setter (`PropArrays::setArray`)",
+       {ValueType::Reals, ValueType::Reals}},
   };
   std::string text = "| TOML value | store setter | keys |\n|---|---|---|\n";
   for (const Setter& setter : rows) {

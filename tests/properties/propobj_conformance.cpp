@@ -6,11 +6,13 @@
 #include <fcntl.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "ports/PropArrays.h"
 #include "support/captured_output.h"
 
 void PropObjConformance::SetUp() {
@@ -534,6 +536,85 @@ TEST_P(PropObjConformance, ArrayAndFileGettersRefuseWrongKeysAndTouchNothing) {
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(file, sentinel_file);
   }
+}
+
+// ---- the array setter --------------------------------------------------------
+
+namespace {
+
+std::vector<double> constraint_entries(PropObj& store) {
+  const double* array = nullptr;
+  int length = -1;
+  EXPECT_EQ(dynamic_cast<PropArrays&>(store).getArray("constraints", array, length), 0);
+  if (array == nullptr) return std::vector<double>(static_cast<size_t>(length), -9.0);
+  return std::vector<double>(array, array + length);
+}
+
+}  // namespace
+
+TEST_P(PropObjConformance, ConstraintsAreKeptAndReadBackByTheArrayGetter) {
+  PropArrays* arrays = dynamic_cast<PropArrays*>(store.get());
+  ASSERT_NE(arrays, nullptr);
+  EXPECT_EQ(constraint_entries(*store), std::vector<double>{});
+  store->setProp("N", 5);
+  const double codes[] = {0.0, 1.0, -1.0, 2.0, -2.0};
+  const CapturedOutput output = capture_output([&] {
+    EXPECT_EQ(arrays->setArray("constraints", codes, 5), 0);
+    EXPECT_EQ(constraint_entries(*store), std::vector<double>(codes, codes + 5));
+    // Empty again: none.
+    EXPECT_EQ(arrays->setArray("constraints", nullptr, 0), 0);
+    EXPECT_EQ(constraint_entries(*store), std::vector<double>{});
+  });
+  EXPECT_EQ(output.err, "");
+  EXPECT_EQ(output.out, "");
+}
+
+TEST_P(PropObjConformance, ArraySetterRefusesWithOneLineAndKeepsWhatItHeld) {
+  PropArrays* arrays = dynamic_cast<PropArrays*>(store.get());
+  ASSERT_NE(arrays, nullptr);
+  store->setProp("N", 3);
+  const std::vector<double> held{1.0, 1.0, 2.0};
+  ASSERT_EQ(arrays->setArray("constraints", held.data(), 3), 0);
+  const std::string length_line =
+      "Not a valid constraints array: it needs one code for each of the N equations\n";
+  const std::string code_line = "Not a valid constraint code: each is 0, 1, -1, 2 or -2\n";
+  struct Refused {
+    const char* name;
+    const char* key;
+    std::vector<double> values;  // empty: a null pointer
+    int length;
+    std::string line;
+  };
+  const Refused cases[] = {
+      {"OtherKey", "ropt", {1.0, 1.0, 1.0}, 3,
+       "No corresponding property takes an array of double\n"},
+      {"ShortOfN", "constraints", {1.0, 1.0}, 2, length_line},
+      {"BeyondN", "constraints", {1.0, 1.0, 1.0, 1.0}, 4, length_line},
+      {"NegativeLength", "constraints", {1.0}, -1, length_line},
+      {"NullValues", "constraints", {}, 3, length_line},
+      {"CodeThree", "constraints", {0.0, 3.0, 1.0}, 3, code_line},
+      {"CodeBetween", "constraints", {0.5, 1.0, 1.0}, 3, code_line},
+      {"CodeNotANumber", "constraints", {1.0, 1.0, NAN}, 3, code_line},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CapturedOutput output = capture_output([&] {
+      EXPECT_EQ(arrays->setArray(c.key, c.values.empty() ? nullptr : c.values.data(), c.length),
+                -1);
+    });
+    EXPECT_EQ(output.err, c.line);
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(constraint_entries(*store), held);
+  }
+  // The getter knows the one key too.
+  const double* sentinel = held.data();
+  const double* values = sentinel;
+  int length = -7;
+  const CapturedOutput output =
+      capture_output([&] { EXPECT_EQ(arrays->getArray("ropt", values, length), -1); });
+  EXPECT_EQ(output.err, "No corresponding property takes an array of double\n");
+  EXPECT_EQ(values, sentinel);
+  EXPECT_EQ(length, -7);
 }
 
 // ---- lines in sequence -----------------------------------------------------
