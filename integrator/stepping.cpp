@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include <cvode/cvode.h>
+#include <cvodes/cvodes.h>
 
 #include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
@@ -44,6 +44,10 @@ int classic_result(int flag) {
     case CV_FIRST_RHSFUNC_ERR:
     case CV_REPTD_RHSFUNC_ERR:
     case CV_UNREC_RHSFUNC_ERR:
+    case CV_SRHSFUNC_FAIL:  // the sensitivities' right-hand sides, as f's
+    case CV_FIRST_SRHSFUNC_ERR:
+    case CV_REPTD_SRHSFUNC_ERR:
+    case CV_UNREC_SRHSFUNC_ERR:
     case CV_CONSTR_FAIL:
       return CONV_FAILURE;
     case CV_LINIT_FAIL:
