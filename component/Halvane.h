@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "component/distribution.h"
+#include "component/forward_sensitivities.h"
 #include "component/optional_port.h"
 #include "component/optional_ports.h"
 #include "integrator/cvode_classic.h"
@@ -24,6 +25,7 @@
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/CvodeSensitivityPort.h"
 #include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
@@ -65,7 +67,8 @@ class Halvane : public virtual neo::cca::Component,
                 public virtual CvodeRootPort,
                 public virtual CvodeJacTimesPort,
                 public virtual CvodeSparsePort,
-                public virtual CvodeMpiPort {
+                public virtual CvodeMpiPort,
+                public virtual CvodeSensitivityPort {
  public:
   Halvane();
   // Frees what is still allocated; prints nothing and calls no framework.
@@ -104,6 +107,11 @@ class Halvane : public virtual neo::cca::Component,
   int use_jac_times() override;
   // CvodeSparsePort.
   int use_sparse_jacobian() override;
+  // CvodeSensitivityPort (forward_sensitivities.cpp).
+  int use_sensitivities(int corrector, int error_control) override;
+  int set_initial_sensitivities(const double* values, int length) override;
+  int get_num_sensitivities() override;
+  void get_sensitivity(int i, double*& values, int& length) override;
 
   // solve's result when a default was rejected at load time and the component
   // is marked unusable; the integrator's own results are 0 and -1..-8.
@@ -153,6 +161,7 @@ class Halvane : public virtual neo::cca::Component,
   Distribution distribution;
   RootFinding roots;
   JacTimes jac_times;
+  ForwardSensitivities sensitivities;
 
  private:
   friend struct LinearSolverTable;  // each row names the field that holds its port
@@ -196,6 +205,12 @@ class Halvane : public virtual neo::cca::Component,
   // The roots found by a solve that gave this result.
   void note_roots(int result);
   void release_root_port();
+  // The same for forward sensitivities, once use_sensitivities turned them
+  // on: the port held, then the parameters handed to the integrator with the
+  // sensitivities' vectors (false, after one line, when it refuses).
+  bool acquire_sensitivity_port();
+  bool attach_sensitivities(const CallbackData& f_record);
+  void release_sensitivity_port();
   // The same for the problem's Jacobian-times-vector ("UseJacTimes"); attached
   // after the linear solver, which must be a Krylov solver.
   bool acquire_jac_times_port();

@@ -59,5 +59,20 @@ inline constexpr char kNotDistributed[] =
 inline constexpr char kNoParallelEnvironment[] =
     "Cannot create the parallel environment: the solver was not set up.";
 
+// Forward sensitivities (forward_sensitivities.cpp), on standard error.
+inline constexpr char kSensitivityPortMissing[] =
+    "Sensitivities are on, but no SensitivityPort is connected to \"Sensitivities\": "
+    "the solver was not set up.";
+// %d, %d: the corrector and the error control asked for.
+inline constexpr char kSensitivityChoice[] =
+    "use_sensitivities(%d, %d) refused: the corrector is 0 (off), 1 (simultaneous) or "
+    "2 (staggered), the error control 0 or 1; nothing was changed.";
+// %d: the values given; %d: Ns * N; %d, %d: Ns and N.
+inline constexpr char kInitialSensitivitiesLength[] =
+    "%d initial sensitivities given where %d are needed (%d parameters of %d equations): "
+    "the solver was not set up.";
+inline constexpr char kSensitivityMemory[] =
+    "Cannot have memory for the sensitivities: the solver was not set up.";
+
 }  // namespace messages
 }  // namespace component

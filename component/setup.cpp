@@ -117,7 +117,8 @@ int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* 
   }
   // Over ranks, a port missing on one rank stops every rank here, before the
   // integrator's creation, which all of them make together.
-  const bool ports_held = acquire_root_port() && acquire_jac_times_port();
+  const bool ports_held =
+      acquire_root_port() && acquire_jac_times_port() && acquire_sensitivity_port();
   if (first_failing_rank(ports_held) >= 0) {
     discard_integrator();
     return -1;
@@ -137,7 +138,8 @@ int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* 
   // For a row on request, bad input refuses too: there is no old behaviour to keep.
   const bool refused = attached == cvode_classic::LMEM_FAIL ||
                        (Row::on_request && attached != cvode_classic::LIN_SUCCESS);
-  if (refused || !attach_root_functions(*f_data) || !attach_jac_times(*jac_data)) {
+  if (refused || !attach_root_functions(*f_data) || !attach_jac_times(*jac_data) ||
+      !attach_sensitivities(*f_data)) {
     discard_integrator();
     return -1;
   }

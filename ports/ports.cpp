@@ -4,6 +4,7 @@
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/CvodeSensitivityPort.h"
 #include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
@@ -14,6 +15,7 @@
 #include "ports/ProblemShape.h"
 #include "ports/PropObj.h"
 #include "ports/RootPort.h"
+#include "ports/SensitivityPort.h"
 #include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 #include "ports/cca_mat.h"
@@ -34,6 +36,8 @@ DistributedProblemPort::~DistributedProblemPort() = default;
 ProblemShape::~ProblemShape() = default;
 CvodeRootPort::~CvodeRootPort() = default;
 RootPort::~RootPort() = default;
+CvodeSensitivityPort::~CvodeSensitivityPort() = default;
+SensitivityPort::~SensitivityPort() = default;
 CvodeJacTimesPort::~CvodeJacTimesPort() = default;
 JacTimesPort::~JacTimesPort() = default;
 CvodeSparsePort::~CvodeSparsePort() = default;

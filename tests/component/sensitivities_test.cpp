@@ -1,0 +1,299 @@
+// Forward sensitivities through the ports: Robertson's kinetics with its three
+// rate constants against CVODES' own answer file, the optional
+// "Sensitivities" port from its declaration to its release, the refusals'
+// lines and the statistics reports.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "component/component_messages.h"
+#include "harness.h"
+#include "ports/CvodeSensitivityPort.h"
+#include "ports/DensePort.h"
+#include "ports/SensitivityPort.h"
+#include "support/captured_output.h"
+
+namespace halvane_test {
+namespace {
+
+namespace msg = component::messages;
+
+// Robertson's kinetics, y1' = -p1 y1 + p2 y2 y3, y3' = p3 y2^2,
+// y2' = -y1' - y3', with the rate constants p as parameters. Provides
+// "Dense" and "Parameters".
+class RateConstants : public virtual neo::cca::Component,
+                      public virtual DensePort,
+                      public virtual SensitivityPort {
+ public:
+  void setServices(neo::cca::Services* services) override {
+    services->addProvidesPort(static_cast<DensePort*>(this), "Dense", "DensePort");
+    services->addProvidesPort(static_cast<SensitivityPort*>(this), "Parameters",
+                              "SensitivityPort");
+  }
+  void f_dense(int, double, cca_vec* yv, cca_vec* ydotv, void*) override {
+    const double* y = yv->get_data();
+    double* ydot = ydotv->get_data();
+    ydot[0] = -p[0] * y[0] + p[1] * y[1] * y[2];
+    ydot[2] = p[2] * y[1] * y[1];
+    ydot[1] = -ydot[0] - ydot[2];
+  }
+  void Dense_Jac(int, cca_mat* J, void*, double, cca_vec* yv, cca_vec*, void*) override {
+    const double* y = yv->get_data();
+    double** a = J->get_data();
+    a[0][0] = -p[0];
+    a[1][0] = p[1] * y[2];
+    a[2][0] = p[1] * y[1];
+    a[0][1] = p[0];
+    a[1][1] = -p[1] * y[2] - 2 * p[2] * y[1];
+    a[2][1] = -p[1] * y[1];
+    a[1][2] = 2 * p[2] * y[1];
+  }
+  int num_params() override { return count; }
+  double* params() override { return p; }
+  const double* param_scales() override { return p; }
+  bool has_sens_rhs() override { return own_rhs; }
+  int sens_rhs(int N, int Ns, double, cca_vec* yv, cca_vec*, cca_vec** yS, cca_vec** ySdot,
+               void* f_data) override {
+    ++sens_calls;
+    seen_f_data = f_data;
+    seen_sizes = N == 3 && Ns == count;
+    const double* y = yv->get_data();
+    for (int i = 0; i < Ns; ++i) {
+      seen_sizes = seen_sizes && yS[i]->get_size() == N && ySdot[i]->get_size() == N;
+      const double* s = yS[i]->get_data();
+      double* sd = ySdot[i]->get_data();
+      sd[0] = -p[0] * s[0] + p[1] * y[2] * s[1] + p[1] * y[1] * s[2];
+      sd[2] = 2 * p[2] * y[1] * s[1];
+      sd[1] = -sd[0] - sd[2];
+      if (i == 0) {
+        sd[0] += -y[0];
+        sd[1] += y[0];
+      } else if (i == 1) {
+        sd[0] += y[1] * y[2];
+        sd[1] += -y[1] * y[2];
+      } else {
+        sd[1] += -y[1] * y[1];
+        sd[2] += y[1] * y[1];
+      }
+    }
+    return 0;
+  }
+
+  double p[3] = {0.04, 1.0e4, 3.0e7};
+  int count = 3;
+  bool own_rhs = true;
+  int sens_calls = 0;
+  void* seen_f_data = nullptr;
+  bool seen_sizes = false;
+};
+
+class Sensitivities : public ::testing::Test {
+ protected:
+  Sensitivities() {
+    problem = new RateConstants;
+    std::string error;
+    if (!h.framework.addInstance("kinetics", problem, error)) ADD_FAILURE() << error;
+    sens = dynamic_cast<CvodeSensitivityPort*>(h.port);
+    PropObj& p = h.props();
+    p.setProp("N", 3);
+    p.setProp("LinearSolver", std::string("DENSE"));
+    p.setProp("UseDefaultJac", 0);
+    p.setProp("PrintStats", 0);
+    p.setProp("reltol", 1.0e-4);
+  }
+  bool connect(const char* uses, const char* provides) {
+    std::string error;
+    const bool ok = h.framework.connect("solver", uses, "kinetics", provides, error);
+    if (!ok) ADD_FAILURE() << error;
+    return ok;
+  }
+  void connect_both() {
+    ASSERT_TRUE(connect("DenseJacobian", "Dense"));
+    ASSERT_TRUE(connect("Sensitivities", "Parameters"));
+  }
+  int setup() { return h.port->setup(y0.data(), atol.data(), &f_user, &jac_user); }
+  std::vector<double> sensitivity(int i) {
+    double* values = nullptr;
+    int length = -1;
+    sens->get_sensitivity(i, values, length);
+    return values ? std::vector<double>(values, values + length) : std::vector<double>(length, 9);
+  }
+
+  Harness h;
+  RateConstants* problem = nullptr;  // owned by the framework
+  CvodeSensitivityPort* sens = nullptr;
+  std::vector<double> y0{1.0, 0.0, 0.0};
+  std::vector<double> atol{1.0e-8, 1.0e-14, 1.0e-6};
+  int f_user = 0, jac_user = 0;
+};
+
+std::string answer_table() {
+  std::ifstream in(std::string(HALVANE_ANSWERS_DIR) + "/cvsRoberts_FSA_dns_-sensi_sim_t.out");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string out = text.str();
+  const size_t begin = out.find("4.000e-01");
+  const size_t end = out.rfind("-----\n");
+  return begin == std::string::npos ? "" : out.substr(begin, end + 6 - begin);
+}
+
+TEST_F(Sensitivities, RobertsonGivesCvodesAnswerFile) {
+  ASSERT_NE(sens, nullptr);
+  EXPECT_EQ(sens->use_sensitivities(1, 1), 0);
+  connect_both();
+  ASSERT_EQ(setup(), 0);
+  EXPECT_EQ(sens->get_num_sensitivities(), 3);
+  std::string printed;
+  long* iopt = nullptr;
+  double* ropt = nullptr;
+  int length = 0;
+  h.props().getProp("iopt", iopt, &length);
+  h.props().getProp("ropt", ropt, &length);
+  double tout = 0.4;
+  for (int k = 0; k < 12; ++k, tout *= 10.0) {
+    ASSERT_EQ(h.port->solve(tout), 0);
+    double* y = nullptr;
+    int n = 0;
+    h.port->get_result(y, n);
+    char line[200];
+    std::snprintf(line, sizeof line, "%8.3e %2d  %8.3e %5ld\n", h.port->get_t(),
+                  static_cast<int>(iopt[9]), ropt[3], iopt[3]);
+    printed += line;
+    std::snprintf(line, sizeof line, "                  Solution       %12.4e %12.4e %12.4e \n",
+                  y[0], y[1], y[2]);
+    printed += line;
+    for (int i = 0; i < 3; ++i) {
+      const std::vector<double> s = sensitivity(i);
+      std::snprintf(line, sizeof line, "                  Sensitivity %d  %12.4e %12.4e %12.4e \n",
+                    i + 1, s[0], s[1], s[2]);
+      printed += line;
+    }
+    printed += "-----------------------------------------------------------------------\n";
+  }
+  ASSERT_NE(answer_table(), "");
+  EXPECT_EQ(printed, answer_table());
+  // The problem's sensitivity right-hand sides see the driver's f pointer and
+  // views of N entries per parameter.
+  EXPECT_GT(problem->sens_calls, 0);
+  EXPECT_EQ(problem->seen_f_data, &f_user);
+  EXPECT_TRUE(problem->seen_sizes);
+  // Outside 0..Ns-1 there is nothing.
+  EXPECT_EQ(sensitivity(3), std::vector<double>{});
+  EXPECT_EQ(sensitivity(-1), std::vector<double>{});
+}
+
+TEST_F(Sensitivities, SetServicesDeclaresWhatItAlwaysDidAndTheSensitivityPortComesOnce) {
+  const std::vector<std::string> before = h.solver_services->calls();
+  EXPECT_FALSE(h.solver_services->hasUsesPort("Sensitivities"));
+  EXPECT_EQ(sens->use_sensitivities(2, 1), 0);
+  EXPECT_EQ(sens->use_sensitivities(1, 0), 0);
+  std::vector<std::string> added(h.solver_services->calls().begin() + before.size(),
+                                 h.solver_services->calls().end());
+  EXPECT_EQ(added,
+            (std::vector<std::string>{"registerUsesPort Sensitivities SensitivityPort"}));
+}
+
+TEST_F(Sensitivities, WithoutTheirPortSetupRefusesWithOneLine) {
+  EXPECT_EQ(sens->use_sensitivities(1, 1), 0);
+  ASSERT_TRUE(connect("DenseJacobian", "Dense"));
+  const CapturedOutput out = capture_output([&] { EXPECT_EQ(setup(), -1); });
+  EXPECT_EQ(out.err,
+            "framework: uses port \"Sensitivities\" of instance \"solver\" is not connected\n" +
+                std::string(msg::kSensitivityPortMissing) + "\n");
+}
+
+TEST_F(Sensitivities, TurnedOffAgainSetupNeitherAcquiresNorComputesThem) {
+  EXPECT_EQ(sens->use_sensitivities(1, 1), 0);
+  EXPECT_EQ(sens->use_sensitivities(0, 1), 0);
+  ASSERT_TRUE(connect("DenseJacobian", "Dense"));
+  ASSERT_EQ(setup(), 0);
+  ASSERT_EQ(h.port->solve(0.4), 0);
+  EXPECT_EQ(sens->get_num_sensitivities(), 0);
+  EXPECT_EQ(sensitivity(0), std::vector<double>{});
+  EXPECT_EQ(problem->sens_calls, 0);
+}
+
+TEST_F(Sensitivities, UnknownChoicesAreRefusedWithOneLineAndChangeNothing) {
+  const std::pair<int, int> cases[] = {{3, 1}, {-1, 1}, {1, 2}};
+  for (const auto& c : cases) {
+    const CapturedOutput out =
+        capture_output([&] { EXPECT_EQ(sens->use_sensitivities(c.first, c.second), -1); });
+    char line[300];
+    std::snprintf(line, sizeof line, msg::kSensitivityChoice, c.first, c.second);
+    EXPECT_EQ(out.err, std::string(line) + "\n");
+  }
+  EXPECT_FALSE(h.solver_services->hasUsesPort("Sensitivities"));
+  ASSERT_TRUE(connect("DenseJacobian", "Dense"));
+  ASSERT_EQ(setup(), 0);
+  EXPECT_EQ(sens->get_num_sensitivities(), 0);
+}
+
+TEST_F(Sensitivities, InitialSensitivitiesOfTheWrongLengthRefuseSetup) {
+  EXPECT_EQ(sens->use_sensitivities(1, 1), 0);
+  connect_both();
+  const std::vector<double> values(8, 0.0);
+  EXPECT_EQ(sens->set_initial_sensitivities(values.data(), 8), 0);
+  const CapturedOutput out = capture_output([&] { EXPECT_EQ(setup(), -1); });
+  EXPECT_EQ(out.err,
+            "8 initial sensitivities given where 9 are needed (3 parameters of 3 equations): "
+            "the solver was not set up.\n");
+}
+
+// Given initial sensitivities are where the integration starts: s_0 = e_1
+// (as if p_0 were y1(0)) is read back at the initial time, and at t = 0.4 it
+// differs from the zero start.
+TEST_F(Sensitivities, GivenInitialSensitivitiesAreTheStart) {
+  EXPECT_EQ(sens->use_sensitivities(2, 1), 0);
+  connect_both();
+  std::vector<double> values(9, 0.0);
+  values[0] = 1.0;
+  EXPECT_EQ(sens->set_initial_sensitivities(values.data(), 9), 0);
+  ASSERT_EQ(setup(), 0);
+  ASSERT_EQ(h.port->solve(0.4), 0);
+  const std::vector<double> from_e1 = sensitivity(0);
+  EXPECT_EQ(sens->set_initial_sensitivities(nullptr, 0), 0);
+  ASSERT_EQ(setup(), 0);
+  ASSERT_EQ(h.port->solve(0.4), 0);
+  const std::vector<double> from_zero = sensitivity(0);
+  ASSERT_EQ(from_e1.size(), 3u);
+  ASSERT_EQ(from_zero.size(), 3u);
+  // y1 decays at rate about p1 = 0.04: its response to y1(0) stays near 1.
+  EXPECT_NEAR(from_e1[0] - from_zero[0], 0.98, 0.02);
+}
+
+// The final statistics gain the sensitivity system's counters, in the style
+// of the others; the error statistics gain their block.
+TEST_F(Sensitivities, StatisticsReportsShowTheSensitivitySystem) {
+  h.props().setProp("PrintStats", 1);
+  EXPECT_EQ(sens->use_sensitivities(1, 1), 0);
+  connect_both();
+  ASSERT_EQ(setup(), 0);
+  ASSERT_EQ(h.port->solve(40.0), 0);
+  const CapturedOutput out = capture_output([&] {
+    h.solver->PrintErrorStats();
+    h.port->free();
+  });
+  EXPECT_EQ(out.out,
+            "\nError Statistics.. \n\n"
+            "\nInteger Statistics.. \n\n"
+            "NST = 219\nNFE = 303\nNSETUPS = 41\nNNI = 301\nNCFN = 0\nQU = 3\nQCUR = 3\n"
+            "LENRW = 240\nLENIW = 102\n"
+            "\nReal Statistics.. \n\n"
+            "HU = 1.08492\nHCUR = 1.08492\nTCUR = 40.3514\nTOLSF = 1\n"
+            "\nDense Statistics.. \n\n"
+            "DENSE_NJE = 4\nDENSE_LRW = 17\nDENSE_LIW = 43\n"
+            "\nSensitivity Statistics.. \n\n"
+            "NFSE = 302\nNFES = 0\nNETFS = 0\nNSETUPSS = 0\nNNIS = 0\nNCFNS = 0\n"
+            "\nFinal Statistics.. \n\n"
+            "nst = 219    nfe  = 303    nsetups = 41    nje = 4\n"
+            "nni = 301    ncfn = 0      netf = 7      hu = 1.084915e+00\n \n"
+            "nfSe = 302    nfeS = 0      netfS = 0      nsetupsS = 0\n"
+            "nniS = 0      ncfnS = 0\n \n");
+  EXPECT_EQ(out.err, "");
+}
+
+}  // namespace
+}  // namespace halvane_test
