@@ -6,6 +6,7 @@
 
 #include <cvodes/cvodes.h>
 
+#include "integrator/adjoint_record.h"
 #include "integrator/sensitivity_record.h"
 
 namespace cvode_classic {

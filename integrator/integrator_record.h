@@ -18,6 +18,7 @@ namespace detail {
 
 struct LinearSolverKind;   // linear_solver_kinds.h
 struct SensitivityRecord;  // sensitivity_record.h
+struct AdjointRecord;      // adjoint_record.h
 
 // What a classic attach call asked for: the solver and the classic callbacks
 // with their arguments.
@@ -34,7 +35,7 @@ struct LinearSolverRequest {
 };
 
 struct IntegratorRecord {
-  IntegratorRecord();  // out of line: the sensitivity record is complete only there
+  IntegratorRecord();  // out of line: the sensitivity records are complete only there
   // Frees what was made in SUNDIALS and the work vectors.
   ~IntegratorRecord();
   IntegratorRecord(const IntegratorRecord&) = delete;
@@ -109,6 +110,8 @@ struct IntegratorRecord {
 
   // Forward sensitivities (CVodeSensMalloc); null without them.
   std::unique_ptr<SensitivityRecord> sensitivities;
+  // Adjoint sensitivities (CVodeAdjMalloc); null without them.
+  std::unique_ptr<AdjointRecord> adjoint;
 
   // An exception a classic callback threw, kept until the layer's call that
   // started the integration can rethrow it outside SUNDIALS.

@@ -1,6 +1,8 @@
-// Forward sensitivities through the classic layer: against CVODES' own answer
-// file for Robertson's kinetics with its three rate constants, against CVODES
-// called directly, against finite differences, and the layer's refusals.
+// Forward and adjoint sensitivities through the classic layer: forward ones
+// against CVODES' own answer file for Robertson's kinetics with its three
+// rate constants, against CVODES called directly and against finite
+// differences; adjoint gradients against forward sensitivities; the layer's
+// refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "error_file.h"
+#include "integrator/cvode_adjoint.h"
 #include "integrator/cvode_sensitivities.h"
 #include "integrator/sensitivity_messages.h"
 #include "problems.h"
@@ -447,6 +450,197 @@ TEST(GetSens, RefusesTOutsideTheLastStepAndMissingVectors) {
   N_Vector mixed[3] = {s.s[0], wrong, s.s[2]};
   EXPECT_EQ(cc::CVodeGetSens(r.run().mem(), 0.4, mixed), cc::BAD_DKY);
   cc::N_VFree(wrong);
+}
+
+// Adjoint sensitivities of Robertson's kinetics up to T = 40, for the two
+// kinds of functional: phi = y3(T), and G = integral of y3 from 0 to T.
+// The adjoint: yB' = -J^T yB - (dg/dy)^T with g = y3 for G; the gradient's
+// integrand -(df/dp)^T yB.
+struct AdjointData {
+  Rates rates;
+  bool integral = false;  // G rather than phi
+  int fB_calls = 0, fQB_calls = 0;
+};
+
+int rates_adjoint(int, double, N_Vector yv, N_Vector lv, N_Vector ldot, void* data) {
+  AdjointData& d = *static_cast<AdjointData*>(data);
+  ++d.fB_calls;
+  const double* p = d.rates.p;
+  const double* y = cc::N_VData(yv);
+  const double* l = cc::N_VData(lv);
+  double* out = cc::N_VData(ldot);
+  out[0] = -(-p[0] * l[0] + p[0] * l[1]);
+  out[1] = -(p[1] * y[2] * l[0] + (-p[1] * y[2] - 2 * p[2] * y[1]) * l[1] + 2 * p[2] * y[1] * l[2]);
+  out[2] = -(p[1] * y[1] * l[0] - p[1] * y[1] * l[1]) - (d.integral ? 1.0 : 0.0);
+  return 0;
+}
+
+int rates_gradient(int, int, double, N_Vector yv, N_Vector lv, N_Vector qdot, void* data) {
+  AdjointData& d = *static_cast<AdjointData*>(data);
+  ++d.fQB_calls;
+  const double* y = cc::N_VData(yv);
+  const double* l = cc::N_VData(lv);
+  double* out = cc::N_VData(qdot);
+  out[0] = -(-y[0] * l[0] + y[0] * l[1]);
+  out[1] = -(y[1] * y[2] * l[0] - y[1] * y[2] * l[1]);
+  out[2] = -(-y[1] * y[1] * l[1] + y[1] * y[1] * l[2]);
+  return 0;
+}
+
+Method tight_method() {
+  Method m;
+  m.reltol = 1e-8;
+  m.abstol = {1e-12, 1e-18, 1e-10};
+  return m;
+}
+
+// The adjoint gradient of phi or G at T = 40 through the layer.
+std::vector<double> adjoint_gradient(bool integral, int* fB_calls = nullptr) {
+  AdjointData d;
+  d.integral = integral;
+  ClassicRun run(classic_rhs<rates_rhs>, &d.rates, 0.0, {1.0, 0.0, 0.0}, tight_method(), nullptr, 1,
+                 [](long* iopt, double*) { iopt[cc::MXSTEP] = 100000; });
+  EXPECT_EQ(cc::CVDense(run.mem(), classic_dense_jac<rates_jac>, &d.rates), cc::LIN_SUCCESS);
+  EXPECT_EQ(cc::CVodeAdjMalloc(run.mem(), 100), cc::SUCCESS);
+  EXPECT_EQ(run.run({4.0, 40.0}).last_result, cc::SUCCESS);
+  N_Vector yB = cc::N_VNew(3, nullptr), qB = cc::N_VNew(3, nullptr), yBT = cc::N_VNew(3, nullptr);
+  cc::N_VData(yBT)[2] = integral ? 0.0 : 1.0;  // dphi/dy at T
+  cc::AdjointProblem problem;
+  problem.fB = rates_adjoint;
+  problem.fQB = rates_gradient;
+  problem.NqB = 3;
+  problem.data = &d;
+  problem.yBT = yBT;
+  problem.reltol = 1e-8;
+  problem.abstol = 1e-10;
+  EXPECT_EQ(cc::CVodeAdjSolve(run.mem(), problem, yB, qB), cc::SUCCESS);
+  std::vector<double> gradient(cc::N_VData(qB), cc::N_VData(qB) + 3);
+  EXPECT_GT(d.fQB_calls, 0);
+  if (fB_calls) *fB_calls = d.fB_calls;
+  cc::N_VFree(yB);
+  cc::N_VFree(qB);
+  cc::N_VFree(yBT);
+  return gradient;
+}
+
+// Robertson with a fourth state y4' = y3, so that y4(T) = G.
+void rates_with_integral_rhs(double t, const double* y, double* ydot, long n, void* data) {
+  rates_rhs(t, y, ydot, n, data);
+  ydot[3] = y[2];
+}
+
+int rates_with_integral_sens(int, int Ns, double, N_Vector y, N_Vector, N_Vector* yS,
+                             N_Vector* ySdot, void* data, N_Vector, N_Vector) {
+  for (int i = 0; i < Ns; ++i) {
+    rates_sens(static_cast<Rates*>(data)->p, cc::N_VData(y), cc::N_VData(yS[i]), i,
+               cc::N_VData(ySdot[i]));
+    cc::N_VData(ySdot[i])[3] = cc::N_VData(yS[i])[2];
+  }
+  return 0;
+}
+
+// The same gradients by forward sensitivities: dy3(T)/dp and dy4(T)/dp.
+std::vector<std::vector<double>> forward_gradients() {
+  Rates rates;
+  Method m = tight_method();
+  m.abstol.push_back(1e-8);
+  ClassicRun run(classic_rhs<rates_with_integral_rhs>, &rates, 0.0, {1.0, 0.0, 0.0, 0.0}, m,
+                 nullptr, 1, [](long* iopt, double*) { iopt[cc::MXSTEP] = 100000; });
+  EXPECT_EQ(cc::CVDense(run.mem(), nullptr, nullptr), cc::LIN_SUCCESS);
+  EXPECT_EQ(cc::CVodeSensMalloc(run.mem(), 3, cc::SIMULTANEOUS, rates.p, rates.p,
+                                rates_with_integral_sens, &rates, nullptr, 1),
+            cc::SUCCESS);
+  EXPECT_EQ(run.run({40.0}).last_result, cc::SUCCESS);
+  N_Vector s[3] = {cc::N_VNew(4, nullptr), cc::N_VNew(4, nullptr), cc::N_VNew(4, nullptr)};
+  EXPECT_EQ(cc::CVodeGetSens(run.mem(), 40.0, s), cc::OKAY);
+  std::vector<std::vector<double>> g(2, std::vector<double>(3));
+  for (int k = 0; k < 3; ++k) {
+    g[0][k] = cc::N_VData(s[k])[2];
+    g[1][k] = cc::N_VData(s[k])[3];
+    cc::N_VFree(s[k]);
+  }
+  return g;
+}
+
+// Adjoint gradients agree with the forward sensitivities of the same
+// functional, entry by entry, to the tolerances' order.
+TEST(RobertsonAdjoint, GradientsAgreeWithForwardSensitivities) {
+  const auto forward = forward_gradients();
+  for (bool integral : {false, true}) {
+    SCOPED_TRACE(integral ? "G = integral of y3" : "phi = y3(T)");
+    const std::vector<double> adjoint = adjoint_gradient(integral);
+    const std::vector<double>& expected = forward[integral ? 1 : 0];
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_NE(expected[k], 0.0);
+      EXPECT_NEAR(adjoint[k], expected[k], 1e-5 * std::fabs(expected[k])) << "dp" << k;
+    }
+  }
+}
+
+// A second backward integration after the same forward one gives the same
+// gradient.
+TEST(RobertsonAdjoint, ASecondBackwardIntegrationRepeatsTheFirst) {
+  AdjointData d;
+  ClassicRun run(classic_rhs<rates_rhs>, &d.rates, 0.0, {1.0, 0.0, 0.0}, robertson_method());
+  ASSERT_EQ(cc::CVDense(run.mem(), classic_dense_jac<rates_jac>, &d.rates), cc::LIN_SUCCESS);
+  ASSERT_EQ(cc::CVodeAdjMalloc(run.mem(), 50), cc::SUCCESS);
+  ASSERT_EQ(run.run({4.0}).last_result, cc::SUCCESS);
+  N_Vector yB = cc::N_VNew(3, nullptr), qB = cc::N_VNew(3, nullptr), yBT = cc::N_VNew(3, nullptr);
+  cc::N_VData(yBT)[2] = 1.0;
+  cc::AdjointProblem problem;
+  problem.fB = rates_adjoint;
+  problem.fQB = rates_gradient;
+  problem.NqB = 3;
+  problem.data = &d;
+  problem.yBT = yBT;
+  ASSERT_EQ(cc::CVodeAdjSolve(run.mem(), problem, yB, qB), cc::SUCCESS);
+  const std::vector<double> first(cc::N_VData(qB), cc::N_VData(qB) + 3);
+  ASSERT_EQ(cc::CVodeAdjSolve(run.mem(), problem, yB, qB), cc::SUCCESS);
+  EXPECT_EQ(std::vector<double>(cc::N_VData(qB), cc::N_VData(qB) + 3), first);
+  cc::N_VFree(yB);
+  cc::N_VFree(qB);
+  cc::N_VFree(yBT);
+}
+
+TEST(RobertsonAdjoint, RefusalsAreOneLineOnTheErrorFile) {
+  ErrorFile errfp;
+  AdjointData d;
+  ClassicRun run(classic_rhs<rates_rhs>, &d.rates, 0.0, {1.0, 0.0, 0.0}, robertson_method(),
+                 errfp.get());
+  ASSERT_EQ(cc::CVDense(run.mem(), classic_dense_jac<rates_jac>, &d.rates), cc::LIN_SUCCESS);
+  N_Vector yB = cc::N_VNew(3, nullptr), qB = cc::N_VNew(3, nullptr), short_v = cc::N_VNew(2, nullptr);
+  cc::AdjointProblem problem;
+  problem.fB = rates_adjoint;
+  problem.fQB = rates_gradient;
+  problem.NqB = 3;
+  problem.data = &d;
+  EXPECT_EQ(cc::CVodeAdjSolve(run.mem(), problem, yB, qB), cc::ILL_INPUT);  // no checkpoints
+  EXPECT_EQ(cc::CVodeAdjMalloc(run.mem(), 0), cc::ILL_INPUT);
+  ASSERT_EQ(cc::CVodeAdjMalloc(run.mem(), 10), cc::SUCCESS);
+  EXPECT_EQ(cc::CVodeAdjMalloc(run.mem(), 10), cc::ILL_INPUT);
+  EXPECT_EQ(cc::CVodeAdjSolve(run.mem(), problem, yB, qB), cc::ILL_INPUT);  // no forward step
+  ASSERT_EQ(run.run({0.4}).last_result, cc::SUCCESS);
+  cc::AdjointProblem no_fB = problem;
+  no_fB.fB = nullptr;
+  EXPECT_EQ(cc::CVodeAdjSolve(run.mem(), no_fB, yB, qB), cc::ILL_INPUT);
+  cc::AdjointProblem no_quadratures = problem;
+  no_quadratures.NqB = 0;
+  EXPECT_EQ(cc::CVodeAdjSolve(run.mem(), no_quadratures, yB, qB), cc::ILL_INPUT);
+  EXPECT_EQ(cc::CVodeAdjSolve(run.mem(), problem, short_v, qB), cc::ILL_INPUT);
+  cc::AdjointProblem bad_tolerance = problem;
+  bad_tolerance.reltol = 0.0;
+  EXPECT_EQ(cc::CVodeAdjSolve(run.mem(), bad_tolerance, yB, qB), cc::ILL_INPUT);
+  EXPECT_EQ(errfp.contents(),
+            std::string(msg::kAdjSolveNoCheckpoints) + "\n" +
+                "CVodeAdjMalloc: steps = 0 illegal (at least 1).\n" + msg::kAdjMallocAgain +
+                "\n" + msg::kAdjSolveNoForward + "\n" + msg::kAdjSolveNullFunction + "\n" +
+                "CVodeAdjSolve: NqB = 0 illegal (at least 1, and the same for every call).\n" +
+                msg::kAdjSolveVector + "\n" + msg::kAdjSolveTolerances + "\n");
+  // None of them spoilt the forward integration or the backward one after it.
+  EXPECT_EQ(cc::CVodeAdjSolve(run.mem(), problem, yB, qB), cc::SUCCESS);
+  cc::N_VFree(yB);
+  cc::N_VFree(qB);
+  cc::N_VFree(short_v);
 }
 
 }  // namespace
