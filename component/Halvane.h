@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "component/adjoint_sensitivities.h"
 #include "component/distribution.h"
 #include "component/forward_sensitivities.h"
 #include "component/optional_port.h"
@@ -21,6 +22,7 @@
 #include "neo/Services.h"
 #include "ports/BandPort.h"
 #include "ports/CallbackData.h"
+#include "ports/CvodeAdjointPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
@@ -68,7 +70,8 @@ class Halvane : public virtual neo::cca::Component,
                 public virtual CvodeJacTimesPort,
                 public virtual CvodeSparsePort,
                 public virtual CvodeMpiPort,
-                public virtual CvodeSensitivityPort {
+                public virtual CvodeSensitivityPort,
+                public virtual CvodeAdjointPort {
  public:
   Halvane();
   // Frees what is still allocated; prints nothing and calls no framework.
@@ -112,6 +115,11 @@ class Halvane : public virtual neo::cca::Component,
   int set_initial_sensitivities(const double* values, int length) override;
   int get_num_sensitivities() override;
   void get_sensitivity(int i, double*& values, int& length) override;
+  // CvodeAdjointPort (adjoint_sensitivities.cpp).
+  int use_adjoint(int steps, double reltol_b, double abstol_b) override;
+  int solve_adjoint(const double* yB_final, int length) override;
+  void get_adjoint(double*& values, int& length) override;
+  void get_gradient(double*& values, int& length) override;
 
   // solve's result when a default was rejected at load time and the component
   // is marked unusable; the integrator's own results are 0 and -1..-8.
@@ -162,6 +170,7 @@ class Halvane : public virtual neo::cca::Component,
   RootFinding roots;
   JacTimes jac_times;
   ForwardSensitivities sensitivities;
+  AdjointSensitivities adjoint;
 
  private:
   friend struct LinearSolverTable;  // each row names the field that holds its port
@@ -211,6 +220,11 @@ class Halvane : public virtual neo::cca::Component,
   bool acquire_sensitivity_port();
   bool attach_sensitivities(const CallbackData& f_record);
   void release_sensitivity_port();
+  // The same for adjoint sensitivities, once use_adjoint turned them on: the
+  // integrator keeps checkpoints from setup on.
+  bool acquire_adjoint_port();
+  bool attach_adjoint(const CallbackData& f_record);
+  void release_adjoint_port();
   // The same for the problem's Jacobian-times-vector ("UseJacTimes"); attached
   // after the linear solver, which must be a Krylov solver.
   bool acquire_jac_times_port();

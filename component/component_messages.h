@@ -74,5 +74,21 @@ inline constexpr char kInitialSensitivitiesLength[] =
 inline constexpr char kSensitivityMemory[] =
     "Cannot have memory for the sensitivities: the solver was not set up.";
 
+// Adjoint sensitivities (adjoint_sensitivities.cpp), on standard error.
+inline constexpr char kAdjointPortMissing[] =
+    "Adjoint sensitivities are on, but no AdjointPort is connected to \"Adjoint\": "
+    "the solver was not set up.";
+// %d, %g, %g: the steps and tolerances asked for.
+inline constexpr char kAdjointChoice[] =
+    "use_adjoint(%d, %g, %g) refused: steps between checkpoints are at least 1 (0: off), "
+    "the tolerances positive; nothing was changed.";
+inline constexpr char kAdjointNotOn[] =
+    "solve_adjoint: adjoint sensitivities were not on at setup (use_adjoint before setup).";
+// %d, %d: the values given and N.
+inline constexpr char kAdjointFinalLength[] =
+    "solve_adjoint: %d final values given for %d equations; nothing was integrated.";
+inline constexpr char kAdjointMemory[] =
+    "solve_adjoint: cannot have memory for the adjoint vectors; nothing was integrated.";
+
 }  // namespace messages
 }  // namespace component

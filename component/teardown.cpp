@@ -20,6 +20,7 @@ void Halvane::release_problem_ports() {
   });
   release_root_port();
   release_sensitivity_port();
+  release_adjoint_port();
   release_jac_times_port();
   // The records held the newest of these ports; none of them is ours any more.
   f_data->port = nullptr;

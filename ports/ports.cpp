@@ -1,5 +1,7 @@
 // Key functions of the port interfaces, compiled into the shared interface library.
+#include "ports/AdjointPort.h"
 #include "ports/BandPort.h"
+#include "ports/CvodeAdjointPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
@@ -38,6 +40,8 @@ CvodeRootPort::~CvodeRootPort() = default;
 RootPort::~RootPort() = default;
 CvodeSensitivityPort::~CvodeSensitivityPort() = default;
 SensitivityPort::~SensitivityPort() = default;
+CvodeAdjointPort::~CvodeAdjointPort() = default;
+AdjointPort::~AdjointPort() = default;
 CvodeJacTimesPort::~CvodeJacTimesPort() = default;
 JacTimesPort::~JacTimesPort() = default;
 CvodeSparsePort::~CvodeSparsePort() = default;

@@ -1,9 +1,11 @@
-// Forward sensitivities through the ports: Robertson's kinetics with its three
-// rate constants against CVODES' own answer file, the optional
-// "Sensitivities" port from its declaration to its release, the refusals'
+// Forward and adjoint sensitivities through the ports: Robertson's kinetics
+// with its three rate constants against CVODES' own answer file, adjoint
+// gradients against forward sensitivities, the optional "Sensitivities" and
+// "Adjoint" ports from their declaration to their release, the refusals'
 // lines and the statistics reports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include "component/component_messages.h"
 #include "harness.h"
+#include "ports/AdjointPort.h"
+#include "ports/CvodeAdjointPort.h"
 #include "ports/CvodeSensitivityPort.h"
 #include "ports/DensePort.h"
 #include "ports/SensitivityPort.h"
@@ -22,17 +26,46 @@ namespace {
 namespace msg = component::messages;
 
 // Robertson's kinetics, y1' = -p1 y1 + p2 y2 y3, y3' = p3 y2^2,
-// y2' = -y1' - y3', with the rate constants p as parameters. Provides
-// "Dense" and "Parameters".
+// y2' = -y1' - y3', with the rate constants p as parameters, and the
+// adjoint system of phi = y3(T). Provides "Dense", "Parameters" and "Adjoint".
 class RateConstants : public virtual neo::cca::Component,
                       public virtual DensePort,
-                      public virtual SensitivityPort {
+                      public virtual SensitivityPort,
+                      public virtual AdjointPort {
  public:
   void setServices(neo::cca::Services* services) override {
     services->addProvidesPort(static_cast<DensePort*>(this), "Dense", "DensePort");
     services->addProvidesPort(static_cast<SensitivityPort*>(this), "Parameters",
                               "SensitivityPort");
+    services->addProvidesPort(static_cast<AdjointPort*>(this), "Adjoint", "AdjointPort");
   }
+  int num_gradients() override { return 3; }
+  // yB' = -J^T yB.
+  int adjoint_rhs(int, double, cca_vec* yv, cca_vec* lv, cca_vec* outv, void* f_data) override {
+    adjoint_f_data = f_data;
+    const double* y = yv->get_data();
+    const double* l = lv->get_data();
+    double* out = outv->get_data();
+    out[0] = -(-p[0] * l[0] + p[0] * l[1]);
+    out[1] = -(p[1] * y[2] * l[0] + (-p[1] * y[2] - 2 * p[2] * y[1]) * l[1] +
+               2 * p[2] * y[1] * l[2]);
+    out[2] = -(p[1] * y[1] * l[0] - p[1] * y[1] * l[1]);
+    return 0;
+  }
+  // -(df/dp)^T yB.
+  int gradient_integrand(int, int Ng, double, cca_vec* yv, cca_vec* lv, cca_vec* qv,
+                         void*) override {
+    seen_gradient_size = Ng == 3 && qv->get_size() == 3;
+    const double* y = yv->get_data();
+    const double* l = lv->get_data();
+    double* q = qv->get_data();
+    q[0] = -(-y[0] * l[0] + y[0] * l[1]);
+    q[1] = -(y[1] * y[2] * l[0] - y[1] * y[2] * l[1]);
+    q[2] = -(-y[1] * y[1] * l[1] + y[1] * y[1] * l[2]);
+    return 0;
+  }
+  void* adjoint_f_data = nullptr;
+  bool seen_gradient_size = false;
   void f_dense(int, double, cca_vec* yv, cca_vec* ydotv, void*) override {
     const double* y = yv->get_data();
     double* ydot = ydotv->get_data();
@@ -293,6 +326,88 @@ TEST_F(Sensitivities, StatisticsReportsShowTheSensitivitySystem) {
             "nfSe = 302    nfeS = 0      netfS = 0      nsetupsS = 0\n"
             "nniS = 0      ncfnS = 0\n \n");
   EXPECT_EQ(out.err, "");
+}
+
+class Adjoint : public Sensitivities {
+ protected:
+  Adjoint() { adj = dynamic_cast<CvodeAdjointPort*>(h.port); }
+  std::vector<double> gradient() {
+    double* values = nullptr;
+    int length = -1;
+    adj->get_gradient(values, length);
+    return values ? std::vector<double>(values, values + length) : std::vector<double>(length, 9);
+  }
+  CvodeAdjointPort* adj = nullptr;
+};
+
+// The gradient of y3(40) by the adjoint system agrees with the forward
+// sensitivities of the same run to the tolerances' order.
+TEST_F(Adjoint, GradientOfTheFinalStateAgreesWithForwardSensitivities) {
+  ASSERT_NE(adj, nullptr);
+  h.props().setProp("reltol", 1.0e-8);
+  atol = {1.0e-12, 1.0e-18, 1.0e-10};
+  EXPECT_EQ(sens->use_sensitivities(1, 1), 0);
+  EXPECT_EQ(adj->use_adjoint(100, 1.0e-8, 1.0e-10), 0);
+  connect_both();
+  ASSERT_TRUE(connect("Adjoint", "Adjoint"));
+  ASSERT_EQ(setup(), 0);
+  ASSERT_EQ(h.port->solve(4.0), 0);
+  ASSERT_EQ(h.port->solve(40.0), 0);
+  EXPECT_EQ(gradient(), std::vector<double>{});  // before solve_adjoint
+  const std::vector<double> dphi_dy = {0.0, 0.0, 1.0};
+  ASSERT_EQ(adj->solve_adjoint(dphi_dy.data(), 3), 0);
+  const std::vector<double> adjoint = gradient();
+  ASSERT_EQ(adjoint.size(), 3u);
+  // Read after the backward integration, which moved the integrator back:
+  // they are still those at t = 40.
+  for (int k = 0; k < 3; ++k) {
+    const std::vector<double> s = sensitivity(k);
+    ASSERT_EQ(s.size(), 3u);
+    const double forward = s[2];
+    ASSERT_NE(forward, 0.0);
+    EXPECT_NEAR(adjoint[k], forward, 1e-5 * std::fabs(forward)) << "dp" << k;
+  }
+  double* yB = nullptr;
+  int length = 0;
+  adj->get_adjoint(yB, length);
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(problem->adjoint_f_data, &f_user);
+  EXPECT_TRUE(problem->seen_gradient_size);
+}
+
+TEST_F(Adjoint, TheAdjointPortIsDeclaredOnceOnRequest) {
+  const std::vector<std::string> before = h.solver_services->calls();
+  EXPECT_FALSE(h.solver_services->hasUsesPort("Adjoint"));
+  EXPECT_EQ(adj->use_adjoint(10, 1e-6, 1e-8), 0);
+  EXPECT_EQ(adj->use_adjoint(20, 1e-6, 1e-8), 0);
+  std::vector<std::string> added(h.solver_services->calls().begin() + before.size(),
+                                 h.solver_services->calls().end());
+  EXPECT_EQ(added, (std::vector<std::string>{"registerUsesPort Adjoint AdjointPort"}));
+}
+
+TEST_F(Adjoint, RefusalsAreOneLineOnStandardError) {
+  std::string err = capture_output([&] {
+                      EXPECT_EQ(adj->use_adjoint(-1, 1e-6, 1e-8), -1);
+                      EXPECT_EQ(adj->use_adjoint(10, 0.0, 1e-8), -1);
+                    }).err;
+  EXPECT_EQ(err,
+            "use_adjoint(-1, 1e-06, 1e-08) refused: steps between checkpoints are at least 1 "
+            "(0: off), the tolerances positive; nothing was changed.\n"
+            "use_adjoint(10, 0, 1e-08) refused: steps between checkpoints are at least 1 "
+            "(0: off), the tolerances positive; nothing was changed.\n");
+  ASSERT_TRUE(connect("DenseJacobian", "Dense"));
+  ASSERT_EQ(setup(), 0);
+  ASSERT_EQ(h.port->solve(0.4), 0);
+  err = capture_output([&] { EXPECT_EQ(adj->solve_adjoint(nullptr, 0), -1); }).err;
+  EXPECT_EQ(err, std::string(msg::kAdjointNotOn) + "\n");
+  EXPECT_EQ(adj->use_adjoint(10, 1e-6, 1e-8), 0);
+  ASSERT_TRUE(connect("Adjoint", "Adjoint"));
+  ASSERT_EQ(setup(), 0);
+  ASSERT_EQ(h.port->solve(0.4), 0);
+  const double two[2] = {0.0, 1.0};
+  err = capture_output([&] { EXPECT_EQ(adj->solve_adjoint(two, 2), -1); }).err;
+  EXPECT_EQ(err, "solve_adjoint: 2 final values given for 3 equations; nothing was integrated.\n");
+  EXPECT_EQ(adj->solve_adjoint(nullptr, 0), 0);
 }
 
 }  // namespace
