@@ -48,5 +48,5 @@ int my_fS(int N, int Ns, double t, N_Vector y, N_Vector ydot, N_Vector* yS, N_Ve
   cca_vec* ydot_vec = dynamic_cast<cca_vec*>(&ydot_view);
   return static_cast<SensitivityPort*>(data->f_record.port)
       ->sens_rhs(N, Ns, t + start_time, y_vec, ydot_vec, data->shown.get(),
-                 data->shown.get() + Ns, data->f_record.user_data);
+                 data->shown.get() + Ns, data->plist, data->f_record.user_data);
 }

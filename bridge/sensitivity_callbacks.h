@@ -18,6 +18,7 @@ struct SensitivityCallbackData {
   bool make_views(int Ns);
   CallbackData f_record{};
   int Ns = 0;
+  const int* plist = nullptr;  // Ns indices into the problem's parameters
   std::unique_ptr<my_cca_vec[]> views;  // 2 Ns: yS, then ySdot
   std::unique_ptr<cca_vec*[]> shown;    // 2 Ns, the same views as cca_vec
 };

@@ -112,6 +112,7 @@ class Halvane : public virtual neo::cca::Component,
   int use_sparse_jacobian() override;
   // CvodeSensitivityPort (forward_sensitivities.cpp).
   int use_sensitivities(int corrector, int error_control) override;
+  int set_sensitivity_parameters(const int* indices, int count) override;
   int set_initial_sensitivities(const double* values, int length) override;
   int get_num_sensitivities() override;
   void get_sensitivity(int i, double*& values, int& length) override;

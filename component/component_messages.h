@@ -71,6 +71,9 @@ inline constexpr char kSensitivityChoice[] =
 inline constexpr char kInitialSensitivitiesLength[] =
     "%d initial sensitivities given where %d are needed (%d parameters of %d equations): "
     "the solver was not set up.";
+// %d: the index; %d: the problem's parameters.
+inline constexpr char kSensitivityIndex[] =
+    "Sensitivity parameter %d is not one of the problem's %d: the solver was not set up.";
 inline constexpr char kSensitivityMemory[] =
     "Cannot have memory for the sensitivities: the solver was not set up.";
 

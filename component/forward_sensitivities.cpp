@@ -29,6 +29,13 @@ int Halvane::use_sensitivities(int corrector, int error_control) {
   return 0;
 }
 
+int Halvane::set_sensitivity_parameters(const int* indices, int count) {
+  sensitivities.parameters_given = indices != nullptr;
+  if (indices == nullptr || count < 0) count = 0;
+  sensitivities.parameters.assign(indices, indices + count);
+  return 0;
+}
+
 int Halvane::set_initial_sensitivities(const double* values, int length) {
   sensitivities.initial_given = values != nullptr;
   if (values == nullptr || length < 0) length = 0;
@@ -64,9 +71,26 @@ bool Halvane::attach_sensitivities(const CallbackData& f_record) {
   ForwardSensitivities& s = sensitivities;
   SensitivityPort* port = s.port.held();
   if (port == nullptr) return true;
-  const int Ns = port->num_params();
+  const int Np = port->num_params();
   const int N = f_record.N;
-  // The integrator refuses Ns < 1 with a line on its error file.
+  s.plist.clear();
+  if (s.parameters_given) {
+    s.plist = s.parameters;
+  } else {
+    for (int j = 0; j < Np; ++j) s.plist.push_back(j);
+  }
+  for (int j : s.plist) {
+    if (j < 0 || j >= Np) {
+      std::fprintf(stderr, component::messages::kSensitivityIndex, j, Np);
+      line("");
+      return false;
+    }
+  }
+  // Np < 1 leaves none: the integrator refuses Ns < 1 with a line on its error file.
+  const int Ns = static_cast<int>(s.plist.size());
+  const double* scales = port->param_scales();
+  s.pbar.clear();
+  for (int j : s.plist) s.pbar.push_back(scales != nullptr ? scales[j] : 1.0);
   if (Ns >= 1 && s.initial_given && s.initial.size() != static_cast<size_t>(Ns) * N) {
     std::fprintf(stderr, component::messages::kInitialSensitivitiesLength,
                  static_cast<int>(s.initial.size()), Ns * N, Ns, N);
@@ -85,6 +109,7 @@ bool Halvane::attach_sensitivities(const CallbackData& f_record) {
   }
   s.callback.f_record = f_record;
   s.callback.f_record.port = port;
+  s.callback.plist = s.plist.data();
   if ((Ns >= 1 && s.handles.back() == nullptr) || (Ns >= 1 && !s.callback.make_views(Ns))) {
     line(component::messages::kSensitivityMemory);
     s.vectors.clear();
@@ -93,8 +118,9 @@ bool Halvane::attach_sensitivities(const CallbackData& f_record) {
   }
   const bool own_rhs = port->has_sens_rhs();
   const int result = cvode_classic::CVodeSensMalloc(
-      cvode_mem, Ns, s.corrector, port->params(), port->param_scales(), own_rhs ? my_fS : nullptr,
-      &s.callback, Ns >= 1 ? s.handles.data() : nullptr, s.error_control);
+      cvode_mem, Ns, s.corrector, port->params(), Ns >= 1 ? s.pbar.data() : nullptr,
+      Ns >= 1 ? s.plist.data() : nullptr, own_rhs ? my_fS : nullptr, &s.callback,
+      Ns >= 1 ? s.handles.data() : nullptr, s.error_control);
   if (result != cvode_classic::SUCCESS) {
     s.vectors.clear();
     s.handles.clear();

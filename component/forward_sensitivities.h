@@ -20,6 +20,10 @@ struct ForwardSensitivities {
   OptionalPort<SensitivityPort> port{"Sensitivities", "SensitivityPort"};  // setup to free
   int corrector = 0;      // 0 off, else cvode_classic::SIMULTANEOUS or STAGGERED
   int error_control = 1;  // in the local error test unless the driver says otherwise
+  bool parameters_given = false;
+  std::vector<int> parameters;  // chosen by the driver, when given
+  std::vector<int> plist;       // of the current setup
+  std::vector<double> pbar;     // the same
   bool initial_given = false;
   std::vector<double> initial;  // Ns * N values when given
   SensitivityCallbackData callback;

@@ -42,7 +42,7 @@ void write_refusal(FILE* to, const char* format, int value) {
 
 // The layer's own checks; the line of the first refusal, or false.
 bool refused(const IntegratorRecord& r, int Ns, int ism, const double* p, const double* pbar,
-             CVSensRhsFn fS, int errcon) {
+             const int* plist, CVSensRhsFn fS, int errcon) {
   FILE* to = message_file(r);
   if (r.sensitivities) {
     write_line(to, messages::kSensMallocAgain);
@@ -55,6 +55,14 @@ bool refused(const IntegratorRecord& r, int Ns, int ism, const double* p, const 
   } else if (p == nullptr && fS == nullptr) {
     write_line(to, messages::kSensMallocNullP);
   } else {
+    for (int i = 0; plist != nullptr && i < Ns; ++i) {
+      if (plist[i] < 0) {
+        char line[200];
+        std::snprintf(line, sizeof line, messages::kSensMallocPlist, i, plist[i]);
+        write_line(to, line);
+        return true;
+      }
+    }
     for (int i = 0; pbar != nullptr && i < Ns; ++i) {
       if (pbar[i] == 0.0 || !std::isfinite(pbar[i])) {
         char line[200];
@@ -89,7 +97,9 @@ int start(IntegratorRecord& r, SensitivityRecord& s, int ism, double* p, N_Vecto
                                : CVodeSetNonlinearSolverSensStg(r.cvode, s.nonlinear_solver);
     if (flag != CV_SUCCESS) return flag == CV_MEM_FAIL ? CVODE_NO_MEM : ILL_INPUT;
   }
-  if (CVodeSetSensParams(r.cvode, p, s.pbar.data(), nullptr) != CV_SUCCESS) return ILL_INPUT;
+  if (CVodeSetSensParams(r.cvode, p, s.pbar.data(), s.plist.empty() ? nullptr : s.plist.data()) !=
+      CV_SUCCESS)
+    return ILL_INPUT;
   if (CVodeSensEEtolerances(r.cvode) != CV_SUCCESS) return ILL_INPUT;
   if (CVodeSetSensErrCon(r.cvode, errcon == 1 ? SUNTRUE : SUNFALSE) != CV_SUCCESS)
     return ILL_INPUT;
@@ -100,10 +110,10 @@ int start(IntegratorRecord& r, SensitivityRecord& s, int ism, double* p, N_Vecto
 }  // namespace detail
 
 int CVodeSensMalloc(void* cvode_mem, int Ns, int ism, double* p, const double* pbar,
-                    CVSensRhsFn fS, void* fS_data, N_Vector* yS0, int errcon) {
+                    const int* plist, CVSensRhsFn fS, void* fS_data, N_Vector* yS0, int errcon) {
   detail::IntegratorRecord* r = detail::record_of(cvode_mem, messages::kSensMallocNullMem);
   if (!r) return CVODE_NO_MEM;
-  if (detail::refused(*r, Ns, ism, p, pbar, fS, errcon)) return ILL_INPUT;
+  if (detail::refused(*r, Ns, ism, p, pbar, plist, fS, errcon)) return ILL_INPUT;
   FILE* to = detail::message_file(*r);
   std::unique_ptr<detail::SensitivityRecord> s;
   if (detail::allocation_permitted()) s.reset(new (std::nothrow) detail::SensitivityRecord);
@@ -116,6 +126,7 @@ int CVodeSensMalloc(void* cvode_mem, int Ns, int ism, double* p, const double* p
   s->fS_data = fS_data;
   s->pbar.assign(static_cast<size_t>(Ns), 1.0);
   for (int i = 0; pbar != nullptr && i < Ns; ++i) s->pbar[static_cast<size_t>(i)] = pbar[i];
+  if (plist != nullptr) s->plist.assign(plist, plist + Ns);
   // Zero initial sensitivities unless the caller gave its own; CVODES copies
   // them, so these live only for this call.
   std::vector<N_Vector> zeros;

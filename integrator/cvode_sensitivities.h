@@ -18,20 +18,22 @@ typedef int (*CVSensRhsFn)(int N, int Ns, double t, N_Vector y, N_Vector ydot, N
 enum { SIMULTANEOUS = 1, STAGGERED = 2 };
 
 // Turns forward sensitivities on, from the integrator's current time, for Ns
-// parameters. p holds the Ns parameter values that f reads, and is kept:
-// without fS the sensitivity right-hand sides are difference quotients of f,
-// for which CVODES changes p in place around each call of f. pbar holds their
-// magnitudes for scaling (null: 1 each), copied. yS0 holds the initial
+// of the parameters that f reads. p holds their values, and is kept: without
+// fS the sensitivity right-hand sides are difference quotients of f, for
+// which CVODES changes p in place around each call of f. plist names the Ns
+// entries of p that sensitivity i = 0..Ns-1 belongs to (copied; null: the
+// first Ns). pbar holds their magnitudes for scaling, one per sensitivity
+// (null: 1 each), copied. yS0 holds the initial
 // sensitivities (null: zero), copied. errcon 1 includes the sensitivities in
 // the local error test, 0 leaves them out of it; the tolerances of the
 // sensitivities follow from those of the state and pbar. Under FUNCTIONAL
 // iteration the sensitivities are corrected by fixed-point iteration too.
 // SUCCESS; CVODE_NO_MEM for a null cvode_mem (a line on standard output) or a
 // failed memory request; ILL_INPUT (a line on the error file) for Ns < 1, an
-// illegal ism or errcon, a null p without fS, a pbar entry that is zero or not
-// a number, a second call on the same integrator (whatever the first gave).
+// illegal ism or errcon, a null p without fS, a negative plist entry, a pbar
+// entry that is zero or not a number, a second call on the same integrator (whatever the first gave).
 int CVodeSensMalloc(void* cvode_mem, int Ns, int ism, double* p, const double* pbar,
-                    CVSensRhsFn fS, void* fS_data, N_Vector* yS0, int errcon);
+                    const int* plist, CVSensRhsFn fS, void* fS_data, N_Vector* yS0, int errcon);
 
 // The sensitivities at t, within the last step, into yS[0..Ns-1]. OKAY;
 // BAD_T for t outside the last step; BAD_DKY for a null yS, a null entry or

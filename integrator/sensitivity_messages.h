@@ -13,6 +13,8 @@ inline constexpr char kSensMallocNullP[] =
     "CVodeSensMalloc: p = NULL illegal without a sensitivity right-hand side.";
 inline constexpr char kSensMallocPbar[] =
     "CVodeSensMalloc: pbar[%d] = %g illegal (a nonzero number).";
+inline constexpr char kSensMallocPlist[] =
+    "CVodeSensMalloc: plist[%d] = %d illegal (an index into p, 0 or more).";
 inline constexpr char kSensMallocAgain[] =
     "CVodeSensMalloc: sensitivities were already asked for on this integrator.";
 inline constexpr char kSensMallocNoMemory[] = "CVodeSensMalloc: a memory request failed.";

@@ -23,6 +23,7 @@ struct SensitivityRecord {
   CVSensRhsFn fS = nullptr;  // null: SUNDIALS' difference quotients
   void* fS_data = nullptr;
   std::vector<double> pbar;
+  std::vector<int> plist;  // empty: the first Ns entries of p
   // The fixed-point corrector of the sensitivities under FUNCTIONAL
   // iteration; under NEWTON SUNDIALS makes and owns its own.
   SUNNonlinearSolver nonlinear_solver = nullptr;

@@ -17,11 +17,15 @@ class NEO_API CvodeSensitivityPort : public virtual neo::cca::Port {
   // corrector or error_control, after one line on standard error, changing
   // nothing. corrector 0 turns sensitivities off again for later setups.
   virtual int use_sensitivities(int corrector, int error_control) = 0;
+  // The parameters (indices into the problem's) whose sensitivities every
+  // later setup computes, in this order (copied); null (the default) for all
+  // of them. An index outside the problem's makes setup refuse. 0.
+  virtual int set_sensitivity_parameters(const int* indices, int count) = 0;
   // The initial sensitivities of every later setup: Ns * N values, s_i(t0)
   // from values[i * N] on (copied); null (the default) for zero. A length
   // other than Ns * N makes setup refuse.
   virtual int set_initial_sensitivities(const double* values, int length) = 0;
-  // The number of sensitivities of the current setup; 0 without them.
+  // The number of sensitivities Ns of the current setup; 0 without them.
   virtual int get_num_sensitivities() = 0;
   // After a solve: s_i at get_t(), the solver's own storage, N entries, valid
   // until the next solve, setup or free; null and 0 without sensitivities,

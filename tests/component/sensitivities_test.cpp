@@ -85,14 +85,18 @@ class RateConstants : public virtual neo::cca::Component,
     a[1][2] = 2 * p[2] * y[1];
   }
   int num_params() override { return count; }
+  const char* param_name(int j) override {
+    static const char* const names[3] = {"k1", "k2", "k3"};
+    return j >= 0 && j < 3 ? names[j] : nullptr;
+  }
   double* params() override { return p; }
   const double* param_scales() override { return p; }
   bool has_sens_rhs() override { return own_rhs; }
   int sens_rhs(int N, int Ns, double, cca_vec* yv, cca_vec*, cca_vec** yS, cca_vec** ySdot,
-               void* f_data) override {
+               const int* plist, void* f_data) override {
     ++sens_calls;
     seen_f_data = f_data;
-    seen_sizes = N == 3 && Ns == count;
+    seen_sizes = N == 3;
     const double* y = yv->get_data();
     for (int i = 0; i < Ns; ++i) {
       seen_sizes = seen_sizes && yS[i]->get_size() == N && ySdot[i]->get_size() == N;
@@ -101,10 +105,10 @@ class RateConstants : public virtual neo::cca::Component,
       sd[0] = -p[0] * s[0] + p[1] * y[2] * s[1] + p[1] * y[1] * s[2];
       sd[2] = 2 * p[2] * y[1] * s[1];
       sd[1] = -sd[0] - sd[2];
-      if (i == 0) {
+      if (plist[i] == 0) {
         sd[0] += -y[0];
         sd[1] += y[0];
-      } else if (i == 1) {
+      } else if (plist[i] == 1) {
         sd[0] += y[1] * y[2];
         sd[1] += -y[1] * y[2];
       } else {
@@ -326,6 +330,35 @@ TEST_F(Sensitivities, StatisticsReportsShowTheSensitivitySystem) {
             "nfSe = 302    nfeS = 0      netfS = 0      nsetupsS = 0\n"
             "nniS = 0      ncfnS = 0\n \n");
   EXPECT_EQ(out.err, "");
+}
+
+// Chosen parameters, in the driver's order: sensitivity i belongs to the
+// problem's parameter plist[i], and agrees with the same parameter's
+// sensitivity of a run with all of them.
+TEST_F(Sensitivities, ChosenParametersInTheDriversOrder) {
+  EXPECT_EQ(sens->use_sensitivities(1, 1), 0);
+  connect_both();
+  ASSERT_EQ(setup(), 0);
+  ASSERT_EQ(h.port->solve(40.0), 0);
+  const std::vector<double> all_k1 = sensitivity(0), all_k3 = sensitivity(2);
+  const int chosen[2] = {2, 0};
+  EXPECT_EQ(sens->set_sensitivity_parameters(chosen, 2), 0);
+  ASSERT_EQ(setup(), 0);
+  ASSERT_EQ(h.port->solve(40.0), 0);
+  EXPECT_EQ(sens->get_num_sensitivities(), 2);
+  const std::vector<double> k3 = sensitivity(0), k1 = sensitivity(1);
+  ASSERT_EQ(k3.size(), 3u);
+  ASSERT_EQ(k1.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(k3[i], all_k3[i], 1e-3 * std::fabs(all_k3[i])) << i;
+    EXPECT_NEAR(k1[i], all_k1[i], 1e-3 * std::fabs(all_k1[i])) << i;
+  }
+  EXPECT_EQ(sensitivity(2), std::vector<double>{});
+  const int outside[1] = {3};
+  EXPECT_EQ(sens->set_sensitivity_parameters(outside, 1), 0);
+  const CapturedOutput out = capture_output([&] { EXPECT_EQ(setup(), -1); });
+  EXPECT_EQ(out.err, "Sensitivity parameter 3 is not one of the problem's 3: the solver was not "
+                     "set up.\n");
 }
 
 class Adjoint : public Sensitivities {

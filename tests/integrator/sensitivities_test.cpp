@@ -108,8 +108,8 @@ class RatesRun {
     EXPECT_EQ(cc::CVDense(run_.mem(), classic_dense_jac<rates_jac>, &rates_), cc::LIN_SUCCESS);
   }
   int sensitivities(int ism, cc::CVSensRhsFn fS, int errcon = 1) {
-    return cc::CVodeSensMalloc(run_.mem(), 3, ism, rates_.p, rates_.p, fS, &rates_, nullptr,
-                               errcon);
+    return cc::CVodeSensMalloc(run_.mem(), 3, ism, rates_.p, rates_.p, nullptr, fS, &rates_,
+                               nullptr, errcon);
   }
   // Integrates to tout and reads the sensitivities there.
   int to(double tout) {
@@ -330,7 +330,8 @@ TEST(DecaySensitivities, FunctionalIterationWithDifferenceQuotients) {
     m.reltol = 1e-8;
     m.abstol = {1e-12};
     ClassicRun run(decay1_rhs, &decay, 0.0, {1.0}, m);
-    ASSERT_EQ(cc::CVodeSensMalloc(run.mem(), 1, ism, decay.p, nullptr, nullptr, nullptr, nullptr, 1),
+    ASSERT_EQ(cc::CVodeSensMalloc(run.mem(), 1, ism, decay.p, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, 1),
               cc::SUCCESS);
     ASSERT_EQ(run.run({1.0}).last_result, cc::SUCCESS);
     N_Vector s = cc::N_VNew(1, nullptr);
@@ -352,7 +353,7 @@ TEST(DecaySensitivities, StartFromGivenInitialSensitivities) {
   ASSERT_EQ(cc::CVDense(run.mem(), nullptr, nullptr), cc::LIN_SUCCESS);
   N_Vector s = cc::N_VNew(1, nullptr);
   cc::N_VData(s)[0] = 1.0;
-  ASSERT_EQ(cc::CVodeSensMalloc(run.mem(), 1, cc::STAGGERED, decay.p, nullptr,
+  ASSERT_EQ(cc::CVodeSensMalloc(run.mem(), 1, cc::STAGGERED, decay.p, nullptr, nullptr,
                                 [](int, int, double, N_Vector, N_Vector, N_Vector* yS,
                                    N_Vector* ySdot, void* data, N_Vector, N_Vector) {
                                   cc::N_VData(ySdot[0])[0] =
@@ -373,6 +374,7 @@ struct Refusal {
   bool p, own_rhs;
   double pbar0;
   const char* line;
+  int plist0 = 0;  // 0: no plist
 };
 
 class SensMallocRefuses : public ::testing::TestWithParam<Refusal> {};
@@ -385,8 +387,9 @@ TEST_P(SensMallocRefuses, WithOneLineOnTheErrorFile) {
                  errfp.get());
   ASSERT_EQ(cc::CVDense(run.mem(), nullptr, nullptr), cc::LIN_SUCCESS);
   const double pbar[3] = {c.pbar0, 1.0, 1.0};
+  const int plist[3] = {c.plist0, 1, 2};
   EXPECT_EQ(cc::CVodeSensMalloc(run.mem(), c.Ns, c.ism, c.p ? rates.p : nullptr, pbar,
-                                c.own_rhs ? classic_rates_sens : nullptr, &rates, nullptr,
+                                c.plist0 == 0 ? nullptr : plist, c.own_rhs ? classic_rates_sens : nullptr, &rates, nullptr,
                                 c.errcon),
             cc::ILL_INPUT);
   EXPECT_EQ(errfp.contents(), std::string(c.line) + "\n");
@@ -410,7 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ZeroScale", 3, cc::SIMULTANEOUS, 1, true, true, 0.0,
                 "CVodeSensMalloc: pbar[0] = 0 illegal (a nonzero number)."},
         Refusal{"ScaleNotANumber", 3, cc::SIMULTANEOUS, 1, true, true, NAN,
-                "CVodeSensMalloc: pbar[0] = nan illegal (a nonzero number)."}),
+                "CVodeSensMalloc: pbar[0] = nan illegal (a nonzero number)."},
+        Refusal{"NegativeParameterIndex", 3, cc::SIMULTANEOUS, 1, true, true, 1.0,
+                "CVodeSensMalloc: plist[0] = -1 illegal (an index into p, 0 or more).", -1}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 TEST(SensMalloc, RefusesASecondCall) {
@@ -429,7 +434,7 @@ TEST(SensMalloc, NullMemoryIsOneLineOnStandardOutput) {
   SensVectors s;
   const CapturedOutput out = capture_output([&] {
     EXPECT_EQ(cc::CVodeSensMalloc(nullptr, 3, cc::SIMULTANEOUS, rates.p, nullptr, nullptr,
-                                  nullptr, nullptr, 1),
+                                  nullptr, nullptr, nullptr, 1),
               cc::CVODE_NO_MEM);
     EXPECT_EQ(cc::CVodeGetSens(nullptr, 0.0, s.s), cc::DKY_NO_MEM);
     EXPECT_EQ(cc::CVodeGetSensStatistics(nullptr, &stats), cc::CVODE_NO_MEM);
@@ -547,7 +552,7 @@ std::vector<std::vector<double>> forward_gradients() {
   ClassicRun run(classic_rhs<rates_with_integral_rhs>, &rates, 0.0, {1.0, 0.0, 0.0, 0.0}, m,
                  nullptr, 1, [](long* iopt, double*) { iopt[cc::MXSTEP] = 100000; });
   EXPECT_EQ(cc::CVDense(run.mem(), nullptr, nullptr), cc::LIN_SUCCESS);
-  EXPECT_EQ(cc::CVodeSensMalloc(run.mem(), 3, cc::SIMULTANEOUS, rates.p, rates.p,
+  EXPECT_EQ(cc::CVodeSensMalloc(run.mem(), 3, cc::SIMULTANEOUS, rates.p, rates.p, nullptr,
                                 rates_with_integral_sens, &rates, nullptr, 1),
             cc::SUCCESS);
   EXPECT_EQ(run.run({40.0}).last_result, cc::SUCCESS);
