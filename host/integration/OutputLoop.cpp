@@ -11,6 +11,7 @@
 #include "host/outputs/Progress.h"
 #include "host/outputs/Statistics.h"
 #include "host/setup/SetupReason.h"
+#include "ports/CvodeSensitivityPort.h"
 #include "ports/ProblemShape.h"
 
 namespace host {
@@ -123,6 +124,7 @@ bool OutputLoop::start_output(const double* initial_y, std::string& error) {
                     kMostPlottedValues;
   rows_table->print_note(stdout);
   rows_table->print_header(stdout);
+  rows_table->add_sensitivities(assembly.sensitivity_names());
   if (csv.is_open()) rows_table->write_csv_header(csv.file());
   if (h5.is_open() && !h5.create(shown_n, plan.times.size() + 1, plan.derivative, error)) {
     return false;
@@ -132,6 +134,9 @@ bool OutputLoop::start_output(const double* initial_y, std::string& error) {
   Output initial;
   setup.prop()->getProp("t0", initial.reached);
   initial.y = initial_y;
+  // The sensitivities start from zero.
+  dydp.assign(assembly.sensitivity_names().size() * static_cast<size_t>(shown_n), 0.0);
+  if (!dydp.empty()) initial.dydp = dydp.data();
   for (int i = 0; i < shown_n; ++i) {
     initial.max_norm = std::max(initial.max_norm, std::fabs(initial_y[i]));
   }
@@ -165,6 +170,25 @@ bool OutputLoop::take_output(Output& output, std::string& error) {
     }
     output.dky = derivative;
   }
+  return take_sensitivities(output, error);
+}
+
+bool OutputLoop::take_sensitivities(Output& output, std::string& error) {
+  const size_t count = assembly.sensitivity_names().size();
+  if (count == 0) return true;
+  auto* sensitivities = dynamic_cast<CvodeSensitivityPort*>(assembly.solver());
+  const int n = setup.n();
+  for (size_t i = 0; i < count; ++i) {
+    double* values = nullptr;
+    int length = 0;
+    sensitivities->get_sensitivity(static_cast<int>(i), values, length);
+    if (values == nullptr || length != n) {
+      error = format(messages::kResultLength, values == nullptr ? 0 : length, n);
+      return false;
+    }
+    std::copy(values, values + n, dydp.begin() + static_cast<long>(i * n));
+  }
+  output.dydp = dydp.data();
   return true;
 }
 
@@ -184,7 +208,8 @@ bool OutputLoop::write_row(size_t row, const Output& output, std::string& error)
   const std::vector<double> shown = t_table.shown(t, output.y, output.max_norm, output.dky);
   t_table.print_row(stdout, shown);
   std::fflush(stdout);
-  if (csv.is_open()) t_table.write_csv_row(csv.file(), t, output.y, output.max_norm, output.dky);
+  if (csv.is_open())
+    t_table.write_csv_row(csv.file(), t, output.y, output.max_norm, output.dky, output.dydp);
   if (h5.is_open() && !h5.write_row(row, t, output.y, output.max_norm, output.dky, error)) {
     return false;
   }

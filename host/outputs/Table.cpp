@@ -91,11 +91,14 @@ void Table::write_csv_header(FILE* out) const {
   for (int i = 1; derivative > 0 && i <= n; ++i) {
     std::fprintf(out, ",%s", derivative_name("y" + std::to_string(i)).c_str());
   }
+  for (const std::string& p : sensitivities) {
+    for (int i = 1; i <= n; ++i) std::fprintf(out, ",dy%d/d%s", i, p.c_str());
+  }
   std::fputc('\n', out);
 }
 
 void Table::write_csv_row(FILE* out, double t, const double* y, double max_norm,
-                          const double* dky) const {
+                          const double* dky, const double* dydp) const {
   // 17 significant digits: the numbers read back exactly.
   std::fprintf(out, "%.17g", t);
   for (int i = 0; i < n; ++i) std::fprintf(out, ",%.17g", y[i]);
@@ -106,6 +109,8 @@ void Table::write_csv_row(FILE* out, double t, const double* y, double max_norm,
     else
       std::fputc(',', out);
   }
+  const size_t values = sensitivities.size() * static_cast<size_t>(n);
+  for (size_t k = 0; dydp != nullptr && k < values; ++k) std::fprintf(out, ",%.17g", dydp[k]);
   std::fputc('\n', out);
 }
 

@@ -31,16 +31,21 @@ class Table {
   void print_header(FILE* out) const;
   void print_row(FILE* out, const std::vector<double>& values) const;
 
-  // The CSV file: every component, full precision.
+  // The sensitivities' columns of the CSV file, after the others: dy1/dp ..
+  // dyN/dp for each parameter p named, in this order.
+  void add_sensitivities(const std::vector<std::string>& parameters) { sensitivities = parameters; }
+  // The CSV file: every component, full precision; dydp holds the
+  // sensitivities (N values per parameter) when there are any.
   void write_csv_header(FILE* out) const;
-  void write_csv_row(FILE* out, double t, const double* y, double max_norm,
-                     const double* dky) const;
+  void write_csv_row(FILE* out, double t, const double* y, double max_norm, const double* dky,
+                     const double* dydp = nullptr) const;
 
  private:
   std::string derivative_name(const std::string& of) const;
   int n;
   int derivative;
   std::vector<std::string> names;
+  std::vector<std::string> sensitivities;
 };
 
 }  // namespace host

@@ -65,6 +65,18 @@ struct EventsPlan {
   bool terminal = false;  // events.terminal: the run ends at the first root
 };
 
+// [sensitivity]: dy/dp for parameters of the problem, chosen by name.
+struct SensitivityPlan {
+  bool given = false;
+  int line = 0;
+  PortName port;  // sensitivity.port: the problem's SensitivityPort
+  int port_line = 0;
+  std::vector<std::string> parameters;  // sensitivity.parameters; empty: every one
+  int parameters_line = 0;
+  int corrector = 1;  // sensitivity.corrector: 1 SIMULTANEOUS, 2 STAGGERED
+  bool error_control = true;
+};
+
 struct RunPlan {
   std::string file;       // as named on the command line
   std::string directory;  // of the run file: the base of relative library paths
@@ -101,6 +113,7 @@ struct RunPlan {
   long ensemble_cells = 0;
   int ensemble_line = 0;
   EventsPlan events;
+  SensitivityPlan sensitivity;
 };
 
 // Reads and checks the run file. False, with a one-line message naming the
