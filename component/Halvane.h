@@ -116,6 +116,7 @@ class Halvane : public virtual neo::cca::Component,
   int set_initial_sensitivities(const double* values, int length) override;
   int get_num_sensitivities() override;
   void get_sensitivity(int i, double*& values, int& length) override;
+  void get_sensitivity_statistics(long*& values, int& length) override;
   // CvodeAdjointPort (adjoint_sensitivities.cpp).
   int use_adjoint(int steps, double reltol_b, double abstol_b) override;
   int solve_adjoint(const double* yB_final, int length) override;

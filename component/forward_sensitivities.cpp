@@ -60,6 +60,24 @@ void Halvane::get_sensitivity(int i, double*& values, int& length) {
   length = static_cast<int>(cvode_classic::N_VLength(s.handles[static_cast<size_t>(i)]));
 }
 
+void Halvane::get_sensitivity_statistics(long*& values, int& length) {
+  values = nullptr;
+  length = 0;
+  if (cvode_mem == nullptr || sensitivities.vectors.empty()) return;
+  cvode_classic::SensitivityStatistics s;
+  cvode_classic::CVodeGetSensStatistics(cvode_mem, &s);
+  long* c = sensitivities.counters;
+  static_assert(sizeof sensitivities.counters / sizeof *c == kSensitivityStatistics, "counters");
+  c[0] = s.nfSe;
+  c[1] = s.nfeS;
+  c[2] = s.netfS;
+  c[3] = s.nsetupsS;
+  c[4] = s.nniS;
+  c[5] = s.nncfS;
+  values = c;
+  length = kSensitivityStatistics;
+}
+
 bool Halvane::acquire_sensitivity_port() {
   release_sensitivity_port();
   // Until a driver asks for sensitivities, setup reads what it always read.

@@ -44,16 +44,14 @@ void Halvane::PrintErrorStats() {
       std::cout << line.label << iopt[line.index] << std::endl;
     }
   }
-  if (get_num_sensitivities() == 0) return;
-  SensitivityStatistics sens;
-  CVodeGetSensStatistics(cvode_mem, &sens);
+  long* counters = nullptr;
+  int count = 0;
+  get_sensitivity_statistics(counters, count);
+  if (count == 0) return;
   std::puts("\nSensitivity Statistics.. \n");
-  std::cout << "NFSE = " << sens.nfSe << std::endl;
-  std::cout << "NFES = " << sens.nfeS << std::endl;
-  std::cout << "NETFS = " << sens.netfS << std::endl;
-  std::cout << "NSETUPSS = " << sens.nsetupsS << std::endl;
-  std::cout << "NNIS = " << sens.nniS << std::endl;
-  std::cout << "NCFNS = " << sens.nncfS << std::endl;
+  for (int i = 0; i < count; ++i) {
+    std::cout << kSensitivityStatisticNames[i] << " = " << counters[i] << std::endl;
+  }
 }
 
 void Halvane::PrintFinalStats() {

@@ -4,6 +4,16 @@
 
 #include "neo/Port.h"
 
+// The counters of the sensitivity system, by position in
+// get_sensitivity_statistics: evaluations of the sensitivity right-hand
+// sides, evaluations of f for their difference quotients, their local error
+// test failures, the linear-solver setups they caused, their nonlinear
+// iterations and convergence failures (the last two 0 under the
+// simultaneous corrector, whose iterations count in NNI and NCFN).
+inline constexpr const char* kSensitivityStatisticNames[] = {"NFSE",     "NFES", "NETFS",
+                                                             "NSETUPSS", "NNIS", "NCFNS"};
+inline constexpr int kSensitivityStatistics = 6;
+
 class NEO_API CvodeSensitivityPort : public virtual neo::cca::Port {
  public:
   virtual ~CvodeSensitivityPort();
@@ -31,4 +41,8 @@ class NEO_API CvodeSensitivityPort : public virtual neo::cca::Port {
   // until the next solve, setup or free; null and 0 without sensitivities,
   // for i outside 0..Ns-1, or before a solve.
   virtual void get_sensitivity(int i, double*& values, int& length) = 0;
+  // After a solve: the kSensitivityStatistics counters above, the solver's
+  // own storage, valid until the next solve, setup or free; null and 0
+  // without sensitivities.
+  virtual void get_sensitivity_statistics(long*& values, int& length) = 0;
 };

@@ -108,7 +108,13 @@ bool OutputLoop::run(std::string& error) {
   }
   bool described = true;
   if (writes() && h5.is_open()) {
-    const Statistics statistics = solver_statistics(*setup.prop());
+    Statistics statistics = solver_statistics(*setup.prop());
+    if (auto* sensitivities = dynamic_cast<CvodeSensitivityPort*>(assembly.solver())) {
+      long* counters = nullptr;
+      int count = 0;
+      sensitivities->get_sensitivity_statistics(counters, count);
+      add_sensitivity_statistics(counters, count, statistics);
+    }
     described = h5.describe(plan.file, plan.text, statistics.counters, statistics.reals, error);
   }
   return agreed(described, error);
@@ -129,6 +135,7 @@ bool OutputLoop::start_output(const double* initial_y, std::string& error) {
   if (h5.is_open() && !h5.create(shown_n, plan.times.size() + 1, plan.derivative, error)) {
     return false;
   }
+  if (h5.is_open() && !h5.add_sensitivities(assembly.sensitivity_names(), error)) return false;
   // The first row is the state the integration starts from; no derivative
   // is known there before the first step.
   Output initial;
@@ -210,7 +217,8 @@ bool OutputLoop::write_row(size_t row, const Output& output, std::string& error)
   std::fflush(stdout);
   if (csv.is_open())
     t_table.write_csv_row(csv.file(), t, output.y, output.max_norm, output.dky, output.dydp);
-  if (h5.is_open() && !h5.write_row(row, t, output.y, output.max_norm, output.dky, error)) {
+  if (h5.is_open() &&
+      !h5.write_row(row, t, output.y, output.max_norm, output.dky, error, output.dydp)) {
     return false;
   }
   if (keep_rows) rows.push_back(shown);

@@ -29,8 +29,12 @@ class Hdf5File {
   bool create(int n, size_t rows, int derivative, std::string& error);
   // Output `row`: t, the solution, its max norm and the derivative (null: not
   // known there, written as NaN).
+  // With sensitivities, dydp holds N values per parameter of add_sensitivities.
   bool write_row(size_t row, double t, const double* y, double max_norm, const double* dky,
-                 std::string& error);
+                 std::string& error, const double* dydp = nullptr);
+  // After create: one dataset "dy_d<name>" of the same shape as "y" per
+  // parameter named, in this order. Nothing for none.
+  bool add_sensitivities(const std::vector<std::string>& parameters, std::string& error);
   // Root attributes: the run file's name and text, and the statistics by name.
   bool describe(const std::string& run_file, const std::string& run_text,
                 const std::vector<std::pair<std::string, int64_t>>& counters,
@@ -47,6 +51,8 @@ class Hdf5File {
   OutputFile output;
   int64_t file = -1;
   int64_t times = -1, solution = -1, norms = -1, derivatives = -1;
+  std::vector<int64_t> sensitivities;  // one dataset per parameter
+  size_t rows_ = 0;
   int columns = 0;
 };
 
