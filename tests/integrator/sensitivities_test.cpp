@@ -244,15 +244,25 @@ INSTANTIATE_TEST_SUITE_P(Correctors, SensitivitiesMatchSundials,
                            return info.param == cc::SIMULTANEOUS ? "Simultaneous" : "Staggered";
                          });
 
-// y at t = 40 of a run at tight tolerances with the rate constants p.
-std::vector<double> tight_solution(const Rates& rates) {
+// Robertson with a fourth state y4' = y3, so that y4(T) is the integral of
+// y3 from 0 to T.
+void rates_with_integral_rhs(double t, const double* y, double* ydot, long n, void* data);
+
+// y at t = 40 of a run at tight tolerances with the rate constants p; with
+// the integral of y3 as a fourth entry when asked for.
+std::vector<double> tight_solution(const Rates& rates, bool with_integral) {
   Method m;
   m.reltol = 1e-12;
   m.abstol = {1e-16, 1e-22, 1e-14};
+  if (with_integral) m.abstol.push_back(1e-14);
   Rates copy = rates;
-  ClassicRun run(classic_rhs<rates_rhs>, &copy, 0.0, {1.0, 0.0, 0.0}, m, nullptr, 1,
+  std::vector<double> y0 = {1.0, 0.0, 0.0};
+  if (with_integral) y0.push_back(0.0);
+  ClassicRun run(with_integral ? classic_rhs<rates_with_integral_rhs> : classic_rhs<rates_rhs>,
+                 &copy, 0.0, y0, m, nullptr, 1,
                  [](long* iopt, double*) { iopt[cc::MXSTEP] = 100000; });
-  EXPECT_EQ(cc::CVDense(run.mem(), classic_dense_jac<rates_jac>, &copy), cc::LIN_SUCCESS);
+  EXPECT_EQ(cc::CVDense(run.mem(), with_integral ? nullptr : classic_dense_jac<rates_jac>, &copy),
+            cc::LIN_SUCCESS);
   const Outcome out = run.run({40.0});
   EXPECT_EQ(out.last_result, cc::SUCCESS);
   return out.solutions.back();
@@ -260,8 +270,9 @@ std::vector<double> tight_solution(const Rates& rates) {
 
 // Fourth-order central differences of tight runs: dy/dp_k at t = 40 with a
 // relative step of 1e-3, good to about 1e-9 relative.
-std::vector<std::vector<double>> finite_differences() {
-  std::vector<std::vector<double>> d(3, std::vector<double>(3));
+std::vector<std::vector<double>> finite_differences(bool with_integral = false) {
+  const size_t n = with_integral ? 4 : 3;
+  std::vector<std::vector<double>> d(3, std::vector<double>(n));
   for (int k = 0; k < 3; ++k) {
     const double h = 1e-3 * Rates{}.p[k];
     std::vector<double> at[4];  // p_k - 2h, p_k - h, p_k + h, p_k + 2h
@@ -269,9 +280,9 @@ std::vector<std::vector<double>> finite_differences() {
     for (int j = 0; j < 4; ++j) {
       Rates shifted;
       shifted.p[k] += steps[j] * h;
-      at[j] = tight_solution(shifted);
+      at[j] = tight_solution(shifted, with_integral);
     }
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < n; ++i) {
       d[k][i] = (at[0][i] - 8.0 * at[1][i] + 8.0 * at[2][i] - at[3][i]) / (12.0 * h);
     }
   }
@@ -528,7 +539,6 @@ std::vector<double> adjoint_gradient(bool integral, int* fB_calls = nullptr) {
   return gradient;
 }
 
-// Robertson with a fourth state y4' = y3, so that y4(T) = G.
 void rates_with_integral_rhs(double t, const double* y, double* ydot, long n, void* data) {
   rates_rhs(t, y, ydot, n, data);
   ydot[3] = y[2];
@@ -578,6 +588,20 @@ TEST(RobertsonAdjoint, GradientsAgreeWithForwardSensitivities) {
     for (int k = 0; k < 3; ++k) {
       ASSERT_NE(expected[k], 0.0);
       EXPECT_NEAR(adjoint[k], expected[k], 1e-5 * std::fabs(expected[k])) << "dp" << k;
+    }
+  }
+}
+
+// And with finite differences of tight runs, for both functionals.
+TEST(RobertsonAdjoint, GradientsAgreeWithFiniteDifferences) {
+  const auto fd = finite_differences(true);
+  for (bool integral : {false, true}) {
+    SCOPED_TRACE(integral ? "G = integral of y3" : "phi = y3(T)");
+    const std::vector<double> adjoint = adjoint_gradient(integral);
+    for (int k = 0; k < 3; ++k) {
+      const double expected = fd[k][integral ? 3 : 2];
+      ASSERT_NE(expected, 0.0);
+      EXPECT_NEAR(adjoint[k], expected, 1e-5 * std::fabs(expected)) << "dp" << k;
     }
   }
 }
