@@ -160,9 +160,20 @@ int CVodeGetSens(void* cvode_mem, double t, N_Vector* yS) {
     if (yS[i] == nullptr || N_VLength(yS[i]) != r->N) return BAD_DKY;
   }
   detail::MessageScope scope(r);
+  // SUNDIALS 6.4 writes this refusal's times as garbage: its line is
+  // dropped, and the layer writes one with the times.
+  r->failure_reported = true;
   const int flag = CVodeGetSensDky(r->cvode, t, 0, yS);
+  r->failure_reported = false;
   if (flag == CV_SUCCESS) return OKAY;
-  return flag == CV_BAD_T ? BAD_T : BAD_DKY;
+  if (flag != CV_BAD_T) return BAD_DKY;
+  sunrealtype tcur = 0.0, hu = 0.0;
+  CVodeGetCurrentTime(r->cvode, &tcur);
+  CVodeGetLastStep(r->cvode, &hu);
+  char line[200];
+  std::snprintf(line, sizeof line, messages::kGetSensBadT, t, tcur - hu, tcur);
+  detail::write_line(detail::message_file(*r), line);
+  return BAD_T;
 }
 
 int CVodeGetSensStatistics(void* cvode_mem, SensitivityStatistics* out) {

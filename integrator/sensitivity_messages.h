@@ -19,6 +19,9 @@ inline constexpr char kSensMallocAgain[] =
     "CVodeSensMalloc: sensitivities were already asked for on this integrator.";
 inline constexpr char kSensMallocNoMemory[] = "CVodeSensMalloc: a memory request failed.";
 inline constexpr char kGetSensNullMem[] = "CVodeGetSens: cvode_mem = NULL illegal.";
+// t, the start and the end of the last step
+inline constexpr char kGetSensBadT[] =
+    "CVodeGetSens: t = %g is not between tcur - hu = %g and tcur = %g.";
 inline constexpr char kSensStatisticsNullMem[] =
     "CVodeGetSensStatistics: cvode_mem = NULL illegal.";
 

@@ -455,12 +455,19 @@ TEST(SensMalloc, NullMemoryIsOneLineOnStandardOutput) {
   EXPECT_EQ(out.err, "");
 }
 
+// Outside the last step, one line with the times (SUNDIALS 6.4's own line
+// for it carries garbage in their place).
 TEST(GetSens, RefusesTOutsideTheLastStepAndMissingVectors) {
-  RatesRun r;
+  ErrorFile errfp;
+  RatesRun r(robertson_method(), errfp.get());
   ASSERT_EQ(r.sensitivities(cc::SIMULTANEOUS, classic_rates_sens), cc::SUCCESS);
   ASSERT_EQ(r.to(0.4), cc::SUCCESS);
   SensVectors s;
   EXPECT_EQ(cc::CVodeGetSens(r.run().mem(), 100.0, s.s), cc::BAD_T);
+  const double tcur = r.run().ropt()[cc::TCUR], hu = r.run().ropt()[cc::HU];
+  char line[200];
+  std::snprintf(line, sizeof line, msg::kGetSensBadT, 100.0, tcur - hu, tcur);
+  EXPECT_EQ(errfp.contents(), std::string(line) + "\n");
   EXPECT_EQ(cc::CVodeGetSens(r.run().mem(), 0.4, nullptr), cc::BAD_DKY);
   N_Vector wrong = cc::N_VNew(2, nullptr);
   N_Vector mixed[3] = {s.s[0], wrong, s.s[2]};
