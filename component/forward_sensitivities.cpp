@@ -67,7 +67,6 @@ void Halvane::get_sensitivity_statistics(long*& values, int& length) {
   cvode_classic::SensitivityStatistics s;
   cvode_classic::CVodeGetSensStatistics(cvode_mem, &s);
   long* c = sensitivities.counters;
-  static_assert(sizeof sensitivities.counters / sizeof *c == kSensitivityStatistics, "counters");
   c[0] = s.nfSe;
   c[1] = s.nfeS;
   c[2] = s.netfS;

@@ -9,6 +9,7 @@
 #include "bridge/sensitivity_callbacks.h"
 #include "component/optional_port.h"
 #include "integrator/cvode_classic.h"
+#include "ports/CvodeSensitivityPort.h"
 #include "ports/SensitivityPort.h"
 
 struct ForwardSensitivities {
@@ -29,7 +30,7 @@ struct ForwardSensitivities {
   SensitivityCallbackData callback;
   std::vector<Vector> vectors;  // one per parameter, for the current setup
   std::vector<N_Vector> handles;  // the same, as the integrator takes them
-  long counters[6] = {};          // the last get_sensitivity_statistics
+  long counters[kSensitivityStatistics] = {};  // the last get_sensitivity_statistics
   bool read = false;              // whether vectors hold the values at read_at
   double read_at = 0.0;
 };
