@@ -10,8 +10,10 @@
 
 #include <cstdio>
 
+#include "component/adjoint_sensitivities.h"
 #include "component/batch.h"
 #include "component/distribution.h"
+#include "component/forward_sensitivities.h"
 #include "component/optional_port.h"
 #include "component/optional_ports.h"
 #include "integrator/cvode_classic.h"
@@ -20,13 +22,15 @@
 #include "neo/Parameters.h"
 #include "neo/Services.h"
 #include "ports/BandPort.h"
-#include "ports/CvodeBatchPort.h"
 #include "ports/CallbackData.h"
+#include "ports/CvodeAdjointPort.h"
+#include "ports/CvodeBatchPort.h"
 #include "ports/CvodeEventPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/CvodeSensitivityPort.h"
 #include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
@@ -70,7 +74,9 @@ class Halvane : public virtual neo::cca::Component,
                 public virtual CvodeJacTimesPort,
                 public virtual CvodeSparsePort,
                 public virtual CvodeMpiPort,
-                public virtual CvodeBatchPort {
+                public virtual CvodeBatchPort,
+                public virtual CvodeSensitivityPort,
+                public virtual CvodeAdjointPort {
  public:
   Halvane();
   // Frees what is still allocated; prints nothing and calls no framework.
@@ -120,6 +126,18 @@ class Halvane : public virtual neo::cca::Component,
   int batch_threads() override;
   void batch_free() override;
   void set_first_cell(int first) override;
+  // CvodeSensitivityPort (forward_sensitivities.cpp).
+  int use_sensitivities(int corrector, int error_control) override;
+  int set_sensitivity_parameters(const int* indices, int count) override;
+  int set_initial_sensitivities(const double* values, int length) override;
+  int get_num_sensitivities() override;
+  void get_sensitivity(int i, double*& values, int& length) override;
+  void get_sensitivity_statistics(long*& values, int& length) override;
+  // CvodeAdjointPort (adjoint_sensitivities.cpp).
+  int use_adjoint(int steps, double reltol_b, double abstol_b) override;
+  int solve_adjoint(const double* yB_final, int length) override;
+  void get_adjoint(double*& values, int& length) override;
+  void get_gradient(double*& values, int& length) override;
 
   // solve's result when a default was rejected at load time and the component
   // is marked unusable; the integrator's own results are 0 and -1..-8.
@@ -170,6 +188,8 @@ class Halvane : public virtual neo::cca::Component,
   RootFinding roots;
   JacTimes jac_times;
   Batch batch;
+  ForwardSensitivities sensitivities;
+  AdjointSensitivities adjoint;
 
  private:
   friend struct LinearSolverTable;  // each row names the field that holds its port
@@ -213,6 +233,17 @@ class Halvane : public virtual neo::cca::Component,
   // The roots found by a solve that gave this result.
   void note_roots(int result);
   void release_root_port();
+  // The same for forward sensitivities, once use_sensitivities turned them
+  // on: the port held, then the parameters handed to the integrator with the
+  // sensitivities' vectors (false, after one line, when it refuses).
+  bool acquire_sensitivity_port();
+  bool attach_sensitivities(const CallbackData& f_record);
+  void release_sensitivity_port();
+  // The same for adjoint sensitivities, once use_adjoint turned them on: the
+  // integrator keeps checkpoints from setup on.
+  bool acquire_adjoint_port();
+  bool attach_adjoint(const CallbackData& f_record);
+  void release_adjoint_port();
   // The same for the problem's Jacobian-times-vector ("UseJacTimes"); attached
   // after the linear solver, which must be a Krylov solver.
   bool acquire_jac_times_port();

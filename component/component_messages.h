@@ -36,6 +36,12 @@ inline constexpr char kSparsePortNotDeclared[] =
 inline constexpr char kRootDirectionsCountAtSetup[] =
     "%d root directions are given for %d root functions: the solver was not set up.";
 
+// restart's refusal, on standard error, when the setup integrates
+// sensitivities or keeps checkpoints: a new state would leave them behind.
+inline constexpr char kRestartWithSensitivities[] =
+    "restart: sensitivities or checkpoints do not carry over to a new state; set up again: "
+    "nothing was changed.";
+
 // %d, %d: the entries of the store's "constraints" and N.
 inline constexpr char kConstraintsLength[] =
     "The constraints array has %d entries for N = %d: the solver was not set up.";
@@ -74,6 +80,40 @@ inline constexpr char kNotDistributed[] =
     "the solver was not set up.";
 inline constexpr char kNoParallelEnvironment[] =
     "Cannot create the parallel environment: the solver was not set up.";
+
+// Forward sensitivities (forward_sensitivities.cpp), on standard error.
+inline constexpr char kSensitivityPortMissing[] =
+    "Sensitivities are on, but no SensitivityPort is connected to \"Sensitivities\": "
+    "the solver was not set up.";
+// %d, %d: the corrector and the error control asked for.
+inline constexpr char kSensitivityChoice[] =
+    "use_sensitivities(%d, %d) refused: the corrector is 0 (off), 1 (simultaneous) or "
+    "2 (staggered), the error control 0 or 1; nothing was changed.";
+// %d: the values given; %d: Ns * N; %d, %d: Ns and N.
+inline constexpr char kInitialSensitivitiesLength[] =
+    "%d initial sensitivities given where %d are needed (%d parameters of %d equations): "
+    "the solver was not set up.";
+// %d: the index; %d: the problem's parameters.
+inline constexpr char kSensitivityIndex[] =
+    "Sensitivity parameter %d is not one of the problem's %d: the solver was not set up.";
+inline constexpr char kSensitivityMemory[] =
+    "Cannot have memory for the sensitivities: the solver was not set up.";
+
+// Adjoint sensitivities (adjoint_sensitivities.cpp), on standard error.
+inline constexpr char kAdjointPortMissing[] =
+    "Adjoint sensitivities are on, but no AdjointPort is connected to \"Adjoint\": "
+    "the solver was not set up.";
+// %d, %g, %g: the steps and tolerances asked for.
+inline constexpr char kAdjointChoice[] =
+    "use_adjoint(%d, %g, %g) refused: steps between checkpoints are at least 1 (0: off), "
+    "the tolerances positive; nothing was changed.";
+inline constexpr char kAdjointNotOn[] =
+    "solve_adjoint: adjoint sensitivities were not on at setup (use_adjoint before setup).";
+// %d, %d: the values given and N.
+inline constexpr char kAdjointFinalLength[] =
+    "solve_adjoint: %d final values given for %d equations; nothing was integrated.";
+inline constexpr char kAdjointMemory[] =
+    "solve_adjoint: cannot have memory for the adjoint vectors; nothing was integrated.";
 
 }  // namespace messages
 }  // namespace component

@@ -40,6 +40,10 @@ int Halvane::set_root_directions(const int* directions, int length) {
 
 int Halvane::restart(double t_new, double* values) {
   if (unusable) return UNUSABLE;
+  if (cvode_mem != nullptr && (sensitivities.corrector != 0 || adjoint.on)) {
+    say(component::messages::kRestartWithSensitivities);
+    return -1;
+  }
   // The state is staged in y0, setup's vector, so that a refusal leaves y,
   // which get_result reads, as it was.
   N_Vector staged = cvode_mem != nullptr && values != nullptr ? y0 : nullptr;

@@ -8,6 +8,7 @@
 #include "component/Halvane.h"
 #include "component/linear_solver_table.h"
 #include "component/option_arrays.h"
+#include "integrator/cvode_sensitivities.h"
 
 using namespace cvode_classic;
 
@@ -36,11 +37,20 @@ void Halvane::PrintErrorStats() {
   std::cout << "TOLSF = " << ropt[TOLSF] << std::endl;
 
   const StatisticsBlock* solver = LinearSolverTable::statistics_of(code);
-  if (solver == nullptr) return;
-  std::puts(solver->header);
-  for (int i = 0; i < solver->line_count; ++i) {
-    const StatisticsBlock::Line& line = solver->lines[i];
-    std::cout << line.label << iopt[line.index] << std::endl;
+  if (solver != nullptr) {
+    std::puts(solver->header);
+    for (int i = 0; i < solver->line_count; ++i) {
+      const StatisticsBlock::Line& line = solver->lines[i];
+      std::cout << line.label << iopt[line.index] << std::endl;
+    }
+  }
+  long* counters = nullptr;
+  int count = 0;
+  get_sensitivity_statistics(counters, count);
+  if (count == 0) return;
+  std::puts("\nSensitivity Statistics.. \n");
+  for (int i = 0; i < count; ++i) {
+    std::cout << kSensitivityStatisticNames[i] << " = " << counters[i] << std::endl;
   }
 }
 
@@ -64,5 +74,12 @@ void Halvane::PrintFinalStats() {
   if (solver != nullptr && solver->final_krylov_line) {
     std::printf("npe = %-6ld nli = %-6ld nps = %-6ld ncfl = %-6ld\n \n", iopt[SPGMR_NPE],
                 iopt[SPGMR_NLI], iopt[SPGMR_NPS], iopt[SPGMR_NCFL]);
+  }
+  if (get_num_sensitivities() > 0) {
+    SensitivityStatistics sens;
+    CVodeGetSensStatistics(cvode_mem, &sens);
+    std::printf("nfSe = %-6ld nfeS = %-6ld netfS = %-6ld nsetupsS = %ld\n", sens.nfSe, sens.nfeS,
+                sens.netfS, sens.nsetupsS);
+    std::printf("nniS = %-6ld ncfnS = %ld\n \n", sens.nniS, sens.nncfS);
   }
 }

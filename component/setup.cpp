@@ -118,8 +118,9 @@ int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* 
   // Over ranks, a port missing on one rank stops every rank here, before the
   // integrator's creation, which all of them make together; so do
   // constraints that no longer fit N.
-  const bool ports_held =
-      constraints_fit(settings.N) && acquire_root_port() && acquire_jac_times_port();
+  const bool ports_held = constraints_fit(settings.N) && acquire_root_port() &&
+                          acquire_jac_times_port() && acquire_sensitivity_port() &&
+                          acquire_adjoint_port();
   if (first_failing_rank(ports_held) >= 0) {
     discard_integrator();
     return -1;
@@ -140,7 +141,8 @@ int Halvane::setup_with(const SetupSettings& settings, void* f_user_data, void* 
   const bool refused = attached == cvode_classic::LMEM_FAIL ||
                        (Row::on_request && attached != cvode_classic::LIN_SUCCESS);
   if (refused || !attach_root_functions(*f_data) || !attach_jac_times(*jac_data) ||
-      !apply_constraints(settings.N)) {
+      !apply_constraints(settings.N) || !attach_sensitivities(*f_data) ||
+      !attach_adjoint(*f_data)) {
     discard_integrator();
     return -1;
   }

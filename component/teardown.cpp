@@ -19,6 +19,8 @@ void Halvane::release_problem_ports() {
     release_problem_port(Row::port_name, Row::held(*this));
   });
   release_root_port();
+  release_sensitivity_port();
+  release_adjoint_port();
   release_jac_times_port();
   // The records held the newest of these ports; none of them is ours any more.
   f_data->port = nullptr;

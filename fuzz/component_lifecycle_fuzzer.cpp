@@ -50,13 +50,17 @@
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
 #include "open_descriptors.h"
+#include "ports/AdjointPort.h"
+#include "ports/CvodeAdjointPort.h"
 #include "ports/CvodeEventPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodePort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/CvodeSensitivityPort.h"
 #include "ports/CvodeSparsePort.h"
 #include "ports/JacTimesPort.h"
 #include "ports/RootPort.h"
+#include "ports/SensitivityPort.h"
 #include "ports/SparsePort.h"
 #include "ports/linear_solver_names.h"
 #include "schema_tables.h"
@@ -81,7 +85,9 @@ const char* const optional_ports[] = {"RootFunctions", "JacTimes", "Sparse"};
 // on request.
 struct EventProblem : public virtual RootPort,
                       public virtual JacTimesPort,
-                      public virtual SparsePort {
+                      public virtual SparsePort,
+                      public virtual SensitivityPort,
+                      public virtual AdjointPort {
   // 0 good, 1 a column outside, 2 more entries than declared (and written),
   // 3 nnz 0; in the Jacobian call: 4 the second row start set to the last, 5
   // the last past nnz, 6 a column changed, 7 an exception.
@@ -127,6 +133,48 @@ struct EventProblem : public virtual RootPort,
   int Jtimes(int N, cca_vec* v, cca_vec* Jv, double, cca_vec*, cca_vec*, void*, cca_vec*) override {
     if (jtimes_throws) throw ProblemFault();
     for (int i = 0; i < N; ++i) Jv->get_data()[i] = -FaultyDecayProblem::rate(i) * v->get_data()[i];
+    return 0;
+  }
+  // Parameters that f does not read: every sensitivity stays what it starts
+  // from, times the decay. Their count may be wrong (0 or -1), their
+  // right-hand sides may throw.
+  double p[3] = {1.0, 2.0, 3.0};
+  int parameters = 2;
+  bool own_sens_rhs = true;
+  bool sens_throws = false;
+  int num_params() override { return parameters; }
+  const char* param_name(int j) override { return j >= 0 && j < 3 ? "p" : nullptr; }
+  double* params() override { return p; }
+  const double* param_scales() override { return nullptr; }
+  bool has_sens_rhs() override { return own_sens_rhs; }
+  int sens_rhs(int N, int Ns, double, cca_vec* y, cca_vec* ydot, cca_vec** yS, cca_vec** ySdot,
+               const int* plist, void*) override {
+    if (sens_throws) throw ProblemFault();
+    if (y->get_size() != N || ydot->get_size() != N) invariant_broken("sens_rhs view size", "");
+    for (int i = 0; i < Ns; ++i) {
+      if (plist[i] < 0 || plist[i] >= parameters) invariant_broken("sens_rhs plist", "");
+      if (yS[i]->get_size() != N || ySdot[i]->get_size() != N)
+        invariant_broken("sens_rhs view size", std::to_string(i));
+      for (int k = 0; k < N; ++k)
+        ySdot[i]->get_data()[k] = -FaultyDecayProblem::rate(k) * yS[i]->get_data()[k];
+    }
+    return 0;
+  }
+  int gradients = 2;
+  int num_gradients() override { return gradients; }
+  int adjoint_rhs(int N, double, cca_vec* y, cca_vec* yB, cca_vec* yBdot, void*) override {
+    if (sens_throws) throw ProblemFault();
+    if (y->get_size() != N || yB->get_size() != N || yBdot->get_size() != N)
+      invariant_broken("adjoint view size", "");
+    for (int k = 0; k < N; ++k)
+      yBdot->get_data()[k] = FaultyDecayProblem::rate(k) * yB->get_data()[k];
+    return 0;
+  }
+  int gradient_integrand(int N, int Ng, double, cca_vec* y, cca_vec* yB, cca_vec* qBdot,
+                         void*) override {
+    if (y->get_size() != N || yB->get_size() != N || qBdot->get_size() != Ng)
+      invariant_broken("gradient view size", "");
+    for (int k = 0; k < Ng; ++k) qBdot->get_data()[k] = 0.0;
     return 0;
   }
 };
@@ -379,7 +427,74 @@ class Sequence {
   // Root finding or the product on, their ports connected, the root
   // functions' faults armed.
   void use_optional_ports() {
-    switch (small_int(0, 5)) {
+    switch (small_int(0, 9)) {
+      case 6: {
+        const int corrector = small_int(-1, 3), control = small_int(-1, 2);
+        trace("use_sensitivities(%d, %d)", corrector, control);
+        const int used =
+            dynamic_cast<CvodeSensitivityPort*>(solver)->use_sensitivities(corrector, control);
+        const bool legal = corrector >= 0 && corrector <= 2 && control >= 0 && control <= 1;
+        if (used != (legal ? 0 : -1)) invariant_broken("use_sensitivities", std::to_string(used));
+        if (used == 0 && corrector != 0)
+          services.connect("Sensitivities", static_cast<SensitivityPort*>(&events));
+        events.parameters = small_int(-1, 3);
+        events.own_sens_rhs = small_int(0, 1) == 1;
+        events.sens_throws = small_int(0, 7) == 0;
+        if (small_int(0, 1) == 1) {
+          const int chosen[2] = {small_int(-1, 3), small_int(0, 2)};
+          dynamic_cast<CvodeSensitivityPort*>(solver)->set_sensitivity_parameters(chosen, 2);
+        }
+        trace("parameters %d, own rhs %d, throws %d", events.parameters,
+              events.own_sens_rhs ? 1 : 0, events.sens_throws ? 1 : 0);
+        break;
+      }
+      case 7: {
+        auto* sens = dynamic_cast<CvodeSensitivityPort*>(solver);
+        const int i = small_int(-1, 3);
+        double* values = nullptr;
+        int length = -1;
+        sens->get_sensitivity(i, values, length);
+        long* counters = nullptr;
+        int count = -1;
+        sens->get_sensitivity_statistics(counters, count);
+        trace("get_sensitivity(%d) -> %d, statistics -> %d", i, length, count);
+        if ((values == nullptr) != (length == 0) || length < 0)
+          invariant_broken("sensitivity storage and length disagree", std::to_string(length));
+        if ((counters == nullptr) != (count == 0) ||
+            (count != 0 && count != kSensitivityStatistics))
+          invariant_broken("sensitivity statistics", std::to_string(count));
+        if (i >= sens->get_num_sensitivities() && values != nullptr)
+          invariant_broken("sensitivity outside", std::to_string(i));
+        break;
+      }
+      case 8: {
+        const int steps = small_int(-1, 20);
+        trace("use_adjoint(%d)", steps);
+        auto* adjoint = dynamic_cast<CvodeAdjointPort*>(solver);
+        if (adjoint->use_adjoint(steps, 1e-6, 1e-8) != (steps >= 0 ? 0 : -1))
+          invariant_broken("use_adjoint", std::to_string(steps));
+        if (steps > 0) services.connect("Adjoint", static_cast<AdjointPort*>(&events));
+        events.gradients = small_int(0, 3);
+        break;
+      }
+      case 9: {
+        auto* adjoint = dynamic_cast<CvodeAdjointPort*>(solver);
+        trace("solve_adjoint()");
+        int result = threw;
+        try {
+          result = adjoint->solve_adjoint(nullptr, 0);
+        } catch (const ProblemFault&) {
+        }
+        trace("  -> %d", result);
+        if (result != threw && (result < -8 || result > 0))
+          invariant_broken("solve_adjoint result", std::to_string(result));
+        double* g = nullptr;
+        int length = -1;
+        adjoint->get_gradient(g, length);
+        if ((g == nullptr) != (length == 0) || (result != 0 && g != nullptr))
+          invariant_broken("gradient storage", std::to_string(length));
+        break;
+      }
       case 4:
         trace("use_sparse_jacobian()");
         if (dynamic_cast<CvodeSparsePort*>(solver)->use_sparse_jacobian() != 0)
@@ -609,6 +724,12 @@ class Sequence {
     problem.heal();
     events.bad_pattern = 0;
     events.jtimes_throws = false;
+    // Sensitivities and checkpoints may stay on, with healthy parameters:
+    // the solution must not change for them.
+    events.parameters = 2;
+    events.sens_throws = false;
+    events.gradients = 2;
+    dynamic_cast<CvodeSensitivityPort*>(solver)->set_sensitivity_parameters(nullptr, 0);
 
     double y0[n] = {1.0, -2.0, 0.5, 3.0};
     double abstol[n] = {1.0e-12, 1.0e-12, 1.0e-12, 1.0e-12};

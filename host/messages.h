@@ -54,6 +54,9 @@ inline constexpr char kNotInstanceName[] = "expected a name without \".\"";
 inline constexpr char kIntRange[] = "expected an integer within the range of int";
 inline constexpr char kZeroStep[] = "expected a nonzero step";
 inline constexpr char kNotPortName[] = "expected \"instance.port\"";
+// the word given
+inline constexpr char kCorrectorWord[] =
+    "expected \"SIMULTANEOUS\" or \"STAGGERED\", got \"%s\"";
 inline constexpr char kReservedInstance[] = "the name \"host\" belongs to the host itself";
 inline constexpr char kOneSeries[] = "give only one of times, geometric and linear";
 inline constexpr char kNeedSeries[] = "missing value (times, geometric or linear)";

@@ -1,7 +1,7 @@
 // SUNDIALS' results of CVode as classic ones.
 #include "integrator/classic_result.h"
 
-#include <cvode/cvode.h>
+#include <cvodes/cvodes.h>
 
 #include "integrator/classic_codes.h"
 
@@ -30,6 +30,10 @@ int classic_result(int flag) {
     case CV_FIRST_RHSFUNC_ERR:
     case CV_REPTD_RHSFUNC_ERR:
     case CV_UNREC_RHSFUNC_ERR:
+    case CV_SRHSFUNC_FAIL:  // the sensitivities' right-hand sides, as f's
+    case CV_FIRST_SRHSFUNC_ERR:
+    case CV_REPTD_SRHSFUNC_ERR:
+    case CV_UNREC_SRHSFUNC_ERR:
     case CV_CONSTR_FAIL:
       return CONV_FAILURE;
     case CV_LINIT_FAIL:

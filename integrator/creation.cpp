@@ -12,7 +12,7 @@
 #include <new>
 #include <type_traits>
 
-#include <cvode/cvode.h>
+#include <cvodes/cvodes.h>
 #include <sunnonlinsol/sunnonlinsol_fixedpoint.h>
 
 #include "integrator/allocation_gate.h"

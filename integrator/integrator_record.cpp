@@ -4,10 +4,15 @@
 
 #include <initializer_list>
 
-#include <cvode/cvode.h>
+#include <cvodes/cvodes.h>
+
+#include "integrator/adjoint_record.h"
+#include "integrator/sensitivity_record.h"
 
 namespace cvode_classic {
 namespace detail {
+
+IntegratorRecord::IntegratorRecord() = default;
 
 IntegratorRecord::~IntegratorRecord() {
   // SUNDIALS' memory first: it still refers to the solvers and the matrix.

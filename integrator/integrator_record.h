@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include <sundials/sundials_linearsolver.h>
@@ -15,7 +16,9 @@
 namespace cvode_classic {
 namespace detail {
 
-struct LinearSolverKind;  // linear_solver_kinds.h
+struct LinearSolverKind;   // linear_solver_kinds.h
+struct SensitivityRecord;  // sensitivity_record.h
+struct AdjointRecord;      // adjoint_record.h
 
 // What a classic attach call asked for: the solver and the classic callbacks
 // with their arguments.
@@ -32,7 +35,7 @@ struct LinearSolverRequest {
 };
 
 struct IntegratorRecord {
-  IntegratorRecord() = default;
+  IntegratorRecord();  // out of line: the sensitivity records are complete only there
   // Frees what was made in SUNDIALS and the work vectors.
   ~IntegratorRecord();
   IntegratorRecord(const IntegratorRecord&) = delete;
@@ -107,6 +110,11 @@ struct IntegratorRecord {
   // Set when the layer wrote its own line about a failure that SUNDIALS would
   // report again: SUNDIALS' message is then dropped. Cleared by each CVode.
   bool failure_reported = false;
+
+  // Forward sensitivities (CVodeSensMalloc); null without them.
+  std::unique_ptr<SensitivityRecord> sensitivities;
+  // Adjoint sensitivities (CVodeAdjMalloc); null without them.
+  std::unique_ptr<AdjointRecord> adjoint;
 
   // An exception a classic callback threw, kept until the layer's call that
   // started the integration can rethrow it outside SUNDIALS.

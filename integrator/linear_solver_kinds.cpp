@@ -1,9 +1,9 @@
 // The descriptors of the linear solvers, one table row each.
 #include "integrator/linear_solver_kinds.h"
 
-#include <cvode/cvode.h>
-#include <cvode/cvode_diag.h>
-#include <cvode/cvode_ls.h>
+#include <cvodes/cvodes.h>
+#include <cvodes/cvodes_diag.h>
+#include <cvodes/cvodes_ls.h>
 #include <sunlinsol/sunlinsol_band.h>
 #include <sunlinsol/sunlinsol_dense.h>
 #include <sunlinsol/sunlinsol_klu.h>

@@ -4,7 +4,7 @@
 // solver they have.
 #pragma once
 
-#include <cvode/cvode_ls.h>
+#include <cvodes/cvodes_ls.h>
 #include <sundials/sundials_context.h>
 #include <sundials/sundials_linearsolver.h>
 #include <sundials/sundials_matrix.h>

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <new>
 
-#include <cvode/cvode.h>
-#include <cvode/cvode_diag.h>
-#include <cvode/cvode_ls.h>
+#include <cvodes/cvodes.h>
+#include <cvodes/cvodes_diag.h>
+#include <cvodes/cvodes_ls.h>
 
 #include "integrator/allocation_gate.h"
 #include "integrator/clone_reserve.h"

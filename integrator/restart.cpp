@@ -5,7 +5,7 @@
 #include <memory>
 #include <type_traits>
 
-#include <cvode/cvode.h>
+#include <cvodes/cvodes.h>
 
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"

@@ -1,7 +1,7 @@
 // Root functions and the stop time, in the manner of the classic optional calls.
 #include <cmath>
 
-#include <cvode/cvode.h>
+#include <cvodes/cvodes.h>
 
 #include "integrator/cvode_classic.h"
 #include "integrator/integrator_record.h"

@@ -1,7 +1,7 @@
 // The option arrays' statistics, at the classic positions.
 #include "integrator/statistics.h"
 
-#include <cvode/cvode.h>
+#include <cvodes/cvodes.h>
 
 #include "integrator/integrator_record.h"
 #include "integrator/linear_solver_kinds.h"

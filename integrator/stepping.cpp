@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include <cvode/cvode.h>
+#include <cvodes/cvodes.h>
 
+#include "integrator/adjoint_record.h"
 #include "integrator/classic_result.h"
 #include "integrator/clone_reserve.h"
 #include "integrator/cvode_classic.h"
@@ -147,7 +148,7 @@ int CVode(void* cvode_mem, double tout, N_Vector yout, double* t, int itask) {
     sunrealtype reached = t ? *t : 0.0;
     // The first solve clones the matrix for its saved Jacobian: it takes the one made for it.
     detail::MatrixCloneScope saved(r.matrix, r.saved_jacobian);
-    const int flag = ::CVode(r.cvode, tout, yout, t ? &reached : nullptr, classic_task(itask));
+    const int flag = detail::forward(r, tout, yout, t ? &reached : nullptr, classic_task(itask));
     // Reaching the stop time clears it in SUNDIALS.
     if (flag == CV_TSTOP_RETURN) r.sundials_stop_time_set = false;
     // A step taken after a restart has reset the linear solver's counters.

@@ -18,9 +18,9 @@
 // - the accepted range in the top CMakeLists.txt and cmake/HalvaneConfig.cmake.in.
 #pragma once
 
-#include <cvode/cvode.h>
-#include <cvode/cvode_diag.h>
-#include <cvode/cvode_ls.h>
+#include <cvodes/cvodes.h>
+#include <cvodes/cvodes_diag.h>
+#include <cvodes/cvodes_ls.h>
 #include <nvector/nvector_serial.h>
 #include <sundials/sundials_config.h>
 #include <sundials/sundials_context.h>

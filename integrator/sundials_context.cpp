@@ -3,6 +3,7 @@
 #include "integrator/sundials_context.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "integrator/integrator_record.h"
 #include "integrator/messages.h"
@@ -49,6 +50,25 @@ MessageScope::MessageScope(IntegratorRecord* record) : previous_(active_record) 
 
 MessageScope::~MessageScope() { active_record = previous_; }
 
+namespace {
+
+// CVODES names its modules apart from CVODE's; the error file keeps the names
+// it had before the layer ran on CVODES, so that readers of it see no change.
+const char* classic_module_name(const char* module) {
+  static const char* const renamed[][2] = {{"CVODES", "CVODE"},
+                                           {"CVSLS", "CVLS"},
+                                           {"CVSDIAG", "CVDIAG"},
+                                           {"CVSBANDPRE", "CVBANDPRE"},
+                                           {"CVSBBDPRE", "CVBBDPRE"}};
+  if (module == nullptr) return "";
+  for (const auto& pair : renamed) {
+    if (std::strcmp(module, pair[0]) == 0) return pair[1];
+  }
+  return module;
+}
+
+}  // namespace
+
 void write_sundials_message(const IntegratorRecord* record, bool warning, const char* module,
                             const char* function, const char* text) {
   if (record && (record->pending || record->failure_reported)) return;
@@ -59,7 +79,7 @@ void write_sundials_message(const IntegratorRecord* record, bool warning, const 
     if (*c == '\n' || *c == '\r') *c = ' ';
   }
   FILE* to = record ? message_file(*record) : stdout;
-  std::fprintf(to, messages::kSundialsLineFormat, module ? module : "",
+  std::fprintf(to, messages::kSundialsLineFormat, classic_module_name(module),
                warning ? messages::kSundialsWarning : messages::kSundialsError,
                function ? function : "", line);
   std::fflush(to);

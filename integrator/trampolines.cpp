@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <exception>
 
-#include <cvode/cvode.h>
+#include <cvodes/cvodes.h>
 #include <sunmatrix/sunmatrix_dense.h>
 #include <sunmatrix/sunmatrix_sparse.h>
 
@@ -18,8 +18,6 @@
 namespace cvode_classic {
 namespace detail {
 namespace {
-
-constexpr int kUnrecoverable = -1;
 
 IntegratorRecord& as_record(void* record) { return *static_cast<IntegratorRecord*>(record); }
 
@@ -38,19 +36,6 @@ double current_step(const IntegratorRecord& record) {
   sunrealtype h = 0.0;
   CVodeGetCurrentStep(record.cvode, &h);
   return h;
-}
-
-// Runs a classic callback; an exception is kept for the layer to rethrow.
-template <typename Call>
-int guarded(IntegratorRecord& record, Call call) {
-  // After a first exception the integration is being abandoned: call nothing more.
-  if (record.pending) return kUnrecoverable;
-  try {
-    return call();
-  } catch (...) {
-    record.pending = std::current_exception();
-    return kUnrecoverable;
-  }
 }
 
 }  // namespace

@@ -8,10 +8,25 @@
 #include <sundials/sundials_nvector.h>
 #include <sundials/sundials_types.h>
 
+#include "integrator/integrator_record.h"
+
 namespace cvode_classic {
 namespace detail {
 
-struct IntegratorRecord;
+constexpr int kUnrecoverable = -1;
+
+// Runs a classic callback; an exception is kept for the layer to rethrow.
+template <typename Call>
+int guarded(IntegratorRecord& record, Call call) {
+  // After a first exception the integration is being abandoned: call nothing more.
+  if (record.pending) return kUnrecoverable;
+  try {
+    return call();
+  } catch (...) {
+    record.pending = std::current_exception();
+    return kUnrecoverable;
+  }
+}
 
 int rhs_trampoline(sunrealtype t, N_Vector y, N_Vector ydot, void* record);
 int dense_jacobian_trampoline(sunrealtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* record,

@@ -29,7 +29,9 @@ class NEO_API CvodeEventPort : public virtual neo::cca::Port {
   // there. get_t and get_result give t and y until the next solve. Returns
   // the integrator's result: 0; -1 without an integrator (its line on
   // standard output); -2 for a t or value of y that is not a finite number
-  // (a line on the error file, the integrator unchanged); -9 when the
-  // component is unusable, as for solve.
+  // (a line on the error file, the integrator unchanged); -1 too, with one
+  // line on standard error and nothing changed, when the setup integrates
+  // sensitivities or keeps checkpoints; -9 when the component is unusable,
+  // as for solve.
   virtual int restart(double t, double* y) = 0;
 };

@@ -1,13 +1,15 @@
 // Key functions of the port interfaces, compiled into the shared interface library.
+#include "ports/AdjointPort.h"
 #include "ports/BandPort.h"
 #include "ports/BatchProblemPort.h"
+#include "ports/CvodeAdjointPort.h"
 #include "ports/CvodeBatchPort.h"
+#include "ports/CvodeEventPort.h"
 #include "ports/CvodeJacTimesPort.h"
 #include "ports/CvodeMpiPort.h"
 #include "ports/CvodePort.h"
-#include "ports/CvodeEventPort.h"
 #include "ports/CvodeRootPort.h"
-#include "ports/PropArrays.h"
+#include "ports/CvodeSensitivityPort.h"
 #include "ports/CvodeSparsePort.h"
 #include "ports/DensePort.h"
 #include "ports/DiagPort.h"
@@ -19,8 +21,10 @@
 #include "ports/ProblemRanges.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/ProblemShape.h"
+#include "ports/PropArrays.h"
 #include "ports/PropObj.h"
 #include "ports/RootPort.h"
+#include "ports/SensitivityPort.h"
 #include "ports/SparsePort.h"
 #include "ports/SpgmrPort.h"
 #include "ports/cca_mat.h"
@@ -46,6 +50,10 @@ CvodeRootPort::~CvodeRootPort() = default;
 CvodeEventPort::~CvodeEventPort() = default;
 PropArrays::~PropArrays() = default;
 RootPort::~RootPort() = default;
+CvodeSensitivityPort::~CvodeSensitivityPort() = default;
+SensitivityPort::~SensitivityPort() = default;
+CvodeAdjointPort::~CvodeAdjointPort() = default;
+AdjointPort::~AdjointPort() = default;
 CvodeJacTimesPort::~CvodeJacTimesPort() = default;
 JacTimesPort::~JacTimesPort() = default;
 CvodeSparsePort::~CvodeSparsePort() = default;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <cvode/cvode.h>
-#include <cvode/cvode_diag.h>
+#include <cvodes/cvodes.h>
+#include <cvodes/cvodes_diag.h>
 #include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
 #include <sunlinsol/sunlinsol_band.h>

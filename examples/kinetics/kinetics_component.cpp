@@ -1,9 +1,12 @@
 // The stiff-kinetics problem (kinetics_model.h) as a component: it provides
 // "DenseJacobian" (DensePort: f and its dense Jacobian) for a solver using the
 // dense linear solver, "ProblemSetup" (ProblemSetupPort) for the driver, and
-// "RootFunctions" (RootPort) for a solver asked to stop at events, and
+// "RootFunctions" (RootPort) for a solver asked to stop at events,
 // "BatchProblem" (BatchProblemPort) for batches of cells, each cell with the
-// rate constants of its index (the entry "cell" of kinetics_model.h).
+// rate constants of its index (the entry "cell" of kinetics_model.h),
+// "Sensitivities" (SensitivityPort: the rate constants as parameters) for a
+// solver asked for dy/dk, and "Adjoint" (AdjointPort: the gradient of the
+// integral of y3) for one asked for adjoint sensitivities.
 //
 // To write a problem component of your own, copy this file: keep the
 // registration in setServices and releaseServices, the two exported functions
@@ -16,11 +19,13 @@
 #include "neo/Component.h"
 #include "neo/ComponentRelease.h"
 #include "neo/Services.h"
+#include "ports/AdjointPort.h"
 #include "ports/BatchProblemPort.h"
 #include "ports/DensePort.h"
 #include "ports/ProblemRanges.h"
 #include "ports/ProblemSetupPort.h"
 #include "ports/RootPort.h"
+#include "ports/SensitivityPort.h"
 
 namespace {
 
@@ -41,7 +46,9 @@ class StiffKinetics : public neo::cca::Component,
                       public ProblemSetupPort,
                       public ProblemRanges,
                       public RootPort,
-                      public BatchProblemPort {
+                      public BatchProblemPort,
+                      public SensitivityPort,
+                      public AdjointPort {
  public:
   void setServices(neo::cca::Services* services) override {
     if (services == nullptr) return;
@@ -51,6 +58,8 @@ class StiffKinetics : public neo::cca::Component,
     services->addProvidesPort(this, "ProblemSetup", "ProblemSetupPort");
     services->addProvidesPort(this, "RootFunctions", "RootPort");
     services->addProvidesPort(this, "BatchProblem", "BatchProblemPort");
+    services->addProvidesPort(this, "Sensitivities", "SensitivityPort");
+    services->addProvidesPort(this, "Adjoint", "AdjointPort");
   }
 
   void releaseServices(neo::cca::Services* services) override {
@@ -59,6 +68,8 @@ class StiffKinetics : public neo::cca::Component,
     services->removeProvidesPort("ProblemSetup");
     services->removeProvidesPort("RootFunctions");
     services->removeProvidesPort("BatchProblem");
+    services->removeProvidesPort("Sensitivities");
+    services->removeProvidesPort("Adjoint");
   }
 
   // DensePort. The views alias the solver's storage: read y, write ydot and J in place.
@@ -96,6 +107,35 @@ class StiffKinetics : public neo::cca::Component,
     cell_model.set_cell(cell);
     double* columns[kinetics::Model::kSpecies] = {J, J + N, J + 2 * N};
     cell_model.jacobian(t, y, columns);
+    return 0;
+  }
+
+  // SensitivityPort: the rate constants, each its own scale.
+  int num_params() override { return kinetics::Model::kParameters; }
+  const char* param_name(int j) override { return kinetics::Model::parameter_name(j); }
+  double* params() override { return model.parameters(); }
+  const double* param_scales() override { return model.parameters(); }
+  bool has_sens_rhs() override { return true; }
+  int sens_rhs(int N, int Ns, double, cca_vec* y, cca_vec*, cca_vec** yS, cca_vec** ySdot,
+               const int* plist, void*) override {
+    check_size(N, model.size());
+    for (int i = 0; i < Ns; ++i) {
+      model.sensitivity_rhs(y->get_data(), yS[i]->get_data(), plist[i], ySdot[i]->get_data());
+    }
+    return 0;
+  }
+
+  // AdjointPort: the gradient of G = integral of y3 with respect to k1, k2, k3.
+  int num_gradients() override { return kinetics::Model::kParameters; }
+  int adjoint_rhs(int N, double, cca_vec* y, cca_vec* yB, cca_vec* yBdot, void*) override {
+    check_size(N, model.size());
+    model.adjoint_rhs(y->get_data(), yB->get_data(), yBdot->get_data());
+    return 0;
+  }
+  int gradient_integrand(int N, int, double, cca_vec* y, cca_vec* yB, cca_vec* qBdot,
+                         void*) override {
+    check_size(N, model.size());
+    model.gradient_integrand(y->get_data(), yB->get_data(), qBdot->get_data());
     return 0;
   }
 

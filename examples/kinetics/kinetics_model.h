@@ -23,6 +23,12 @@
 //
 // Two root functions mark events of the run: g1 = y1 - 1e-4 (the first
 // species all but used up) and g2 = y3 - 0.01 (one per cent of the product).
+//
+// Sensitivities to the rate constants p = (k1, k2, k3): s_j = dy/dk_j obeys
+// s_j' = J s_j + df/dk_j, with df/dk1 = (-y1, y1, 0), df/dk2 = (y2 y3,
+// -y2 y3, 0), df/dk3 = (0, -y2^2, y2^2). For the functional G = integral of
+// y3 from 0 to T, the adjoint yB' = -J^T yB - (0, 0, 1), yB(T) = 0, and the
+// gradient's integrand -(df/dk)^T yB give dG/dk at t = 0.
 #pragma once
 
 #include <string>
@@ -50,8 +56,18 @@ class Model {
   // gout[0] = y1 - 1e-4, gout[1] = y3 - 0.01.
   void roots(const double* y, double* gout) const;
 
+  // The rate constants as parameters: "k1", "k2", "k3" (null past them),
+  // their values in one array (f reads them there), and s_j' for j.
+  static constexpr int kParameters = 3;
+  static const char* parameter_name(int j);
+  double* parameters() { return k; }
+  void sensitivity_rhs(const double* y, const double* s, int j, double* sdot) const;
+  // The adjoint system of G = integral of y3 and its gradient's integrand.
+  void adjoint_rhs(const double* y, const double* yB, double* yBdot) const;
+  void gradient_integrand(const double* y, const double* yB, double* qBdot) const;
+
  private:
-  double k1 = 0.04, k2 = 1.0e4, k3 = 3.0e7;
+  double k[kParameters] = {0.04, 1.0e4, 3.0e7};
 };
 
 }  // namespace kinetics

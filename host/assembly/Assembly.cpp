@@ -97,7 +97,19 @@ bool Assembly::assemble(std::string& error) {
                format(messages::kRootsOnRanks, parallel_->size()));
     return false;
   }
-  return connect_root_functions(framework_, plan, solver_instance_, solver_, error);
+  if (!connect_root_functions(framework_, plan, solver_instance_, solver_, error)) return false;
+  // The host reads a whole state's sensitivities, one cell's at a time.
+  if (plan.sensitivity.given && (distributed_ || plan.ensemble_cells > 0)) {
+    error = at(plan, plan.sensitivity.line, "sensitivity",
+               distributed_ ? messages::kSensitivitiesOnRanks : messages::kSensitivitiesInEnsemble);
+    return false;
+  }
+  if (plan.sensitivity.given && !plan.events.actions.empty()) {
+    error = at(plan, plan.sensitivity.line, "sensitivity", messages::kSensitivitiesWithActions);
+    return false;
+  }
+  return connect_sensitivities(framework_, plan, solver_instance_, solver_, sensitivity_names_,
+                               error);
 }
 
 void Assembly::teardown() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/Framework.h"
 #include "host/Run.h"
@@ -37,6 +38,8 @@ class Assembly {
   // The state spread over the ranks (not for an ensemble, whose cells are
   // each integrated whole on one rank).
   bool distributed() const { return distributed_; }
+  // The parameters of [sensitivity], in the solver's order; empty without.
+  const std::vector<std::string>& sensitivity_names() const { return sensitivity_names_; }
   // Set once the solver holds a setup, so that teardown frees it.
   bool solver_set_up = false;
 
@@ -50,6 +53,7 @@ class Assembly {
   CvodePort* solver_ = nullptr;
   ProblemSetupPort* problem_ = nullptr;
   bool distributed_ = false;
+  std::vector<std::string> sensitivity_names_;
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/Framework.h"
 #include "host/runfile/RunPlan.h"
@@ -19,6 +20,19 @@ inline constexpr char kNoRootFinding[] =
 inline constexpr char kDirectionsRefused[] = "the solver refused these directions";
 inline constexpr char kNoEvents[] =
     "the solver \"%s\" does not offer events (its ODESolver is no CvodeEventPort)";
+// The solver instance
+inline constexpr char kNoSensitivities[] =
+    "the solver \"%s\" does not offer sensitivities (its ODESolver is no CvodeSensitivityPort)";
+// instance.port
+inline constexpr char kNoSensitivityPort[] = "\"%s\" is no SensitivityPort";
+// the name given, the problem's parameters ("k1, k2, k3")
+inline constexpr char kUnknownParameter[] = "\"%s\" is not one of the problem's parameters (%s)";
+inline constexpr char kSensitivitiesOnRanks[] =
+    "sensitivities are not available for a state spread over MPI ranks";
+inline constexpr char kSensitivitiesInEnsemble[] = "sensitivities are not available in an ensemble";
+inline constexpr char kSensitivitiesWithActions[] =
+    "sensitivities do not carry over to the new state of an event: leave out [[events.action]] "
+    "or [sensitivity]";
 }  // namespace messages
 
 // Before the connections are made: a connection to one of the solver's
@@ -31,5 +45,13 @@ void declare_optional_ports(framework::Framework& framework, const RunPlan& plan
 bool connect_root_functions(framework::Framework& framework, const RunPlan& plan,
                             const std::string& solver_instance, CvodePort* solver,
                             std::string& error);
+
+// With [sensitivity]: sensitivities on in the solver, its "Sensitivities"
+// connected to sensitivity.port, and the parameters chosen by name; `names`
+// gets the chosen parameters' names in the solver's order. False with a
+// message pointing into the run file.
+bool connect_sensitivities(framework::Framework& framework, const RunPlan& plan,
+                           const std::string& solver_instance, CvodePort* solver,
+                           std::vector<std::string>& names, std::string& error);
 
 }  // namespace host

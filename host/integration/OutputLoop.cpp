@@ -14,6 +14,7 @@
 #include "host/setup/SetupReason.h"
 #include "ports/CvodeEventPort.h"
 #include "ports/CvodeRootPort.h"
+#include "ports/CvodeSensitivityPort.h"
 #include "ports/ProblemGridAxes.h"
 #include "ports/ProblemShape.h"
 
@@ -128,7 +129,13 @@ bool OutputLoop::run(std::string& error) {
   }
   bool described = true;
   if (writes() && h5.is_open()) {
-    const Statistics statistics = solver_statistics(*setup.prop());
+    Statistics statistics = solver_statistics(*setup.prop());
+    if (auto* sensitivities = dynamic_cast<CvodeSensitivityPort*>(assembly.solver())) {
+      long* counters = nullptr;
+      int count = 0;
+      sensitivities->get_sensitivity_statistics(counters, count);
+      add_sensitivity_statistics(counters, count, statistics);
+    }
     described = h5.describe(plan.file, plan.text, statistics.counters, statistics.reals, error);
   }
   return agreed(described, error);
@@ -145,16 +152,21 @@ bool OutputLoop::start_output(const double* initial_y, std::string& error) {
   rows_table->print_note(stdout);
   rows_table->print_header(stdout);
   if (!plan.events.actions.empty()) rows_table->add_event_column();
+  rows_table->add_sensitivities(assembly.sensitivity_names());
   if (csv.is_open()) rows_table->write_csv_header(csv.file());
   if (h5.is_open() && !h5.create(shown_n, plan.times.size() + 1, plan.derivative, error)) {
     return false;
   }
   if (h5.is_open() && !plan.events.actions.empty() && !h5.create_events(error)) return false;
+  if (h5.is_open() && !h5.add_sensitivities(assembly.sensitivity_names(), error)) return false;
   // The first row is the state the integration starts from; no derivative
   // is known there before the first step.
   Output initial;
   setup.prop()->getProp("t0", initial.reached);
   initial.y = initial_y;
+  // The sensitivities start from zero.
+  dydp.assign(assembly.sensitivity_names().size() * static_cast<size_t>(shown_n), 0.0);
+  if (!dydp.empty()) initial.dydp = dydp.data();
   for (int i = 0; i < shown_n; ++i) {
     initial.max_norm = std::max(initial.max_norm, std::fabs(initial_y[i]));
   }
@@ -188,6 +200,25 @@ bool OutputLoop::take_output(Output& output, std::string& error) {
     }
     output.dky = derivative;
   }
+  return take_sensitivities(output, error);
+}
+
+bool OutputLoop::take_sensitivities(Output& output, std::string& error) {
+  const size_t count = assembly.sensitivity_names().size();
+  if (count == 0) return true;
+  auto* sensitivities = dynamic_cast<CvodeSensitivityPort*>(assembly.solver());
+  const int n = setup.n();
+  for (size_t i = 0; i < count; ++i) {
+    double* values = nullptr;
+    int length = 0;
+    sensitivities->get_sensitivity(static_cast<int>(i), values, length);
+    if (values == nullptr || length != n) {
+      error = format(messages::kResultLength, values == nullptr ? 0 : length, n);
+      return false;
+    }
+    std::copy(values, values + n, dydp.begin() + static_cast<long>(i * n));
+  }
+  output.dydp = dydp.data();
   return true;
 }
 
@@ -207,8 +238,10 @@ bool OutputLoop::write_row(size_t row, const Output& output, std::string& error)
   const std::vector<double> shown = t_table.shown(t, output.y, output.max_norm, output.dky);
   t_table.print_row(stdout, shown);
   std::fflush(stdout);
-  if (csv.is_open()) t_table.write_csv_row(csv.file(), t, output.y, output.max_norm, output.dky);
-  if (h5.is_open() && !h5.write_row(row, t, output.y, output.max_norm, output.dky, error)) {
+  if (csv.is_open())
+    t_table.write_csv_row(csv.file(), t, output.y, output.max_norm, output.dky, output.dydp);
+  if (h5.is_open() &&
+      !h5.write_row(row, t, output.y, output.max_norm, output.dky, error, output.dydp)) {
     return false;
   }
   if (keep_rows) rows.push_back(shown);
@@ -270,7 +303,7 @@ bool OutputLoop::write_event_row(const Output& output, int root, std::string& er
   t_table.print_row(stdout, t_table.shown(t, output.y, output.max_norm, nullptr));
   std::fflush(stdout);
   if (csv.is_open()) {
-    t_table.write_csv_row(csv.file(), t, output.y, output.max_norm, nullptr, root);
+    t_table.write_csv_row(csv.file(), t, output.y, output.max_norm, nullptr, nullptr, root);
   }
   // The plot shows the outputs alone.
   return !h5.is_open() || h5.write_event(t, output.y, output.max_norm, root, error);

@@ -55,6 +55,7 @@ class OutputLoop {
     const double* y = nullptr;
     double max_norm = 0.0;
     const double* dky = nullptr;
+    const double* dydp = nullptr;  // the sensitivities, N per parameter, with [sensitivity]
   };
 
   // Whether this rank writes the table, the reports and the files.
@@ -67,6 +68,8 @@ class OutputLoop {
   bool start_output(const double* initial_y, std::string& error);
   // The solution after a solve that reached `reached`; local checks only.
   bool take_output(Output& output, std::string& error);
+  // With [sensitivity]: dy/dp for each chosen parameter at the output.
+  bool take_sensitivities(Output& output, std::string& error);
   // The rank's whole state: its own when serial, else gathered (rank 0 alone
   // receives it).
   void gather(Output& output);
@@ -96,6 +99,7 @@ class OutputLoop {
 
   std::vector<double> whole_y0, whole_y, whole_dky;
   std::vector<double> event_y;  // the state an event's actions give
+  std::vector<double> dydp;  // the sensitivities of the current output, one after the other
   std::unique_ptr<Table> rows_table;
   std::vector<std::vector<double>> rows;
   std::vector<std::vector<double>> states;

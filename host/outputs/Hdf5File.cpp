@@ -189,6 +189,7 @@ bool Hdf5File::open(const std::string& target, std::string& error) {
 
 bool Hdf5File::create(int n, size_t rows, int derivative, std::string& error) {
   columns = n;
+  rows_ = rows;
   const hsize_t count = rows, width = static_cast<hsize_t>(n);
   times = vector(file, "t", count);
   solution = matrix(file, "y", count, width);
@@ -203,8 +204,19 @@ bool Hdf5File::create(int n, size_t rows, int derivative, std::string& error) {
   return true;
 }
 
+bool Hdf5File::add_sensitivities(const std::vector<std::string>& parameters,
+                                 std::string& error) {
+  for (const std::string& parameter : parameters) {
+    const std::string dataset = "dy_d" + parameter;
+    const hid_t set = matrix(file, dataset.c_str(), rows_, static_cast<hsize_t>(columns));
+    if (set < 0) return fail(error, messages::kHdf5CannotCreate);
+    sensitivities.push_back(set);
+  }
+  return true;
+}
+
 bool Hdf5File::write_row(size_t row, double t, const double* y, double max_norm, const double* dky,
-                         std::string& error) {
+                         std::string& error, const double* dydp) {
   const hsize_t width = static_cast<hsize_t>(columns);
   bool ok = write_at(times, 1, row, 1, &t) && write_at(solution, 2, row, width, y) &&
             write_at(norms, 1, row, 1, &max_norm);
@@ -215,6 +227,9 @@ bool Hdf5File::write_row(size_t row, double t, const double* y, double max_norm,
       const std::vector<double> unknown(width, std::nan(""));
       ok = write_at(derivatives, 2, row, width, unknown.data());
     }
+  }
+  for (size_t p = 0; ok && dydp != nullptr && p < sensitivities.size(); ++p) {
+    ok = write_at(sensitivities[p], 2, row, width, dydp + p * width);
   }
   return ok ? true : fail(error, messages::kHdf5CannotWrite);
 }
@@ -264,6 +279,8 @@ void Hdf5File::close_all() {
     if (*set >= 0) H5Dclose(*set);
     *set = -1;
   }
+  for (int64_t set : sensitivities) H5Dclose(set);
+  sensitivities.clear();
   if (file >= 0) H5Fclose(file);
   file = -1;
   events = 0;
@@ -277,6 +294,11 @@ bool Hdf5File::commit(std::string& error) {
       return fail(error, messages::kHdf5CannotWrite);
     }
     *set = -1;
+  }
+  while (!sensitivities.empty()) {
+    const int64_t set = sensitivities.back();
+    sensitivities.pop_back();
+    if (H5Dclose(set) < 0) return fail(error, messages::kHdf5CannotWrite);
   }
   const herr_t closed = H5Fclose(file);
   file = -1;

@@ -29,8 +29,12 @@ class Hdf5File {
   bool create(int n, size_t rows, int derivative, std::string& error);
   // Output `row`: t, the solution, its max norm and the derivative (null: not
   // known there, written as NaN).
+  // With sensitivities, dydp holds N values per parameter of add_sensitivities.
   bool write_row(size_t row, double t, const double* y, double max_norm, const double* dky,
-                 std::string& error);
+                 std::string& error, const double* dydp = nullptr);
+  // After create: one dataset "dy_d<name>" of the same shape as "y" per
+  // parameter named, in this order. Nothing for none.
+  bool add_sensitivities(const std::vector<std::string>& parameters, std::string& error);
   // The datasets of events, which grow by one row per event: their time,
   // the state the run goes on from, its max norm and the root function.
   bool create_events(std::string& error);
@@ -52,7 +56,9 @@ class Hdf5File {
   int64_t file = -1;
   int64_t times = -1, solution = -1, norms = -1, derivatives = -1;
   int64_t event_times = -1, event_states = -1, event_norms = -1, event_roots = -1;
-  uint64_t events = 0;  // rows written to the event datasets
+  uint64_t events = 0;                 // rows written to the event datasets
+  std::vector<int64_t> sensitivities;  // one dataset per parameter
+  size_t rows_ = 0;
   int columns = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "component/linear_solver_statistics.h"
 #include "integrator/classic_codes.h"
+#include "ports/CvodeSensitivityPort.h"
 #include "ports/PropObj.h"
 
 namespace host {
@@ -47,6 +48,12 @@ Statistics solver_statistics(PropObj& prop) {
     statistics.counters.emplace_back(name, iopt[block->lines[i].index]);
   }
   return statistics;
+}
+
+void add_sensitivity_statistics(const long* values, int length, Statistics& statistics) {
+  for (int i = 0; values != nullptr && i < length && i < kSensitivityStatistics; ++i) {
+    statistics.counters.emplace_back(kSensitivityStatisticNames[i], values[i]);
+  }
 }
 
 }  // namespace host

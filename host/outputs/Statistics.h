@@ -18,5 +18,8 @@ struct Statistics {
 };
 
 Statistics solver_statistics(PropObj& prop);
+// The sensitivity system's counters (NFSE ...) after the others, when the
+// solver computes sensitivities.
+void add_sensitivity_statistics(const long* values, int length, Statistics& statistics);
 
 }  // namespace host

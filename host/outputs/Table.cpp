@@ -91,12 +91,15 @@ void Table::write_csv_header(FILE* out) const {
   for (int i = 1; derivative > 0 && i <= n; ++i) {
     std::fprintf(out, ",%s", derivative_name("y" + std::to_string(i)).c_str());
   }
+  for (const std::string& p : sensitivities) {
+    for (int i = 1; i <= n; ++i) std::fprintf(out, ",dy%d/d%s", i, p.c_str());
+  }
   if (event_column) std::fputs(",event", out);
   std::fputc('\n', out);
 }
 
 void Table::write_csv_row(FILE* out, double t, const double* y, double max_norm, const double* dky,
-                          int event) const {
+                          const double* dydp, int event) const {
   // 17 significant digits: the numbers read back exactly.
   std::fprintf(out, "%.17g", t);
   for (int i = 0; i < n; ++i) std::fprintf(out, ",%.17g", y[i]);
@@ -104,6 +107,13 @@ void Table::write_csv_row(FILE* out, double t, const double* y, double max_norm,
   for (int i = 0; derivative > 0 && i < n; ++i) {
     if (dky != nullptr)
       std::fprintf(out, ",%.17g", dky[i]);
+    else
+      std::fputc(',', out);
+  }
+  const size_t values = sensitivities.size() * static_cast<size_t>(n);
+  for (size_t k = 0; k < values; ++k) {
+    if (dydp != nullptr)
+      std::fprintf(out, ",%.17g", dydp[k]);
     else
       std::fputc(',', out);
   }

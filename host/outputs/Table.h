@@ -31,13 +31,17 @@ class Table {
   void print_header(FILE* out) const;
   void print_row(FILE* out, const std::vector<double>& values) const;
 
-  // The CSV file: every component, full precision. With an event column
-  // last, each row says there which root function's event it is (from 1),
-  // or nothing for an output.
+  // The sensitivities' columns of the CSV file, after the others: dy1/dp ..
+  // dyN/dp for each parameter p named, in this order.
+  void add_sensitivities(const std::vector<std::string>& parameters) { sensitivities = parameters; }
+  // The CSV file: every component, full precision; dydp holds the
+  // sensitivities (N values per parameter) when there are any (null leaves
+  // their cells empty). With an event column last, each row says there which
+  // root function's event it is (from 1), or nothing for an output.
   void add_event_column() { event_column = true; }
   void write_csv_header(FILE* out) const;
   void write_csv_row(FILE* out, double t, const double* y, double max_norm, const double* dky,
-                     int event = 0) const;
+                     const double* dydp = nullptr, int event = 0) const;
 
  private:
   std::string derivative_name(const std::string& of) const;
@@ -45,6 +49,7 @@ class Table {
   int derivative;
   bool event_column = false;
   std::vector<std::string> names;
+  std::vector<std::string> sensitivities;
 };
 
 }  // namespace host

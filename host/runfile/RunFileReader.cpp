@@ -591,6 +591,54 @@ class Checker {
     return true;
   }
 
+  bool sensitivity(const toml::node& node) {
+    const toml::table* t = table(node, "sensitivity");
+    if (t == nullptr) return false;
+    SensitivityPlan& out = plan.sensitivity;
+    out.given = true;
+    out.line = line_of(node);
+    for (const auto& [key_ptr, value_ptr] : in_file_order(*t)) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
+      const std::string name(key.str());
+      const std::string path = "sensitivity." + name;
+      if (name == "port") {
+        const auto* port = value.as_string();
+        if (port == nullptr) return wrong_type(value, path, messages::kinds::kString);
+        if (!split(port->get(), out.port)) return fail(line_of(value), path, messages::kNotPortName);
+        out.port_line = line_of(key);
+      } else if (name == "parameters") {
+        const toml::array* array = value.as_array();
+        if (array == nullptr) return wrong_type(value, path, messages::kinds::kArray);
+        if (array->empty()) return fail(line_of(value), path, messages::kEmptyList);
+        for (const toml::node& element : *array) {
+          const auto* parameter = element.as_string();
+          if (parameter == nullptr) return wrong_type(element, path, messages::kinds::kString);
+          out.parameters.push_back(parameter->get());
+        }
+        out.parameters_line = line_of(key);
+      } else if (name == "corrector") {
+        const auto* word = value.as_string();
+        if (word == nullptr) return wrong_type(value, path, messages::kinds::kString);
+        if (word->get() == "SIMULTANEOUS") {
+          out.corrector = 1;
+        } else if (word->get() == "STAGGERED") {
+          out.corrector = 2;
+        } else {
+          return fail(line_of(value), path, format(messages::kCorrectorWord, word->get().c_str()));
+        }
+      } else if (name == "error_control") {
+        const auto* flag = value.as_boolean();
+        if (flag == nullptr) return wrong_type(value, path, messages::kinds::kBoolean);
+        out.error_control = flag->get();
+      } else {
+        return unknown(key, path, {"port", "parameters", "corrector", "error_control"});
+      }
+    }
+    if (out.port_line == 0) return fail(out.line, "sensitivity.port", messages::kMissingValue);
+    return true;
+  }
+
   bool root(const toml::table& root) {
     for (const auto& [key_ptr, value_ptr] : in_file_order(root)) {
       const toml::key& key = *key_ptr;
@@ -615,10 +663,12 @@ class Checker {
         ok = ensemble(value);
       else if (name == "events")
         ok = events(value);
+      else if (name == "sensitivity")
+        ok = sensitivity(value);
       else
         return unknown(key, name,
                        {"libraries", "instances", "connections", "solver", "problem", "initial",
-                        "output", "ensemble", "events"});
+                        "output", "ensemble", "events", "sensitivity"});
       if (!ok) return false;
     }
     for (const char* required : {"libraries", "instances", "connections", "output"}) {

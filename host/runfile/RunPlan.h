@@ -85,6 +85,18 @@ struct EventsPlan {
   int actions_line = 0;
 };
 
+// [sensitivity]: dy/dp for parameters of the problem, chosen by name.
+struct SensitivityPlan {
+  bool given = false;
+  int line = 0;
+  PortName port;  // sensitivity.port: the problem's SensitivityPort
+  int port_line = 0;
+  std::vector<std::string> parameters;  // sensitivity.parameters; empty: every one
+  int parameters_line = 0;
+  int corrector = 1;  // sensitivity.corrector: 1 SIMULTANEOUS, 2 STAGGERED
+  bool error_control = true;
+};
+
 struct RunPlan {
   std::string file;       // as named on the command line
   std::string directory;  // of the run file: the base of relative library paths
@@ -127,6 +139,7 @@ struct RunPlan {
   int ensemble_threads = 0;
   bool ensemble_balance = false;
   EventsPlan events;
+  SensitivityPlan sensitivity;
 };
 
 // Reads and checks the run file. False, with a one-line message naming the

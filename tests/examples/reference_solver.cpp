@@ -1,7 +1,7 @@
 #include "reference_solver.h"
 
-#include <cvode/cvode.h>
-#include <cvode/cvode_diag.h>
+#include <cvodes/cvodes.h>
+#include <cvodes/cvodes_diag.h>
 #include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
 #include <sunlinsol/sunlinsol_band.h>

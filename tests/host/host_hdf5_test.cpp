@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -218,6 +219,40 @@ TEST(HostHdf5, ARunWithoutActionsHasNoEventDatasets) {
   for (const char* name : {"event_t", "event_y", "event_max_norm", "event_root"}) {
     EXPECT_EQ(H5Lexists(file, name, H5P_DEFAULT), 0) << name;
   }
+  H5Fclose(file);
+}
+
+// With [sensitivity]: one dataset per parameter, dy_dk1 .. dy_dk3, holding
+// the CSV file's dy/dk columns, and the sensitivity counters beside the
+// others, as the solver's final statistics give them.
+TEST(HostHdf5, HoldsTheSensitivitiesAndTheirCounters) {
+  ScratchDirectory directory;
+  const HostRun run = host_test::run_host(
+      {KINETICS_SENSITIVITIES_RUN_FILE, "--csv", "out.csv", "--h5", "out.h5"}, directory.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::vector<double>> rows = csv_rows(directory.read("out.csv"));
+  const size_t n = 3, outputs = 13;
+  ASSERT_EQ(rows.size(), outputs);
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  const hid_t file = H5Fopen(directory.file("out.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  const char* names[3] = {"dy_dk1", "dy_dk2", "dy_dk3"};
+  for (size_t p = 0; p < 3; ++p) {
+    const Dataset s = read_dataset(file, names[p]);
+    ASSERT_EQ(s.dims, (std::vector<hsize_t>{outputs, n})) << names[p];
+    for (size_t k = 0; k < outputs; ++k) {
+      for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(s.values[k * n + i], rows[k][2 + n + p * n + i]) << names[p] << " at " << k;
+      }
+    }
+  }
+  for (const char* name : {"nfSe", "nfeS", "netfS", "nsetupsS"}) {
+    std::string upper(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(integer_attribute(file, upper.c_str()), counter(run.out, name)) << name;
+  }
+  EXPECT_EQ(integer_attribute(file, "NNIS"), counter(run.out, "nniS"));
+  EXPECT_EQ(integer_attribute(file, "NCFNS"), counter(run.out, "ncfnS"));
   H5Fclose(file);
 }
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include <cvode/cvode.h>
-#include <cvode/cvode_diag.h>
-#include <cvode/cvode_ls.h>
+#include <cvodes/cvodes.h>
+#include <cvodes/cvodes_diag.h>
+#include <cvodes/cvodes_ls.h>
 #include <nvector/nvector_serial.h>
 #include <sunlinsol/sunlinsol_band.h>
 #include <sunlinsol/sunlinsol_dense.h>
