@@ -22,6 +22,8 @@
 #include <cvode/cvode_diag.h>
 #include <cvode/cvode_ls.h>
 #include <nvector/nvector_serial.h>
+#include <sundials/sundials_linearsolver.h>
+#include <sundials/sundials_matrix.h>
 #include <sundials/sundials_config.h>
 #include <sundials/sundials_context.h>
 
@@ -42,6 +44,27 @@ void write_sundials_message(const IntegratorRecord* record, bool warning, const 
 IntegratorRecord* active_integrator();
 
 namespace compat {
+
+// Return codes of the layer's matrix operations and direct solvers. SUNDIALS 7
+// folds the SUNMAT_/SUNLS_ successes and argument failures into its own
+// error codes; the recoverable SUNLS_ failures (SUNLS_LUFACT_FAIL) remain.
+#if SUNDIALS_VERSION_MAJOR >= 7
+inline constexpr int kMatrixSuccess = SUN_SUCCESS;
+inline constexpr int kMatrixMismatch = SUN_ERR_ARG_DIMSMISMATCH;
+inline constexpr int kSolverSuccess = SUN_SUCCESS;
+inline constexpr int kSolverIllInput = SUN_ERR_ARG_WRONGTYPE;
+inline constexpr int kSolverMemoryFailure = SUN_ERR_MEM_FAIL;
+inline constexpr int kSolverStorageTooSmall = SUN_ERR_ARG_INCOMPATIBLE;
+inline constexpr int kSolverPackageFailure = SUN_ERR_EXT_FAIL;
+#else
+inline constexpr int kMatrixSuccess = SUNMAT_SUCCESS;
+inline constexpr int kMatrixMismatch = SUNMAT_ILL_INPUT;
+inline constexpr int kSolverSuccess = SUNLS_SUCCESS;
+inline constexpr int kSolverIllInput = SUNLS_ILL_INPUT;
+inline constexpr int kSolverMemoryFailure = SUNLS_MEM_FAIL;
+inline constexpr int kSolverStorageTooSmall = SUNLS_MEM_FAIL;
+inline constexpr int kSolverPackageFailure = SUNLS_PACKAGE_FAIL_UNREC;
+#endif
 
 // One vector block: the generic header, the operations table and the serial
 // content have the same fields in 6.x and 7.x.

@@ -2,7 +2,9 @@
 // What differs between SUNDIALS versions is in sundials_compat.h.
 #include "integrator/sundials_context.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "integrator/integrator_record.h"
 #include "integrator/messages.h"
@@ -13,6 +15,25 @@ namespace detail {
 namespace {
 
 IntegratorRecord* active_record = nullptr;
+
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A NaN's sign means nothing, and which sign a NaN that SUNDIALS computes
+// has depends on how SUNDIALS was compiled (an optimised build negates where
+// Debian's multiplies): "-nan" in its text is written "nan", so that every
+// build gives the same line.
+void drop_nan_signs(char* text) {
+  char* to = text;
+  for (const char* from = text; *from;) {
+    if (from[0] == '-' && std::strncmp(from + 1, "nan", 3) == 0 && !word_char(from[4]) &&
+        (from == text || !word_char(from[-1]))) {
+      ++from;
+      continue;
+    }
+    *to++ = *from++;
+  }
+  *to = '\0';
+}
 
 class ContextHolder {
  public:
@@ -58,6 +79,7 @@ void write_sundials_message(const IntegratorRecord* record, bool warning, const 
   for (char* c = line; *c; ++c) {
     if (*c == '\n' || *c == '\r') *c = ' ';
   }
+  drop_nan_signs(line);
   FILE* to = record ? message_file(*record) : stdout;
   std::fprintf(to, messages::kSundialsLineFormat, module ? module : "",
                warning ? messages::kSundialsWarning : messages::kSundialsError,
