@@ -6,12 +6,17 @@
 
 #include <cvode/cvode.h>
 
+#include "integrator/sundials_context.h"
+
 namespace cvode_classic {
 namespace detail {
 
 IntegratorRecord::~IntegratorRecord() {
   // SUNDIALS' memory first: it still refers to the solvers and the matrix.
-  if (cvode) ::CVodeFree(&cvode);  // SUNDIALS's, not the classic call of the same name
+  if (cvode) {
+    ::CVodeFree(&cvode);  // SUNDIALS's, not the classic call of the same name
+    release_messages();
+  }
   if (linear_solver) SUNLinSolFree(linear_solver);
   if (matrix) SUNMatDestroy(matrix);
   if (saved_jacobian) SUNMatDestroy(saved_jacobian);

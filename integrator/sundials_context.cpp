@@ -61,14 +61,19 @@ SUNContext context() {
 IntegratorRecord* active_integrator() { return active_record; }
 
 bool route_messages(IntegratorRecord& record) {
-  return compat::route_integrator_messages(record.cvode, &record);
+  return compat::route_integrator_messages(context(), record.cvode, &record);
 }
+
+void release_messages() { compat::release_integrator_messages(context()); }
 
 MessageScope::MessageScope(IntegratorRecord* record) : previous_(active_record) {
   active_record = record;
 }
 
-MessageScope::~MessageScope() { active_record = previous_; }
+MessageScope::~MessageScope() {
+  compat::flush_warnings();
+  active_record = previous_;
+}
 
 void write_sundials_message(const IntegratorRecord* record, bool warning, const char* module,
                             const char* function, const char* text) {

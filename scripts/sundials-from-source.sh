@@ -33,6 +33,9 @@ stamp=$prefix/.complete
 
 # The flags: optimised, but no fused multiply-add contractions, so that every
 # result stays that of Debian's own (unoptimised) build to the last bit.
+# SUNDIALS 7's argument checks stay on, as in Debian's build (they are off by
+# default in an optimised one): the layer relies on SUNDIALS refusing, e.g., a
+# Newton iteration without a linear solver.
 cflags="${HALVANE_SUNDIALS_CFLAGS:--O3 -ffp-contract=off -DNDEBUG}"
 
 [ -f "$stamp" ] && exit 0
@@ -160,6 +163,7 @@ cmake -S "$source_dir" -B "$work/build" \
   -DENABLE_KLU=ON -DKLU_INCLUDE_DIR=/usr/include/suitesparse \
   -DKLU_LIBRARY_DIR="/usr/lib/$(gcc -print-multiarch)" \
   -DENABLE_LAPACK=OFF \
+  -DSUNDIALS_ENABLE_ERROR_CHECKS=ON \
   -DBUILD_NVECTOR_MANYVECTOR=OFF -DBUILD_NVECTOR_MPIMANYVECTOR=OFF -DBUILD_NVECTOR_MPIPLUSX=OFF \
   -DEXAMPLES_ENABLE_C=OFF -DEXAMPLES_ENABLE_CXX=OFF -DEXAMPLES_INSTALL=OFF \
   -DSUNDIALS_TEST_ENABLE_UNIT_TESTS=OFF
