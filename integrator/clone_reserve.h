@@ -64,6 +64,11 @@ SUNMatrix reserved_matrix_clone(SUNMatrix of);
 // check that there are none.
 long unreserved_clones();
 void count_unreserved_clone();
+// Blocks reserved since the process started that no clone took. The counts
+// reserved are those SUNDIALS clones (the same in 6.4 and 7.1); the tests
+// check that a call that goes through takes every block, so that a version
+// cloning fewer shows as well as one cloning more.
+long untaken_reserved_clones();
 
 }  // namespace detail
 }  // namespace cvode_classic
