@@ -6,7 +6,11 @@
 // A new major version needs, at least:
 // - the context: how it is created and whom it reports to (make_context);
 // - messages: which handler receives them and whether it names the
-//   integrator (route_integrator_messages);
+//   integrator (route_integrator_messages), where warnings go (the logger
+//   under 7: flush_warnings), and the module and function names the lines
+//   give (SUNDIALS 6's: module_of, function_as_named);
+// - the return codes of matrix operations and direct solvers (kMatrix*,
+//   kSolver*), which the layer's kernels give back;
 // - the work-space getters behind LENRW/LENIW and the linear solvers' LRW/LIW,
 //   deprecated in 7.3 and announced for removal in 8 (*_work_space below:
 //   without them those positions need counts of their own, or 0);
@@ -22,10 +26,10 @@
 #include <cvode/cvode_diag.h>
 #include <cvode/cvode_ls.h>
 #include <nvector/nvector_serial.h>
-#include <sundials/sundials_linearsolver.h>
-#include <sundials/sundials_matrix.h>
 #include <sundials/sundials_config.h>
 #include <sundials/sundials_context.h>
+#include <sundials/sundials_linearsolver.h>
+#include <sundials/sundials_matrix.h>
 
 #if SUNDIALS_VERSION_MAJOR >= 7
 #include <sundials/sundials_logger.h>
