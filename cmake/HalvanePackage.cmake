@@ -6,17 +6,39 @@ include(CMakePackageConfigHelpers)
 option(HALVANE_INSTALL "Generate the install rules" ${PROJECT_IS_TOP_LEVEL})
 
 set(HALVANE_CONFIG_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Halvane)
+# A SUNDIALS built here is installed with Halvane, as a prefix of its own
+# (its CMake package finds its libraries relative to itself), and everything
+# installed that links it finds it there.
+set(HALVANE_SUNDIALS_DESTINATION ${CMAKE_INSTALL_LIBDIR}/halvane-sundials)
+set(halvane_library_rpath "$ORIGIN")
+set(halvane_program_rpath "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+if(HALVANE_SUNDIALS_PREFIX)
+  list(APPEND halvane_library_rpath "$ORIGIN/halvane-sundials/lib")
+  list(APPEND halvane_program_rpath "$ORIGIN/../${HALVANE_SUNDIALS_DESTINATION}/lib")
+endif()
 
 set_target_properties(halvane_neo PROPERTIES EXPORT_NAME neo)
 set_target_properties(halvane_ports PROPERTIES EXPORT_NAME ports)
 set_target_properties(halvane PROPERTIES EXPORT_NAME component
-  INSTALL_RPATH "$ORIGIN")  # finds libhalvane_ports beside it
+  INSTALL_RPATH "${halvane_library_rpath}")  # finds libhalvane_ports beside it
+if(TARGET halvane_mpi)
+  set_target_properties(halvane_mpi PROPERTIES INSTALL_RPATH "${halvane_library_rpath}")
+endif()
 if(NOT TARGET Halvane::component)
   add_library(Halvane::component ALIAS halvane)
 endif()
 
+# Two configurations: the build tree's takes SUNDIALS where this build does,
+# the install's the copy beside it (or the prefix this build was given).
+set(HALVANE_SUNDIALS_CONFIG_PREFIX "${HALVANE_SUNDIALS_PREFIX}${HALVANE_SUNDIALS_ORIGIN}")
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/HalvaneConfig.cmake.in
   ${PROJECT_BINARY_DIR}/HalvaneConfig.cmake
+  INSTALL_DESTINATION ${HALVANE_CONFIG_DESTINATION})
+if(HALVANE_SUNDIALS_PREFIX)
+  set(HALVANE_SUNDIALS_CONFIG_PREFIX "\${PACKAGE_PREFIX_DIR}/${HALVANE_SUNDIALS_DESTINATION}")
+endif()
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/HalvaneConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/install/HalvaneConfig.cmake
   INSTALL_DESTINATION ${HALVANE_CONFIG_DESTINATION})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/HalvaneConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
@@ -33,6 +55,10 @@ if(HALVANE_INSTALL)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(HALVANE_SUNDIALS_PREFIX)
+    install(DIRECTORY ${HALVANE_SUNDIALS_PREFIX}/ DESTINATION ${HALVANE_SUNDIALS_DESTINATION}
+      USE_SOURCE_PERMISSIONS PATTERN .complete EXCLUDE)
+  endif()
   if(TARGET halvane_mpi)
     # Found beside libhalvane.so at the first distributed setup.
     install(TARGETS halvane_mpi LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -44,7 +70,7 @@ if(HALVANE_INSTALL)
   endforeach()
   install(EXPORT HalvaneTargets NAMESPACE Halvane::
     DESTINATION ${HALVANE_CONFIG_DESTINATION})
-  install(FILES ${PROJECT_BINARY_DIR}/HalvaneConfig.cmake
+  install(FILES ${PROJECT_BINARY_DIR}/install/HalvaneConfig.cmake
     ${PROJECT_BINARY_DIR}/HalvaneConfigVersion.cmake
     ${CMAKE_CURRENT_LIST_DIR}/HalvaneProblem.cmake
     DESTINATION ${HALVANE_CONFIG_DESTINATION})
@@ -55,7 +81,7 @@ if(HALVANE_INSTALL)
   # install, under share/halvane/examples.
   if(TARGET halvane-host)
     set_target_properties(halvane-host PROPERTIES
-      INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+      INSTALL_RPATH "${halvane_program_rpath}")
     install(TARGETS halvane-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
   set(HALVANE_EXAMPLES_DESTINATION ${CMAKE_INSTALL_DATADIR}/halvane/examples)

@@ -18,6 +18,7 @@ namespace {
 CloneReserve* in_place = nullptr;
 MatrixCloneScope* matrix_scope = nullptr;
 long unreserved = 0;
+long untaken = 0;
 
 // More than the address space a limit leaves can never be had: refused at
 // once instead of after allocating up to the limit.
@@ -56,6 +57,7 @@ CloneReserve::CloneReserve(long wanted, long length) : bytes(clone_bytes(length)
 CloneReserve::~CloneReserve() {
   if (in_place == this) in_place = nullptr;
   if (!blocks) return;
+  untaken += count - taken;
   for (long i = taken; i < count; ++i) std::free(blocks[i]);
   delete[] blocks;
 }
@@ -84,6 +86,7 @@ SUNMatrix reserved_matrix_clone(SUNMatrix of) {
 }
 
 long unreserved_clones() { return unreserved; }
+long untaken_reserved_clones() { return untaken; }
 void count_unreserved_clone() { ++unreserved; }
 
 }  // namespace detail

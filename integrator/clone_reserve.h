@@ -59,11 +59,22 @@ class MatrixCloneScope {
 // The spare of the scope in place when it was made for `of`, taken; else null.
 SUNMatrix reserved_matrix_clone(SUNMatrix of);
 
+// SUNDIALS makes empty clones of a vector (header, no elements) one at a time
+// and, in its dense difference-quotient Jacobian, uses one without looking:
+// the layer keeps one empty block at hand for them, had here beforehand
+// (with the vectors). False when it cannot be had.
+bool have_spare_empty_clone();
+
 // Clones made since the process started while no reserve held a block for
 // them. Each one could have ended the process had memory run out; the tests
 // check that there are none.
 long unreserved_clones();
 void count_unreserved_clone();
+// Blocks reserved since the process started that no clone took. The counts
+// reserved are those SUNDIALS clones (the same in 6.4 and 7.1); the tests
+// check that a call that goes through takes every block, so that a version
+// cloning fewer shows as well as one cloning more.
+long untaken_reserved_clones();
 
 }  // namespace detail
 }  // namespace cvode_classic

@@ -171,6 +171,7 @@ Built create(IntegratorRecord& r, const ClassicArguments& a, double t0) {
   if (!detail::allocation_permitted()) return Built::no_memory;
   detail::CloneReserve clones(creation_clones(a), a.N);
   if (!clones.had()) return Built::no_memory;
+  if (!detail::have_spare_empty_clone()) return Built::no_memory;
   // The integrator's vectors, cloned from y0, carry the constraint guard.
   detail::ConstraintGuardScope guard(a.y0);
   if (CVodeInit(r.cvode, detail::rhs_trampoline, t0, a.y0) != CV_SUCCESS)

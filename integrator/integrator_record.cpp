@@ -9,6 +9,8 @@
 #include "integrator/adjoint_record.h"
 #include "integrator/sensitivity_record.h"
 
+#include "integrator/sundials_context.h"
+
 namespace cvode_classic {
 namespace detail {
 
@@ -16,7 +18,10 @@ IntegratorRecord::IntegratorRecord() = default;
 
 IntegratorRecord::~IntegratorRecord() {
   // SUNDIALS' memory first: it still refers to the solvers and the matrix.
-  if (cvode) ::CVodeFree(&cvode);  // SUNDIALS's, not the classic call of the same name
+  if (cvode) {
+    ::CVodeFree(&cvode);  // SUNDIALS's, not the classic call of the same name
+    release_messages();
+  }
   if (linear_solver) SUNLinSolFree(linear_solver);
   if (matrix) SUNMatDestroy(matrix);
   if (saved_jacobian) SUNMatDestroy(saved_jacobian);

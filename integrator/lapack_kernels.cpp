@@ -3,6 +3,7 @@
 // mu + ml rows above the diagonal is LAPACK's band storage (leading dimension
 // 2 ml + mu + 1): both are handed over as they are.
 #include "integrator/lapack_kernels.h"
+#include "integrator/sundials_compat.h"
 
 #include <dlfcn.h>
 
@@ -69,7 +70,7 @@ int* int_pivots(sunindextype* pivots) { return reinterpret_cast<int*>(pivots); }
 int setup_result(int info, sunindextype& last_flag) {
   last_flag = info;
   if (info > 0) return SUNLS_LUFACT_FAIL;
-  return info == 0 ? SUNLS_SUCCESS : SUNLS_PACKAGE_FAIL_UNREC;
+  return info == 0 ? compat::kSolverSuccess : compat::kSolverPackageFailure;
 }
 
 int dense_setup(SUNLinearSolver S, SUNMatrix A) {
@@ -89,14 +90,14 @@ int dense_solve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, sunrealt
   lapack().getrs("N", &n, &one, SM_DATA_D(A), &lda, int_pivots(content->pivots),
                  N_VGetArrayPointer(x), &n, &info, 1);
   content->last_flag = info;
-  return info == 0 ? SUNLS_SUCCESS : SUNLS_PACKAGE_FAIL_UNREC;
+  return info == 0 ? compat::kSolverSuccess : compat::kSolverPackageFailure;
 }
 
 int band_setup(SUNLinearSolver S, SUNMatrix A) {
   auto* content = static_cast<SUNLinearSolverContent_Band>(S->content);
   if (SM_SUBAND_B(A) < SM_UBAND_B(A) + SM_LBAND_B(A)) {
-    content->last_flag = SUNLS_MEM_FAIL;
-    return SUNLS_MEM_FAIL;
+    content->last_flag = compat::kSolverStorageTooSmall;
+    return compat::kSolverStorageTooSmall;
   }
   const int n = static_cast<int>(SM_COLUMNS_B(A));
   const int kl = static_cast<int>(SM_LBAND_B(A)), ku = static_cast<int>(SM_UBAND_B(A));
@@ -117,7 +118,7 @@ int band_solve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, sunrealty
   lapack().gbtrs("N", &n, &kl, &ku, &one, SM_DATA_B(A), &ldab, int_pivots(content->pivots),
                  N_VGetArrayPointer(x), &n, &info, 1);
   content->last_flag = info;
-  return info == 0 ? SUNLS_SUCCESS : SUNLS_PACKAGE_FAIL_UNREC;
+  return info == 0 ? compat::kSolverSuccess : compat::kSolverPackageFailure;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "integrator/lapack_kernels.h"
 #include "integrator/linear_solver_kinds.h"
 #include "integrator/messages.h"
+#include "integrator/sundials_compat.h"
 #include "integrator/sundials_context.h"
 #include "integrator/trampolines.h"
 
@@ -299,7 +300,7 @@ int attach_krylov(void* cvode_mem, const KrylovCall& c, CVSpgmrPrecondFn precond
     // that cannot be had fails the attachment instead. Their other refusals (a
     // preconditioning side without a solve) come before they make anything, and
     // stay the first solve's to report.
-    if (SUNLinSolInitialize(ls) == SUNLS_MEM_FAIL) {
+    if (SUNLinSolInitialize(ls) == detail::compat::kSolverMemoryFailure) {
       r->linear_solver_attached = false;
       return no_memory(*r, kind);
     }

@@ -5,6 +5,7 @@
 #include "integrator/matrix_kernels.h"
 #include "integrator/clone_reserve.h"
 #include "integrator/kernel_targets.h"
+#include "integrator/sundials_compat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,14 +141,14 @@ namespace {
 // Dense: columns of M entries in one block.
 int dense_zero(SUNMatrix A) {
   std::fill(SM_DATA_D(A), SM_DATA_D(A) + SM_LDATA_D(A), 0.0);
-  return SUNMAT_SUCCESS;
+  return compat::kMatrixSuccess;
 }
 
 int dense_copy(SUNMatrix A, SUNMatrix B) {
-  if (SM_ROWS_D(A) != SM_ROWS_D(B) || SM_COLUMNS_D(A) != SM_COLUMNS_D(B)) return SUNMAT_ILL_INPUT;
+  if (SM_ROWS_D(A) != SM_ROWS_D(B) || SM_COLUMNS_D(A) != SM_COLUMNS_D(B)) return compat::kMatrixMismatch;
   std::memcpy(SM_DATA_D(B), SM_DATA_D(A),
               static_cast<std::size_t>(SM_LDATA_D(A)) * sizeof(sunrealtype));
-  return SUNMAT_SUCCESS;
+  return compat::kMatrixSuccess;
 }
 
 // A <- c A + I: each entry scaled, then 1 added on the diagonal.
@@ -158,7 +159,7 @@ HALVANE_KERNEL int dense_scale_add_identity(sunrealtype c, SUNMatrix A) {
     for (Index i = 0; i < m; ++i) col[i] *= c;
     if (j < m) col[j] += 1.0;
   }
-  return SUNMAT_SUCCESS;
+  return compat::kMatrixSuccess;
 }
 
 SUNMatrix dense_clone(SUNMatrix A) {
@@ -171,13 +172,13 @@ SUNMatrix dense_clone(SUNMatrix A) {
 // Band: column j's stored rows -smu..ml around its diagonal.
 int band_zero(SUNMatrix A) {
   std::fill(SM_DATA_B(A), SM_DATA_B(A) + SM_LDATA_B(A), 0.0);
-  return SUNMAT_SUCCESS;
+  return compat::kMatrixSuccess;
 }
 
 // B <- A: B zero but for A's band. Where A's band is wider than B's, B must
 // grow: SUNDIALS' own copy does that.
 int band_copy(SUNMatrix A, SUNMatrix B) {
-  if (SM_ROWS_B(A) != SM_ROWS_B(B) || SM_COLUMNS_B(A) != SM_COLUMNS_B(B)) return SUNMAT_ILL_INPUT;
+  if (SM_ROWS_B(A) != SM_ROWS_B(B) || SM_COLUMNS_B(A) != SM_COLUMNS_B(B)) return compat::kMatrixMismatch;
   const Index mu = SM_UBAND_B(A), ml = SM_LBAND_B(A);
   if (mu > SM_UBAND_B(B) || ml > SM_LBAND_B(B)) return SUNMatCopy_Band(A, B);
   const Index n = SM_COLUMNS_B(B), ldim = SM_LDIM_B(B), smu = SM_SUBAND_B(B);
@@ -190,7 +191,7 @@ int band_copy(SUNMatrix A, SUNMatrix B) {
     std::memcpy(to + first, from, band * sizeof(sunrealtype));
     std::fill(to + first + static_cast<Index>(band), to + ldim, 0.0);
   }
-  return SUNMAT_SUCCESS;
+  return compat::kMatrixSuccess;
 }
 
 HALVANE_KERNEL int band_scale_add_identity(sunrealtype c, SUNMatrix A) {
@@ -200,7 +201,7 @@ HALVANE_KERNEL int band_scale_add_identity(sunrealtype c, SUNMatrix A) {
     for (Index i = -mu; i <= ml; ++i) diag[i] *= c;
     diag[0] += 1.0;
   }
-  return SUNMAT_SUCCESS;
+  return compat::kMatrixSuccess;
 }
 
 SUNMatrix band_clone(SUNMatrix A) {
@@ -224,11 +225,11 @@ SUNMatrix sparse_clone(SUNMatrix A) {
 int dense_setup(SUNLinearSolver S, SUNMatrix A) {
   auto* content = static_cast<SUNLinearSolverContent_Dense>(S->content);
   if (!A || SUNMatGetID(A) != SUNMATRIX_DENSE || SM_ROWS_D(A) != SM_COLUMNS_D(A)) {
-    content->last_flag = SUNLS_ILL_INPUT;
-    return SUNLS_ILL_INPUT;
+    content->last_flag = compat::kSolverIllInput;
+    return compat::kSolverIllInput;
   }
   content->last_flag = dense_factor(SM_COLS_D(A), SM_ROWS_D(A), SM_COLUMNS_D(A), content->pivots);
-  return content->last_flag > 0 ? SUNLS_LUFACT_FAIL : SUNLS_SUCCESS;
+  return content->last_flag > 0 ? SUNLS_LUFACT_FAIL : compat::kSolverSuccess;
 }
 
 int dense_solve_op(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, sunrealtype) {
@@ -236,28 +237,28 @@ int dense_solve_op(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, sunre
   N_VScale(1.0, b, x);
   sunrealtype* xd = N_VGetArrayPointer(x);
   if (!xd) {
-    content->last_flag = SUNLS_MEM_FAIL;
-    return SUNLS_MEM_FAIL;
+    content->last_flag = compat::kSolverMemoryFailure;
+    return compat::kSolverMemoryFailure;
   }
   dense_solve(SM_COLS_D(A), SM_ROWS_D(A), content->pivots, xd);
-  content->last_flag = SUNLS_SUCCESS;
-  return SUNLS_SUCCESS;
+  content->last_flag = compat::kSolverSuccess;
+  return compat::kSolverSuccess;
 }
 
 int band_setup(SUNLinearSolver S, SUNMatrix A) {
   auto* content = static_cast<SUNLinearSolverContent_Band>(S->content);
   if (!A || SUNMatGetID(A) != SUNMATRIX_BAND || SM_ROWS_B(A) != SM_COLUMNS_B(A)) {
-    content->last_flag = SUNLS_ILL_INPUT;
-    return SUNLS_ILL_INPUT;
+    content->last_flag = compat::kSolverIllInput;
+    return compat::kSolverIllInput;
   }
   // The storage must leave room for the fill-in.
   if (SM_SUBAND_B(A) < std::min(SM_ROWS_B(A) - 1, SM_LBAND_B(A) + SM_UBAND_B(A))) {
-    content->last_flag = SUNLS_MEM_FAIL;
-    return SUNLS_MEM_FAIL;
+    content->last_flag = compat::kSolverStorageTooSmall;
+    return compat::kSolverStorageTooSmall;
   }
   content->last_flag = band_factor(SM_COLS_B(A), SM_COLUMNS_B(A), SM_UBAND_B(A), SM_LBAND_B(A),
                                    SM_SUBAND_B(A), content->pivots);
-  return content->last_flag > 0 ? SUNLS_LUFACT_FAIL : SUNLS_SUCCESS;
+  return content->last_flag > 0 ? SUNLS_LUFACT_FAIL : compat::kSolverSuccess;
 }
 
 int band_solve_op(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, sunrealtype) {
@@ -265,12 +266,12 @@ int band_solve_op(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, sunrea
   N_VScale(1.0, b, x);
   sunrealtype* xd = N_VGetArrayPointer(x);
   if (!xd) {
-    content->last_flag = SUNLS_MEM_FAIL;
-    return SUNLS_MEM_FAIL;
+    content->last_flag = compat::kSolverMemoryFailure;
+    return compat::kSolverMemoryFailure;
   }
   band_solve(SM_COLS_B(A), SM_COLUMNS_B(A), SM_SUBAND_B(A), SM_LBAND_B(A), content->pivots, xd);
-  content->last_flag = SUNLS_SUCCESS;
-  return SUNLS_SUCCESS;
+  content->last_flag = compat::kSolverSuccess;
+  return compat::kSolverSuccess;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // What differs between SUNDIALS versions is in sundials_compat.h.
 #include "integrator/sundials_context.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,25 @@ namespace detail {
 namespace {
 
 IntegratorRecord* active_record = nullptr;
+
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A NaN's sign means nothing, and which sign a NaN that SUNDIALS computes
+// has depends on how SUNDIALS was compiled (an optimised build negates where
+// Debian's multiplies): "-nan" in its text is written "nan", so that every
+// build gives the same line.
+void drop_nan_signs(char* text) {
+  char* to = text;
+  for (const char* from = text; *from;) {
+    if (from[0] == '-' && std::strncmp(from + 1, "nan", 3) == 0 && !word_char(from[4]) &&
+        (from == text || !word_char(from[-1]))) {
+      ++from;
+      continue;
+    }
+    *to++ = *from++;
+  }
+  *to = '\0';
+}
 
 class ContextHolder {
  public:
@@ -41,14 +61,19 @@ SUNContext context() {
 IntegratorRecord* active_integrator() { return active_record; }
 
 bool route_messages(IntegratorRecord& record) {
-  return compat::route_integrator_messages(record.cvode, &record);
+  return compat::route_integrator_messages(context(), record.cvode, &record);
 }
+
+void release_messages() { compat::release_integrator_messages(context()); }
 
 MessageScope::MessageScope(IntegratorRecord* record) : previous_(active_record) {
   active_record = record;
 }
 
-MessageScope::~MessageScope() { active_record = previous_; }
+MessageScope::~MessageScope() {
+  compat::flush_warnings();
+  active_record = previous_;
+}
 
 namespace {
 
@@ -78,6 +103,7 @@ void write_sundials_message(const IntegratorRecord* record, bool warning, const 
   for (char* c = line; *c; ++c) {
     if (*c == '\n' || *c == '\r') *c = ' ';
   }
+  drop_nan_signs(line);
   FILE* to = record ? message_file(*record) : stdout;
   std::fprintf(to, messages::kSundialsLineFormat, classic_module_name(module),
                warning ? messages::kSundialsWarning : messages::kSundialsError,

@@ -15,6 +15,8 @@ SUNContext context();
 // Sends SUNDIALS' messages about this integrator, as single lines, to the
 // record's error file. Returns false when SUNDIALS refuses.
 bool route_messages(IntegratorRecord& record);
+// After the integrator of a record whose messages were routed is freed.
+void release_messages();
 
 // Marks the integrator that the layer's current call works on, for versions
 // whose messages do not name the integrator they concern.

@@ -79,10 +79,40 @@ N_Vector clone_block(N_Vector w) {
   return &block->header;
 }
 
+// An empty clone is one block too, without elements. SUNDIALS' dense
+// difference-quotient Jacobian makes one at every evaluation and uses it
+// without looking, so that one that could not be had would end the process:
+// the block of the last empty clone destroyed is kept for the next, and the
+// first is had with the integrator (detail::have_spare_empty_clone).
+struct SpareEmptyBlock {
+  void* block = nullptr;
+  ~SpareEmptyBlock() { std::free(block); }
+};
+SpareEmptyBlock spare_empty;
+
+void destroy_empty_block(N_Vector v) {
+  if (!spare_empty.block) {
+    spare_empty.block = v;
+    return;
+  }
+  std::free(v);
+}
+
 N_Vector clone_block_empty(N_Vector w) {
-  N_Vector c = N_VCloneEmpty_Serial(w);
-  if (c) set_layer_operations(*c->ops, N_VDestroy_Serial);
-  return c;
+  void* memory = spare_empty.block;
+  spare_empty.block = nullptr;
+  if (!memory) memory = std::malloc(sizeof(VectorBlock));
+  if (!memory) return nullptr;
+  VectorBlock* block = new (memory) VectorBlock;
+  block->ops = *w->ops;
+  set_layer_operations(block->ops, destroy_empty_block);
+  block->content.length = NV_LENGTH_S(w);
+  block->content.own_data = SUNFALSE;
+  block->content.data = nullptr;
+  block->header.content = &block->content;
+  block->header.ops = &block->ops;
+  block->header.sunctx = w->sunctx;
+  return &block->header;
 }
 
 // The serial operations as SUNDIALS sets them for a new vector, taken once
@@ -106,6 +136,13 @@ const VectorOperations* block_operations(SUNContext ctx) {
 }  // namespace
 
 namespace detail {
+bool have_spare_empty_clone() {
+  if (spare_empty.block) return true;
+  if (!allocation_permitted()) return false;
+  spare_empty.block = std::malloc(sizeof(VectorBlock));
+  return spare_empty.block != nullptr;
+}
+
 std::size_t clone_bytes(long length) {
   const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
   if (n > (SIZE_MAX - kElementsOffset) / sizeof(sunrealtype)) return SIZE_MAX;

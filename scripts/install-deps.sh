@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake make gcc g++ binutils pkg-config   # gcc: the installed examples project is C and C++
   util-linux   # setpriv: a test runs the host as an unprivileged user
+  dpkg-dev   # apt-get source: SUNDIALS from Debian's source package (scripts/sundials-from-source.sh)
   libsundials-dev
   mpi-default-dev mpi-default-bin libsundials-nvecparallel-mpi6
   libopenblas-dev

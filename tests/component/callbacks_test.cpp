@@ -8,6 +8,7 @@
 #include "bridge/callbacks.h"
 #include "bridge/start_time.h"
 #include "harness.h"
+#include "support/direct_sundials.h"
 
 namespace halvane_test {
 namespace {
@@ -116,8 +117,8 @@ TEST_F(Bridge, DenseJacobianGetsAViewOfTheColumnsAndTheRightHandSideRecord) {
 }
 
 TEST_F(Bridge, BandJacobianGetsTheMatrixItselfWithMupperBeforeMlower) {
-  SUNContext context = nullptr;
-  ASSERT_EQ(SUNContext_Create(nullptr, &context), 0);
+  SUNContext context = direct_sundials::make_context();
+  ASSERT_NE(context, nullptr);
   SUNMatrix J = SUNBandMatrix(N, 2, 1, context);
   ASSERT_NE(J, nullptr);
   BandProblem band;

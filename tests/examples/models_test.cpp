@@ -13,6 +13,7 @@
 
 #include "chain_model.h"
 #include "example_problems.h"
+#include "support/direct_sundials.h"
 
 namespace {
 
@@ -161,8 +162,7 @@ TEST(ExampleJacobians, AdvectionDiffusionBandHoldsTheWholeJacobian) {
   std::vector<double> u(n), atol(n);
   model.initial_values(u.data(), atol.data());
 
-  SUNContext context = nullptr;
-  SUNContext_Create(nullptr, &context);
+  SUNContext context = direct_sundials::make_context();
   SUNMatrix J = SUNBandMatrix(n, band, band, context);
   SUNMatZero(J);
   model.jacobian(0.0, u.data(), J);

@@ -10,6 +10,8 @@
 #include <sunmatrix/sunmatrix_band.h>
 #include <sunmatrix/sunmatrix_dense.h>
 
+#include "support/direct_sundials.h"
+
 namespace reference {
 
 namespace {
@@ -50,8 +52,7 @@ int precond_solve(sunrealtype, N_Vector, N_Vector, N_Vector r, N_Vector z, sunre
 
 Trajectory integrate(const Problem& problem, const std::vector<double>& output_times) {
   Trajectory out;
-  SUNContext context = nullptr;
-  SUNContext_Create(nullptr, &context);
+  SUNContext context = direct_sundials::make_context();
   N_Vector y = N_VNew_Serial(problem.n, context);
   for (int i = 0; i < problem.n; ++i) NV_Ith_S(y, i) = problem.y0[i];
   N_Vector atol = nullptr;

@@ -184,8 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
                       1.0, 20.0}),
     [](const ::testing::TestParamInfo<Configuration>& info) { return info.param.name; });
 
-// SUNDIALS' own difference-quotient Jacobian makes a vector header per
-// evaluation; the layer adds nothing to what SUNDIALS does on its own.
+// SUNDIALS' own difference-quotient Jacobian makes an empty clone (a vector
+// header) per evaluation; the layer keeps one empty block for it instead, and
+// adds nothing to what SUNDIALS does on its own.
 TEST(NoAllocation, DifferenceQuotientJacobianAllocatesOnlyWhatSundialsDoes) {
   std::unique_ptr<ClassicRun> run = robertson([](void* m) { cc::CVDense(m, nullptr, nullptr); });
   double t = 0.0;
@@ -201,12 +202,23 @@ TEST(NoAllocation, DifferenceQuotientJacobianAllocatesOnlyWhatSundialsDoes) {
   reference.dense(nullptr);
   sunrealtype tr = 0.0;
   ASSERT_EQ(CVode(reference.mem(), 0.4, reference.y(), &tr, CV_NORMAL), CV_SUCCESS);
+  long nje_before = 0, nje_after = 0;
+  CVodeGetNumJacEvals(reference.mem(), &nje_before);
   new_calls = malloc_calls = 0;
   counting = true;
   EXPECT_EQ(CVode(reference.mem(), 4e5, reference.y(), &tr, CV_NORMAL), CV_SUCCESS);
   counting = false;
+  CVodeGetNumJacEvals(reference.mem(), &nje_after);
+  const long reference_malloc = malloc_calls;
+  // What one of SUNDIALS' own empty clones costs.
+  malloc_calls = 0;
+  counting = true;
+  N_Vector empty = N_VCloneEmpty(reference.y());
+  counting = false;
+  N_VDestroy(empty);
+  EXPECT_GT(nje_after, nje_before);
   EXPECT_EQ(layer_new, 0);
-  EXPECT_EQ(layer_malloc, malloc_calls);
+  EXPECT_EQ(layer_malloc, reference_malloc - (nje_after - nje_before) * malloc_calls);
 }
 
 TEST(NoAllocation, CountingHooksSeeAllocations) {

@@ -2,7 +2,7 @@
 // the call: a clone that failed inside SUNDIALS would end the process, so none
 // may be made outside one, for any method, iteration, tolerance kind and
 // linear solver, at creation, attachment, the first and later steps and
-// interpolation.
+// interpolation; and no reserve holds more than the call clones.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -19,6 +19,7 @@ namespace {
 
 namespace cc = cvode_classic;
 using cvode_classic::detail::unreserved_clones;
+using cvode_classic::detail::untaken_reserved_clones;
 
 struct Configuration {
   const char* name;
@@ -51,6 +52,7 @@ class CloneReserve : public ::testing::TestWithParam<Configuration> {};
 TEST_P(CloneReserve, NoCloneIsMadeOutsideAReserve) {
   const Configuration& c = GetParam();
   const long before = unreserved_clones();
+  const long untaken_before = untaken_reserved_clones();
   const long n = kDecayN;
   N_Vector y0 = cc::N_VNew(n, nullptr);
   N_Vector y = cc::N_VNew(n, nullptr);
@@ -91,6 +93,7 @@ TEST_P(CloneReserve, NoCloneIsMadeOutsideAReserve) {
   EXPECT_EQ(cc::CVode(mem, 2.0, y, &t, cc::NORMAL), cc::SUCCESS);
   EXPECT_EQ(cc::CVodeDky(mem, t, 1, abstol), cc::OKAY);
   EXPECT_EQ(unreserved_clones() - before, 0) << "later solves and interpolation";
+  EXPECT_EQ(untaken_reserved_clones() - untaken_before, 0) << "more reserved than cloned";
   cc::CVodeFree(mem);
   for (N_Vector v : {y0, y, abstol}) cc::N_VFree(v);
 }

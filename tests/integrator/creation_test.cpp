@@ -16,6 +16,7 @@
 #include "problems.h"
 #include "runs.h"
 #include "support/captured_output.h"
+#include "support/direct_sundials.h"
 
 namespace integrator_test {
 namespace {
@@ -247,7 +248,7 @@ TEST_P(OptionalInputs, MeanWhatTheyMeantClassically) {
   ReferenceRun reference(reference_rhs<van_der_pol_rhs>, nullptr, 0.0, y0, options_method());
   reference.dense(nullptr);
   if (c.reference) c.reference(reference.mem());
-  CVodeSetErrFile(reference.mem(), nullptr);
+  direct_sundials::silence(reference.mem(), reference.context());
   const Outcome a = classic.run(touts);
   const Outcome b = reference.run(touts);
   expect_same_run(a, b);

@@ -12,6 +12,7 @@
 #include "integrator/matrix_kernels.h"
 #include "problems.h"
 #include "runs.h"
+#include "support/direct_sundials.h"
 
 namespace integrator_test {
 namespace {
@@ -95,7 +96,8 @@ TEST(LapackKernels, SolutionsAgreeWithTheBuiltInKernelsWithinTheTolerances) {
 TEST(LapackKernels, SingularMatricesFailAsWithTheBuiltInKernels) {
   ASSERT_TRUE(d::lapack_available());
   SUNContext ctx = nullptr;
-  ASSERT_EQ(SUNContext_Create(nullptr, &ctx), 0);
+  ctx = direct_sundials::make_context();
+  ASSERT_NE(ctx, nullptr);
   struct Singular {
     const char* name;
     std::vector<double> rows;  // 3 by 3, row by row

@@ -15,6 +15,8 @@
 #include <sunmatrix/sunmatrix_dense.h>
 
 #include "integrator/matrix_kernels.h"
+#include "integrator/sundials_compat.h"
+#include "support/direct_sundials.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ namespace d = cvode_classic::detail;
 
 class Context {
  public:
-  Context() { SUNContext_Create(nullptr, &ctx_); }
+  Context() : ctx_(direct_sundials::make_context()) {}
   ~Context() { SUNContext_Free(&ctx_); }
   SUNContext get() const { return ctx_; }
 
@@ -159,16 +161,16 @@ void matrix_operations(SUNMatrix J, SUNMatrix (*fill)(const MatrixCase&), const 
                        std::vector<double>& out) {
   SUNMatrix saved = SUNMatClone(J);
   SUNMatrix filled = fill(c);
-  ASSERT_EQ(SUNMatCopy(filled, J), SUNMAT_SUCCESS);
-  ASSERT_EQ(SUNMatCopy(J, saved), SUNMAT_SUCCESS);
-  ASSERT_EQ(SUNMatScaleAddI(-0.37, J), SUNMAT_SUCCESS);
-  ASSERT_EQ(SUNMatCopy(saved, J), SUNMAT_SUCCESS);
-  ASSERT_EQ(SUNMatScaleAddI(-1e-3, J), SUNMAT_SUCCESS);
+  ASSERT_EQ(SUNMatCopy(filled, J), d::compat::kMatrixSuccess);
+  ASSERT_EQ(SUNMatCopy(J, saved), d::compat::kMatrixSuccess);
+  ASSERT_EQ(SUNMatScaleAddI(-0.37, J), d::compat::kMatrixSuccess);
+  ASSERT_EQ(SUNMatCopy(saved, J), d::compat::kMatrixSuccess);
+  ASSERT_EQ(SUNMatScaleAddI(-1e-3, J), d::compat::kMatrixSuccess);
   const bool is_band = SUNMatGetID(J) == SUNMATRIX_BAND;
   const double* data = is_band ? SM_DATA_B(J) : SM_DATA_D(J);
   const sunindextype length = is_band ? SM_LDATA_B(J) : SM_LDATA_D(J);
   out.assign(data, data + length);
-  ASSERT_EQ(SUNMatZero(saved), SUNMAT_SUCCESS);
+  ASSERT_EQ(SUNMatZero(saved), d::compat::kMatrixSuccess);
   const double* zeros = is_band ? SM_DATA_B(saved) : SM_DATA_D(saved);
   out.insert(out.end(), zeros, zeros + length);
   SUNMatDestroy(filled);
@@ -219,7 +221,7 @@ TEST(MatrixKernels, DirectSolversGiveSundialsResults) {
       SUNLinSolSpace(lb, &rw[1], &iw[1]);
       EXPECT_EQ(rw[0], rw[1]);
       EXPECT_EQ(iw[0], iw[1]);
-      if (sb == SUNLS_SUCCESS) {
+      if (sb == d::compat::kSolverSuccess) {
         EXPECT_EQ(SUNLinSolSolve(la, A, xa, b, 0.0), SUNLinSolSolve(lb, B, xb, b, 0.0));
         EXPECT_TRUE(same_bits(N_VGetArrayPointer(xa), N_VGetArrayPointer(xb), c.n));
       }

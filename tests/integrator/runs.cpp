@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/direct_sundials.h"
+
 namespace integrator_test {
 
 Method robertson_method() {
@@ -28,7 +30,8 @@ Method heat_method() {
 
 ReferenceRun::ReferenceRun(CVRhsFn f, void* user_data, double t0, const std::vector<double>& y0,
                            const Method& method) {
-  EXPECT_EQ(SUNContext_Create(nullptr, &ctx_), 0);
+  ctx_ = direct_sundials::make_context();
+  EXPECT_NE(ctx_, nullptr);
   const auto n = static_cast<sunindextype>(y0.size());
   y_ = N_VNew_Serial(n, ctx_);
   for (sunindextype i = 0; i < n; ++i) NV_Ith_S(y_, i) = y0[i];

@@ -61,6 +61,7 @@ class ReferenceRun {
   void spgmr(int pretype, int gstype, int maxl, double delta, CVLsPrecSetupFn psetup,
              CVLsPrecSolveFn psolve);
   void* mem() const { return mem_; }
+  SUNContext context() const { return ctx_; }
   N_Vector y() const { return y_; }
   Outcome run(const std::vector<double>& touts);
 

@@ -12,6 +12,7 @@
 #include <sundials/sundials_context.h>
 
 #include "integrator/cvode_classic.h"
+#include "support/direct_sundials.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace cc = cvode_classic;
 
 class Context {
  public:
-  Context() { SUNContext_Create(nullptr, &ctx_); }
+  Context() : ctx_(direct_sundials::make_context()) {}
   ~Context() { SUNContext_Free(&ctx_); }
   SUNContext get() const { return ctx_; }
 
