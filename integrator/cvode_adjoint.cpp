@@ -57,7 +57,8 @@ int adjoint_quadrature_trampoline(sunrealtype t, N_Vector y, N_Vector yB, N_Vect
                                   void* data) {
   IntegratorRecord& record = *static_cast<IntegratorRecord*>(data);
   const AdjointProblem& p = record.adjoint->problem;
-  return guarded(record, [&] { return p.fQB(record.N, record.adjoint->NqB, t, y, yB, qBdot, p.data); });
+  return guarded(record,
+                 [&] { return p.fQB(record.N, record.adjoint->NqB, t, y, yB, qBdot, p.data); });
 }
 
 void write_value_line(FILE* to, const char* format, long value) {
@@ -97,7 +98,7 @@ int make_backward(IntegratorRecord& r, AdjointRecord& a, double tB0) {
   int flag = CVodeCreateB(r.cvode, CV_BDF, &a.which);
   if (flag != CV_SUCCESS) return flag;
   // The backward integrator's messages go where the forward one's go.
-  if (!compat::route_integrator_messages(CVodeGetAdjCVodeBmem(r.cvode, a.which), &r))
+  if (!compat::route_backward_messages(CVodeGetAdjCVodeBmem(r.cvode, a.which), &r))
     return CV_MEM_FAIL;
   flag = CVodeInitB(r.cvode, a.which, adjoint_rhs_trampoline, tB0, a.yB0);
   if (flag != CV_SUCCESS) return flag;
@@ -211,7 +212,8 @@ int CVodeAdjSolve(void* cvode_mem, const AdjointProblem& problem, N_Vector yB, N
     flag = CVodeReInitB(r.cvode, a.which, tB0, a.yB0);
     if (flag == CV_SUCCESS) flag = CVodeQuadReInitB(r.cvode, a.which, a.qB0);
   }
-  if (flag == CV_SUCCESS) flag = CVodeSStolerancesB(r.cvode, a.which, problem.reltol, problem.abstol);
+  if (flag == CV_SUCCESS)
+    flag = CVodeSStolerancesB(r.cvode, a.which, problem.reltol, problem.abstol);
   if (flag == CV_SUCCESS)
     flag = CVodeQuadSStolerancesB(r.cvode, a.which, problem.reltol, problem.abstol);
   if (flag == CV_SUCCESS) flag = CVodeB(r.cvode, a.t0, CV_NORMAL);

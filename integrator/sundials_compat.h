@@ -100,10 +100,14 @@ inline const char* base_name(const char* file) {
 
 inline const char* module_of(const char* file) {
   const char* base = base_name(file);
-  if (std::strcmp(base, "cvode_ls.c") == 0) return "CVLS";
-  if (std::strcmp(base, "cvode_diag.c") == 0) return "CVDIAG";
-  if (std::strcmp(base, "cvode_bandpre.c") == 0) return "CVBANDPRE";
-  if (std::strcmp(base, "cvode_bbdpre.c") == 0) return "CVBBDPRE";
+  // CVODES' files, named as CVODE's modules are (the error file's lines stay CVODE's).
+  if (std::strcmp(base, "cvode_ls.c") == 0 || std::strcmp(base, "cvodes_ls.c") == 0) return "CVLS";
+  if (std::strcmp(base, "cvode_diag.c") == 0 || std::strcmp(base, "cvodes_diag.c") == 0)
+    return "CVDIAG";
+  if (std::strcmp(base, "cvode_bandpre.c") == 0 || std::strcmp(base, "cvodes_bandpre.c") == 0)
+    return "CVBANDPRE";
+  if (std::strcmp(base, "cvode_bbdpre.c") == 0 || std::strcmp(base, "cvodes_bbdpre.c") == 0)
+    return "CVBBDPRE";
   return "CVODE";
 }
 
@@ -114,11 +118,17 @@ inline const char* function_as_named(const char* function, const char* file, int
   if (std::strcmp(function, "CVodeSetPreconditioner") == 0) return "CVLsSetPreconditioner";
 #if SUNDIALS_VERSION_MINOR == 1
   // CVode's failed root functions, which SUNDIALS 6 named after the root
-  // check that called them: told apart by the line, read in 7.1's cvode.c.
+  // check that called them: told apart by the line, read in 7.1.1's cvode.c
+  // and cvodes.c (the layer runs on CVODES).
   if (std::strcmp(function, "CVode") == 0 && std::strcmp(base_name(file), "cvode.c") == 0) {
     if (line == 1216) return "cvRcheck1";
     if (line == 1263) return "cvRcheck2";
     if (line == 1301 || line == 1506) return "cvRcheck3";
+  }
+  if (std::strcmp(function, "CVode") == 0 && std::strcmp(base_name(file), "cvodes.c") == 0) {
+    if (line == 3188) return "cvRcheck1";
+    if (line == 3235) return "cvRcheck2";
+    if (line == 3273 || line == 3531) return "cvRcheck3";
   }
 #else
   (void)file;
@@ -248,6 +258,9 @@ inline bool route_integrator_messages(SUNContext ctx, void*, IntegratorRecord*) 
   return true;
 }
 inline void release_integrator_messages(SUNContext ctx) { close_warning_channel(ctx); }
+// A backward (adjoint) integrator reports through the same context, and its
+// warnings through the forward integrator's channel.
+inline bool route_backward_messages(void*, IntegratorRecord*) { return true; }
 
 // A context of its own for a batch's integrator on one thread, which reports
 // nothing: the batch reports each cell's failure by its result.
@@ -273,6 +286,10 @@ inline bool route_integrator_messages(SUNContext, void* cvode, IntegratorRecord*
   return CVodeSetErrHandlerFn(cvode, integrator_error_handler, record) == CV_SUCCESS;
 }
 inline void release_integrator_messages(SUNContext) {}
+// A backward (adjoint) integrator reports where its forward one does.
+inline bool route_backward_messages(void* cvode, IntegratorRecord* record) {
+  return CVodeSetErrHandlerFn(cvode, integrator_error_handler, record) == CV_SUCCESS;
+}
 
 // Warnings reach the integrator's handler as they come.
 inline void flush_warnings() {}

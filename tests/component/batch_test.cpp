@@ -237,7 +237,11 @@ TEST(Batch, WarmStartsTakeFewerEvaluationsThanColdOnes) {
     }
   }
   EXPECT_LT(warm_evaluations, cold_evaluations);
-  for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(warm.y[i], y[i], 1e-4 * std::fabs(y[i]) + 1e-9);
+  // Both within the integration's accuracy (reltol 1e-6, the atol of each
+  // species, errors adding up over the advances), not to the bit.
+  const double atol[kN] = {1e-8, 1e-14, 1e-6};
+  for (size_t i = 0; i < y.size(); ++i)
+    EXPECT_NEAR(warm.y[i], y[i], 1e-4 * std::fabs(y[i]) + 10.0 * atol[i % kN]);
 }
 
 // A faulty cell among good ones: the others' bits are those of a run without
