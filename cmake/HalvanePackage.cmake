@@ -15,6 +15,12 @@ set(halvane_program_rpath "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 if(HALVANE_SUNDIALS_PREFIX)
   list(APPEND halvane_library_rpath "$ORIGIN/halvane-sundials/lib")
   list(APPEND halvane_program_rpath "$ORIGIN/../${HALVANE_SUNDIALS_DESTINATION}/lib")
+elseif(NOT HALVANE_SUNDIALS STREQUAL "installed" AND NOT HALVANE_SUNDIALS STREQUAL "source")
+  # A prefix of the user's own stays where it is: the install finds it there.
+  get_target_property(halvane_sundials_library SUNDIALS::cvodes LOCATION)
+  get_filename_component(halvane_sundials_libdir "${halvane_sundials_library}" DIRECTORY)
+  list(APPEND halvane_library_rpath "${halvane_sundials_libdir}")
+  list(APPEND halvane_program_rpath "${halvane_sundials_libdir}")
 endif()
 
 set_target_properties(halvane_neo PROPERTIES EXPORT_NAME neo)
