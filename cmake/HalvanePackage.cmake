@@ -17,8 +17,8 @@ if(HALVANE_SUNDIALS_PREFIX)
   list(APPEND halvane_program_rpath "$ORIGIN/../${HALVANE_SUNDIALS_DESTINATION}/lib")
 elseif(NOT HALVANE_SUNDIALS STREQUAL "installed" AND NOT HALVANE_SUNDIALS STREQUAL "source")
   # A prefix of the user's own stays where it is: the install finds it there.
-  get_target_property(halvane_sundials_library SUNDIALS::cvodes LOCATION)
-  get_filename_component(halvane_sundials_libdir "${halvane_sundials_library}" DIRECTORY)
+  # SUNDIALS_DIR is <libdir>/cmake/sundials.
+  get_filename_component(halvane_sundials_libdir "${SUNDIALS_DIR}/../.." ABSOLUTE)
   list(APPEND halvane_library_rpath "${halvane_sundials_libdir}")
   list(APPEND halvane_program_rpath "${halvane_sundials_libdir}")
 endif()
