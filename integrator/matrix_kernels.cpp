@@ -230,8 +230,8 @@ int sparse_zero(SUNMatrix A) {
 
 // B <- A, B's entries past A's zero.
 int sparse_copy(SUNMatrix A, SUNMatrix B) {
-  if (SUNMatGetID(B) != SUNMATRIX_SPARSE || SM_ROWS_S(A) != SM_ROWS_S(B) || SM_COLUMNS_S(A) != SM_COLUMNS_S(B) ||
-      SM_SPARSETYPE_S(A) != SM_SPARSETYPE_S(B))
+  if (SUNMatGetID(B) != SUNMATRIX_SPARSE || SM_ROWS_S(A) != SM_ROWS_S(B) ||
+      SM_COLUMNS_S(A) != SM_COLUMNS_S(B) || SM_SPARSETYPE_S(A) != SM_SPARSETYPE_S(B))
     return SUNMAT_ILL_INPUT;
   const Index np = SM_NP_S(A);
   const Index used = SM_INDEXPTRS_S(A)[np];

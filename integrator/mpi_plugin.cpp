@@ -51,7 +51,8 @@ static_assert(offsetof(_N_VectorContent_Parallel, local_length) ==
                       offsetof(ParallelContentPrefix, global_length) &&
                   offsetof(_N_VectorContent_Parallel, own_data) ==
                       offsetof(ParallelContentPrefix, own_data) &&
-                  offsetof(_N_VectorContent_Parallel, data) == offsetof(ParallelContentPrefix, data),
+                  offsetof(_N_VectorContent_Parallel, data) ==
+                      offsetof(ParallelContentPrefix, data),
               "the solver's kernels read the parallel content through its prefix");
 
 sunrealtype over_ranks(N_Vector x, sunrealtype local, MPI_Op op) {

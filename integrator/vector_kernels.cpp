@@ -31,7 +31,7 @@ inline sunrealtype root(sunrealtype x) { return x <= 0.0 ? 0.0 : std::sqrt(x); }
 
 // y <- a x + y, with a = 1 and a = -1 without the product.
 template <class L>
-HALVANE_KERNEL void axpy(sunrealtype a, N_Vector x, N_Vector y) {
+[[gnu::always_inline]] inline void axpy(sunrealtype a, N_Vector x, N_Vector y) {
   const Index n = L::length(x);
   const sunrealtype* xd = L::data(x);
   sunrealtype* yd = L::data(y);
@@ -63,7 +63,8 @@ void each(N_Vector x, N_Vector z, Op op) {
 }
 
 template <class L>
-HALVANE_KERNEL void linear_sum(sunrealtype a, N_Vector x, sunrealtype b, N_Vector y, N_Vector z) {
+[[gnu::always_inline]] inline void linear_sum_body(sunrealtype a, N_Vector x, sunrealtype b,
+                                                   N_Vector y, N_Vector z) {
   if (b == 1.0 && z == y) return axpy<L>(a, x, y);
   if (a == 1.0 && z == x) return axpy<L>(b, y, x);
   if (a == 1.0 && b == 1.0)
@@ -77,14 +78,14 @@ HALVANE_KERNEL void linear_sum(sunrealtype a, N_Vector x, sunrealtype b, N_Vecto
     const bool first = a == 1.0;
     const sunrealtype c = first ? b : a;
     return each<L>(first ? y : x, first ? x : y, z,
-                [c](sunrealtype u, sunrealtype v) { return (c * u) + v; });
+                   [c](sunrealtype u, sunrealtype v) { return (c * u) + v; });
   }
   // c v1 - v2, where the other coefficient is -1.
   if (a == -1.0 || b == -1.0) {
     const bool first = a == -1.0;
     const sunrealtype c = first ? b : a;
     return each<L>(first ? y : x, first ? x : y, z,
-                [c](sunrealtype u, sunrealtype v) { return (c * u) - v; });
+                   [c](sunrealtype u, sunrealtype v) { return (c * u) - v; });
   }
   if (a == b) return each<L>(x, y, z, [a](sunrealtype u, sunrealtype v) { return a * (u + v); });
   if (a == -b) return each<L>(x, y, z, [a](sunrealtype u, sunrealtype v) { return a * (u - v); });
@@ -92,24 +93,24 @@ HALVANE_KERNEL void linear_sum(sunrealtype a, N_Vector x, sunrealtype b, N_Vecto
 }
 
 template <class L>
-HALVANE_KERNEL void constant(sunrealtype c, N_Vector z) {
+[[gnu::always_inline]] inline void constant_body(sunrealtype c, N_Vector z) {
   const Index n = L::length(z);
   sunrealtype* zd = L::data(z);
   for (Index i = 0; i < n; ++i) zd[i] = c;
 }
 
 template <class L>
-HALVANE_KERNEL void product(N_Vector x, N_Vector y, N_Vector z) {
+[[gnu::always_inline]] inline void product_body(N_Vector x, N_Vector y, N_Vector z) {
   each<L>(x, y, z, [](sunrealtype u, sunrealtype v) { return u * v; });
 }
 
 template <class L>
-HALVANE_KERNEL void quotient(N_Vector x, N_Vector y, N_Vector z) {
+[[gnu::always_inline]] inline void quotient_body(N_Vector x, N_Vector y, N_Vector z) {
   each<L>(x, y, z, [](sunrealtype u, sunrealtype v) { return u / v; });
 }
 
 template <class L>
-HALVANE_KERNEL void scale(sunrealtype c, N_Vector x, N_Vector z) {
+[[gnu::always_inline]] inline void scale_body(sunrealtype c, N_Vector x, N_Vector z) {
   if (z == x) {
     const Index n = L::length(x);
     sunrealtype* xd = L::data(x);
@@ -124,17 +125,17 @@ HALVANE_KERNEL void scale(sunrealtype c, N_Vector x, N_Vector z) {
 }
 
 template <class L>
-HALVANE_KERNEL void absolute(N_Vector x, N_Vector z) {
+[[gnu::always_inline]] inline void absolute_body(N_Vector x, N_Vector z) {
   each<L>(x, z, [](sunrealtype u) { return std::fabs(u); });
 }
 
 template <class L>
-HALVANE_KERNEL void inverse(N_Vector x, N_Vector z) {
+[[gnu::always_inline]] inline void inverse_body(N_Vector x, N_Vector z) {
   each<L>(x, z, [](sunrealtype u) { return 1.0 / u; });
 }
 
 template <class L>
-HALVANE_KERNEL void add_constant(N_Vector x, sunrealtype b, N_Vector z) {
+[[gnu::always_inline]] inline void add_constant_body(N_Vector x, sunrealtype b, N_Vector z) {
   each<L>(x, z, [b](sunrealtype u) { return u + b; });
 }
 
@@ -211,7 +212,9 @@ sunrealtype minimum(N_Vector x) {
 }
 
 template <class L>
-sunrealtype weighted_l2_norm(N_Vector x, N_Vector w) { return root(weighted_square_sum<L>(x, w)); }
+sunrealtype weighted_l2_norm(N_Vector x, N_Vector w) {
+  return root(weighted_square_sum<L>(x, w));
+}
 
 template <class L>
 sunrealtype l1_norm(N_Vector x) {
@@ -223,7 +226,7 @@ sunrealtype l1_norm(N_Vector x) {
 }
 
 template <class L>
-HALVANE_KERNEL void compare(sunrealtype c, N_Vector x, N_Vector z) {
+[[gnu::always_inline]] inline void compare_body(sunrealtype c, N_Vector x, N_Vector z) {
   each<L>(x, z, [c](sunrealtype u) { return std::fabs(u) >= c ? 1.0 : 0.0; });
 }
 
@@ -290,16 +293,18 @@ sunrealtype min_quotient(N_Vector num, N_Vector denom) {
 // the work arrays its array forms allocate.
 
 template <class L>
-int linear_combination(int nvec, sunrealtype* c, N_Vector* X, N_Vector z) {
+[[gnu::always_inline]] inline int linear_combination_body(int nvec, sunrealtype* c, N_Vector* X,
+                                                          N_Vector z) {
   if (nvec < 1) return -1;
-  scale<L>(c[0], X[0], z);
-  for (int i = 1; i < nvec; ++i) linear_sum<L>(c[i], X[i], 1.0, z, z);
+  scale_body<L>(c[0], X[0], z);
+  for (int i = 1; i < nvec; ++i) linear_sum_body<L>(c[i], X[i], 1.0, z, z);
   return 0;
 }
 
 template <class L>
-int scale_add_multi(int nvec, sunrealtype* a, N_Vector x, N_Vector* Y, N_Vector* Z) {
-  for (int i = 0; i < nvec; ++i) linear_sum<L>(a[i], x, 1.0, Y[i], Z[i]);
+[[gnu::always_inline]] inline int scale_add_multi_body(int nvec, sunrealtype* a, N_Vector x,
+                                                       N_Vector* Y, N_Vector* Z) {
+  for (int i = 0; i < nvec; ++i) linear_sum_body<L>(a[i], x, 1.0, Y[i], Z[i]);
   return 0;
 }
 
@@ -310,21 +315,22 @@ int dot_product_multi(int nvec, N_Vector x, N_Vector* Y, sunrealtype* dotprods) 
 }
 
 template <class L>
-int linear_sum_array(int nvec, sunrealtype a, N_Vector* X, sunrealtype b, N_Vector* Y,
-                     N_Vector* Z) {
-  for (int i = 0; i < nvec; ++i) linear_sum<L>(a, X[i], b, Y[i], Z[i]);
+[[gnu::always_inline]] inline int linear_sum_array_body(int nvec, sunrealtype a, N_Vector* X,
+                                                        sunrealtype b, N_Vector* Y, N_Vector* Z) {
+  for (int i = 0; i < nvec; ++i) linear_sum_body<L>(a, X[i], b, Y[i], Z[i]);
   return 0;
 }
 
 template <class L>
-int scale_array(int nvec, sunrealtype* c, N_Vector* X, N_Vector* Z) {
-  for (int i = 0; i < nvec; ++i) scale<L>(c[i], X[i], Z[i]);
+[[gnu::always_inline]] inline int scale_array_body(int nvec, sunrealtype* c, N_Vector* X,
+                                                   N_Vector* Z) {
+  for (int i = 0; i < nvec; ++i) scale_body<L>(c[i], X[i], Z[i]);
   return 0;
 }
 
 template <class L>
-int constant_array(int nvec, sunrealtype c, N_Vector* Z) {
-  for (int i = 0; i < nvec; ++i) constant<L>(c, Z[i]);
+[[gnu::always_inline]] inline int constant_array_body(int nvec, sunrealtype c, N_Vector* Z) {
+  for (int i = 0; i < nvec; ++i) constant_body<L>(c, Z[i]);
   return 0;
 }
 
@@ -341,21 +347,113 @@ int wrms_norm_masked_array(int nvec, N_Vector* X, N_Vector* W, N_Vector id, sunr
 }
 
 template <class L>
-int scale_add_multi_array(int nvec, int nsum, sunrealtype* a, N_Vector* X, N_Vector** Y,
-                          N_Vector** Z) {
+[[gnu::always_inline]] inline int scale_add_multi_array_body(int nvec, int nsum, sunrealtype* a,
+                                                             N_Vector* X, N_Vector** Y,
+                                                             N_Vector** Z) {
   for (int i = 0; i < nvec; ++i) {
-    for (int j = 0; j < nsum; ++j) linear_sum<L>(a[j], X[i], 1.0, Y[j][i], Z[j][i]);
+    for (int j = 0; j < nsum; ++j) linear_sum_body<L>(a[j], X[i], 1.0, Y[j][i], Z[j][i]);
   }
   return 0;
 }
 
 template <class L>
-int linear_combination_array(int nvec, int nsum, sunrealtype* c, N_Vector** X, N_Vector* Z) {
+[[gnu::always_inline]] inline int linear_combination_array_body(int nvec, int nsum, sunrealtype* c,
+                                                                N_Vector** X, N_Vector* Z) {
   for (int i = 0; i < nvec; ++i) {
-    scale<L>(c[0], X[0][i], Z[i]);
-    for (int j = 1; j < nsum; ++j) linear_sum<L>(c[j], X[j][i], 1.0, Z[i], Z[i]);
+    scale_body<L>(c[0], X[0][i], Z[i]);
+    for (int j = 1; j < nsum; ++j) linear_sum_body<L>(c[j], X[j][i], 1.0, Z[i], Z[i]);
   }
   return 0;
+}
+
+// The table's entries. Below kWideLength elements the body runs inlined
+// here, in the baseline instructions: for a few elements a call through the
+// dispatch of a multi-target function, and the wider loops' set-up, cost more
+// than the work. From there the body's copy for the machine's widest target.
+constexpr Index kWideLength = 16;
+
+template <auto Body, class... Args>
+HALVANE_KERNEL auto on_widest_target(Args... args) -> decltype(Body(args...)) {
+  return Body(args...);
+}
+
+template <auto Body, class... Args>
+auto by_length(Index n, Args... args) -> decltype(Body(args...)) {
+  if (n < kWideLength) return Body(args...);
+  return on_widest_target<Body, Args...>(args...);
+}
+
+template <class L>
+void linear_sum(sunrealtype a, N_Vector x, sunrealtype b, N_Vector y, N_Vector z) {
+  by_length<linear_sum_body<L>>(L::length(z), a, x, b, y, z);
+}
+template <class L>
+void constant(sunrealtype c, N_Vector z) {
+  by_length<constant_body<L>>(L::length(z), c, z);
+}
+template <class L>
+void product(N_Vector x, N_Vector y, N_Vector z) {
+  by_length<product_body<L>>(L::length(z), x, y, z);
+}
+template <class L>
+void quotient(N_Vector x, N_Vector y, N_Vector z) {
+  by_length<quotient_body<L>>(L::length(z), x, y, z);
+}
+template <class L>
+void scale(sunrealtype c, N_Vector x, N_Vector z) {
+  by_length<scale_body<L>>(L::length(z), c, x, z);
+}
+template <class L>
+void absolute(N_Vector x, N_Vector z) {
+  by_length<absolute_body<L>>(L::length(z), x, z);
+}
+template <class L>
+void inverse(N_Vector x, N_Vector z) {
+  by_length<inverse_body<L>>(L::length(z), x, z);
+}
+template <class L>
+void add_constant(N_Vector x, sunrealtype b, N_Vector z) {
+  by_length<add_constant_body<L>>(L::length(z), x, b, z);
+}
+template <class L>
+void compare(sunrealtype c, N_Vector x, N_Vector z) {
+  by_length<compare_body<L>>(L::length(z), c, x, z);
+}
+template <class L>
+int linear_combination(int nvec, sunrealtype* c, N_Vector* X, N_Vector z) {
+  return by_length<linear_combination_body<L>>(L::length(z), nvec, c, X, z);
+}
+template <class L>
+int scale_add_multi(int nvec, sunrealtype* a, N_Vector x, N_Vector* Y, N_Vector* Z) {
+  return by_length<scale_add_multi_body<L>>(L::length(x), nvec, a, x, Y, Z);
+}
+// The array forms: an empty array has nothing to do.
+template <class L>
+int linear_sum_array(int nvec, sunrealtype a, N_Vector* X, sunrealtype b, N_Vector* Y,
+                     N_Vector* Z) {
+  if (nvec < 1) return 0;
+  return by_length<linear_sum_array_body<L>>(L::length(Z[0]), nvec, a, X, b, Y, Z);
+}
+template <class L>
+int scale_array(int nvec, sunrealtype* c, N_Vector* X, N_Vector* Z) {
+  if (nvec < 1) return 0;
+  return by_length<scale_array_body<L>>(L::length(Z[0]), nvec, c, X, Z);
+}
+template <class L>
+int constant_array(int nvec, sunrealtype c, N_Vector* Z) {
+  if (nvec < 1) return 0;
+  return by_length<constant_array_body<L>>(L::length(Z[0]), nvec, c, Z);
+}
+template <class L>
+int scale_add_multi_array(int nvec, int nsum, sunrealtype* a, N_Vector* X, N_Vector** Y,
+                          N_Vector** Z) {
+  if (nvec < 1) return 0;
+  return by_length<scale_add_multi_array_body<L>>(L::length(X[0]), nvec, nsum, a, X, Y, Z);
+}
+template <class L>
+int linear_combination_array(int nvec, int nsum, sunrealtype* c, N_Vector** X, N_Vector* Z) {
+  if (nvec < 1) return 0;
+  return by_length<linear_combination_array_body<L>>(L::length(Z[0]), nvec, nsum, c, X, Z);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 
 namespace cc = cvode_classic;
 using halvane_test::Inputs;
-using halvane_test::OperationCase;
 using halvane_test::inputs;
+using halvane_test::OperationCase;
 using halvane_test::operations;
 
 class Context {

@@ -21,8 +21,25 @@ struct Inputs {
 
 inline const double inf = std::numeric_limits<double>::infinity();
 
+// Long enough for the vectorised loops, with their remainders: values from
+// a fixed recurrence, every seventh a zero.
+inline Inputs long_inputs(sunindextype n) {
+  Inputs in{"Length" + std::to_string(n), {}, {}, {}, {}};
+  unsigned long state = 2024;
+  for (std::vector<double>* v : {&in.x, &in.y, &in.w, &in.z}) {
+    for (sunindextype i = 0; i < n; ++i) {
+      state = state * 6364136223846793005ul + 1442695040888963407ul;
+      const double r = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.3;
+      v->push_back(i % 7 == 3 ? 0.0 : r * (1 + i % 5));
+    }
+  }
+  return in;
+}
+
 inline std::vector<Inputs> inputs() {
   return {
+      long_inputs(16),
+      long_inputs(37),
       {"LengthOne", {-2.5}, {0.75}, {3.0}, {9.0}},
       {"LengthOneZero", {0.0}, {0.0}, {0.0}, {0.0}},
       {"ZeroAndNegativeWeights",
@@ -169,16 +186,16 @@ inline std::vector<OperationCase> operations() {
                  }});
   // The same with the coefficients the linear sum treats apart, and with the
   // result among the operands, where the order of the steps shows.
-  ops.push_back({"LinearCombinationIntoOperands", [](N_Vector x, N_Vector y, N_Vector w,
-                                                     N_Vector z) {
-                   double c[] = {1.0, -1.0, 2.0, 1.0};
-                   N_Vector X[] = {z, x, z, y};
-                   N_VLinearCombination(4, c, X, z);
-                   double d[] = {-1.0, 0.5};
-                   N_Vector W[] = {x, w};
-                   N_VLinearCombination(2, d, W, w);
-                   return 0.0;
-                 }});
+  ops.push_back(
+      {"LinearCombinationIntoOperands", [](N_Vector x, N_Vector y, N_Vector w, N_Vector z) {
+         double c[] = {1.0, -1.0, 2.0, 1.0};
+         N_Vector X[] = {z, x, z, y};
+         N_VLinearCombination(4, c, X, z);
+         double d[] = {-1.0, 0.5};
+         N_Vector W[] = {x, w};
+         N_VLinearCombination(2, d, W, w);
+         return 0.0;
+       }});
   ops.push_back({"LinearCombinationOfOne", [](N_Vector x, N_Vector, N_Vector, N_Vector z) {
                    double c[] = {-1.0};
                    N_VLinearCombination(1, c, &x, z);
@@ -214,15 +231,15 @@ inline std::vector<OperationCase> operations() {
                    N_VScaleAddMultiVectorArray(2, 2, a, X, Y, Z);
                    return 0.0;
                  }});
-  ops.push_back({"LinearCombinationVectorArray", [](N_Vector x, N_Vector y, N_Vector w,
-                                                    N_Vector z) {
-                   double c[] = {0.75, 1.0, -3.0};
-                   N_Vector X0[] = {x, y}, X1[] = {w, z}, X2[] = {z, x};
-                   N_Vector* X[] = {X0, X1, X2};
-                   N_Vector Z[] = {z, w};
-                   N_VLinearCombinationVectorArray(2, 3, c, X, Z);
-                   return 0.0;
-                 }});
+  ops.push_back(
+      {"LinearCombinationVectorArray", [](N_Vector x, N_Vector y, N_Vector w, N_Vector z) {
+         double c[] = {0.75, 1.0, -3.0};
+         N_Vector X0[] = {x, y}, X1[] = {w, z}, X2[] = {z, x};
+         N_Vector* X[] = {X0, X1, X2};
+         N_Vector Z[] = {z, w};
+         N_VLinearCombinationVectorArray(2, 3, c, X, Z);
+         return 0.0;
+       }});
   return ops;
 }
 
