@@ -2,6 +2,11 @@
 # Builds the benchmarks in release mode and rewrites bench/RESULTS.md; what
 # they measure and how is bench/README.md. Arguments go to halvane_bench
 # (case names, --pairs N); with none, the other solvers are compared too.
+#   HALVANE_BENCH_SUNDIALS  the prefix of a SUNDIALS built with optimisation:
+#     the cases run against it as well (build/bench-opt), and each side on
+#     each library against the optimised direct side (bench/builds/).
+#   HALVANE_BENCH_SUNDIALS_FLAGS  how that SUNDIALS was compiled, for the record.
+#   HALVANE_BENCH_BUILD_CASES     the cases of that comparison (a default set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +31,14 @@ dir=build/bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_BENCH=ON \
   -DHALVANE_BUILD_TESTS=OFF -DHALVANE_BUILD_HOST=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target halvane_bench halvane odeint_kinetics
+optimised=${HALVANE_BENCH_SUNDIALS:-}
+opt_dir=build/bench-opt
+if [ -n "$optimised" ]; then
+  cmake -S . -B "$opt_dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_BENCH=ON \
+    -DHALVANE_BUILD_TESTS=OFF -DHALVANE_BUILD_HOST=OFF \
+    -DSUNDIALS_DIR="$optimised/lib/cmake/sundials" >/dev/null
+  cmake --build "$opt_dir" -j "$(nproc)" --target halvane_bench halvane
+fi
 
 tables=$(mktemp)
 trap 'rm -f "$tables"' EXIT
@@ -34,7 +47,40 @@ started=$(date -u '+%Y-%m-%d %H:%M UTC')
 # Instruction counts too, where valgrind is installed (it is in install-deps.sh).
 extra=()
 command -v valgrind >/dev/null && extra+=(--instructions)
-"$dir/bin/halvane_bench" "${extra[@]}" "$@" >"$tables"
+if [ -n "$optimised" ]; then
+  {
+    echo "### Against SUNDIALS built with optimisation"
+    echo
+    echo "Both sides on the SUNDIALS of \`$optimised\`, in one process."
+    echo
+    # Callgrind cannot run AVX-512 code: instruction counts only where the
+    # library was built without it.
+    opt_extra=("${extra[@]}")
+    if objdump -d "$optimised"/lib/libsundials_cvode.so 2>/dev/null | grep -q '%zmm'; then
+      opt_extra=()
+    fi
+    "$opt_dir/bin/halvane_bench" "${opt_extra[@]}" --target 1.02 "$@" | sed 's/^### /#### /'
+    echo
+    echo "#### Each side on each library"
+    echo
+    echo "Each side alone in a process of its own, on SUNDIALS as Debian packages it and"
+    echo "as built with optimisation, against SUNDIALS built with optimisation called"
+    echo "directly: the median of the per-round ratios (minimum and maximum)."
+    echo "Separate processes spread wider than the interleaved pairs above."
+    echo
+    # The cases of a few seconds at most (HALVANE_BENCH_BUILD_CASES to choose).
+    read -r -a cases <<<"${HALVANE_BENCH_BUILD_CASES:-kinetics-own-jac kinetics-cvode-jac advdiff-50 advdiff-50x50 advdiff-40k diurnal-10 diurnal-100 diag-1m chain-klu-1000 many-small}"
+    [ $# -gt 0 ] && cases=("$@")
+    python3 bench/builds/compare_builds.py --plot bench/builds/each-library.png \
+      "$dir/bin" "$opt_dir/bin" 5 "${cases[@]}"
+    echo
+    echo "![Each side on each library against SUNDIALS built with optimisation](builds/each-library.png)"
+    echo
+    echo "### Against SUNDIALS as Debian packages it"
+    echo
+  } >"$tables"
+fi
+"$dir/bin/halvane_bench" "${extra[@]}" "$@" | sed "${optimised:+s/^### /#### /}" >>"$tables"
 if [ $# -eq 0 ]; then
   echo >>"$tables"
   # Debian's Python, whose SciPy the packages above installed.
@@ -67,7 +113,7 @@ HEAD
 
 - CPU: $cpu, $cpus CPUs${hypervisor:+, virtual machine ($hypervisor)}; $caches
 - Memory: $memory; load average $load_before at the start, $load_after at the end
-- $(uname -sr); $compiler, \`-O3\` (CMake Release); SUNDIALS $sundials (Debian package)
+- $(uname -sr); $compiler, \`-O3\` (CMake Release); SUNDIALS $sundials (Debian package)${optimised:+; and SUNDIALS $(sed -n 's/.*PACKAGE_VERSION "\(.*\)".*/\1/p' "$optimised/lib/cmake/sundials/SUNDIALSConfigVersion.cmake" | head -1) built with optimisation in \`$optimised\`${HALVANE_BENCH_SUNDIALS_FLAGS:+ (\`$HALVANE_BENCH_SUNDIALS_FLAGS\`)}}
 - The installed SUNDIALS libraries are built without optimisation (their loops
   keep every variable on the stack), so SUNDIALS' own work is several times
   slower than in an optimised build and the component's fixed costs weigh
