@@ -56,9 +56,9 @@ if [ -n "$optimised" ]; then
     # Callgrind cannot run AVX-512 code: instruction counts only where the
     # library was built without it.
     opt_extra=("${extra[@]}")
-    if objdump -d "$optimised"/lib/libsundials_cvode.so 2>/dev/null | grep -q '%zmm'; then
-      opt_extra=()
-    fi
+    for lib in "$optimised"/lib/libsundials_*.so; do
+      objdump -d "$lib" 2>/dev/null | grep -q '%zmm' && opt_extra=()
+    done
     "$opt_dir/bin/halvane_bench" "${opt_extra[@]}" --target 1.02 "$@" | sed 's/^### /#### /'
     echo
     echo "#### Each side on each library"
@@ -71,8 +71,8 @@ if [ -n "$optimised" ]; then
     # The cases of a few seconds at most (HALVANE_BENCH_BUILD_CASES to choose).
     read -r -a cases <<<"${HALVANE_BENCH_BUILD_CASES:-kinetics-own-jac kinetics-cvode-jac advdiff-50 advdiff-50x50 advdiff-40k diurnal-10 diurnal-100 diag-1m chain-klu-1000 many-small}"
     [ $# -gt 0 ] && cases=("$@")
-    python3 bench/builds/compare_builds.py --plot bench/builds/each-library.png \
-      "$dir/bin" "$opt_dir/bin" 5 "${cases[@]}"
+    /usr/bin/python3 bench/builds/compare_builds.py --plot bench/builds/each-library.png \
+      "$dir/bin" "$opt_dir/bin" 3 "${cases[@]}"
     echo
     echo "![Each side on each library against SUNDIALS built with optimisation](builds/each-library.png)"
     echo
