@@ -53,13 +53,9 @@ if [ -n "$optimised" ]; then
     echo
     echo "Both sides on the SUNDIALS of \`$optimised\`, in one process."
     echo
-    # Callgrind cannot run AVX-512 code: instruction counts only where the
-    # library was built without it.
-    opt_extra=("${extra[@]}")
-    for lib in "$optimised"/lib/libsundials_*.so; do
-      objdump -d "$lib" 2>/dev/null | grep -q '%zmm' && opt_extra=()
-    done
-    "$opt_dir/bin/halvane_bench" "${opt_extra[@]}" --target 1.02 "$@" | sed 's/^### /#### /'
+    # Callgrind cannot run AVX-512 code: where the library holds some, the
+    # counting runs fail and the table shows no count.
+    "$opt_dir/bin/halvane_bench" "${extra[@]}" --target 1.02 "$@" | sed 's/^### /#### /'
     echo
     echo "#### Each side on each library"
     echo
