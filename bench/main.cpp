@@ -3,9 +3,11 @@
 // memory of both sides. Prints the result tables as Markdown on standard
 // output; progress goes to standard error.
 //
-//   halvane_bench [--pairs N] [--sample-seconds S] [--instructions] [case...]
+//   halvane_bench [--pairs N] [--sample-seconds S] [--instructions] [--target R] [case...]
 //       all cases when none; --instructions adds callgrind's instruction counts
-//       for the cases that name a count of integrations for it
+//       for the cases that name a count of integrations for it; --target sets
+//       every case's time target to R but the controls' (against another
+//       SUNDIALS than the one the cases' own targets were set for)
 //   halvane_bench --list
 //   halvane_bench --probe CASE      one direct integration: its time and counters (for sizing)
 //   halvane_bench --time CASE direct|component COUNT [TOLERANCE-FACTOR]
@@ -229,11 +231,12 @@ int probe(const std::string& id) {
   return r.ok ? 0 : 1;
 }
 
-CaseResult run_case(const Case& c, int pairs_override, double sample_seconds, bool instructions) {
+CaseResult run_case(const Case& c, int pairs_override, double sample_seconds, bool instructions,
+                    double target) {
   CaseResult r;
   r.id = c.id;
   r.label = c.label;
-  r.time_target = c.time_target;
+  r.time_target = target > 0 && c.id.rfind("control", 0) != 0 ? target : c.time_target;
   std::fprintf(stderr, "%s: ", c.id.c_str());
 
   // Each side once in a process of its own: peak memory, counters, allocations.
@@ -314,6 +317,7 @@ int main(int argc, char** argv) {
   int pairs = 0;
   double sample_seconds = 0.25;
   bool instructions = false;
+  double target = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--child" && i + 2 < argc)
@@ -335,6 +339,8 @@ int main(int argc, char** argv) {
       instructions = true;
     } else if (a == "--sample-seconds" && i + 1 < argc) {
       sample_seconds = std::atof(argv[++i]);
+    } else if (a == "--target" && i + 1 < argc) {
+      target = std::atof(argv[++i]);
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -352,7 +358,7 @@ int main(int argc, char** argv) {
 
   std::vector<CaseResult> results;
   for (const std::string& id : ids)
-    results.push_back(run_case(*find_case(id), pairs, sample_seconds, instructions));
+    results.push_back(run_case(*find_case(id), pairs, sample_seconds, instructions, target));
   print_report(results, stdout);
   return 0;
 }

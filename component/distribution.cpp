@@ -161,8 +161,10 @@ bool Halvane::distribute_state(bool values_given) {
 }
 
 int Halvane::first_failing_rank(bool ok) {
+  // A serial run asks nothing of MPI: its library stays unloaded.
+  if (machEnv == nullptr) return ok ? -1 : distribution.rank;
   const HalvaneMpiTable* mpi = cvode_classic::detail::mpi_table();
-  if (machEnv == nullptr || mpi == nullptr) return ok ? -1 : distribution.rank;
+  if (mpi == nullptr) return ok ? -1 : distribution.rank;
   int mine = ok ? distribution.size : distribution.rank;
   int first = distribution.size;
   mpi->min_ints(distribution.comm, &mine, &first, 1);

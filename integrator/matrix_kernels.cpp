@@ -114,10 +114,15 @@ HALVANE_KERNEL Index band_factor(sunrealtype** a, Index n, Index mu, Index ml, I
   return 0;
 }
 
-HALVANE_KERNEL void band_solve(sunrealtype** a, Index n, Index smu, Index ml, const Index* p,
-                               sunrealtype* b) {
+HALVANE_KERNEL void band_solve(sunrealtype** a, Index n, Index mu, Index smu, Index ml,
+                               const Index* p, sunrealtype* b) {
+  // Row k of U is the row that step k swapped up, which reaches mu columns
+  // past its own index and no further than the rows that eliminated into it:
+  // so no further than mu plus the longest swap so far past the diagonal.
+  Index swap_reach = 0;
   for (Index k = 0; k < n - 1; ++k) {
     const Index l = p[k];
+    swap_reach = std::max(swap_reach, l - k);
     const sunrealtype mult = b[l];
     if (l != k) {
       b[l] = b[k];
@@ -127,9 +132,10 @@ HALVANE_KERNEL void band_solve(sunrealtype** a, Index n, Index smu, Index ml, co
     const Index last_row = std::min(n - 1, k + ml);
     for (Index i = k + 1; i <= last_row; ++i) b[i] += mult * diag_k[i - k];
   }
+  const Index reach = std::min(smu, mu + swap_reach);
   for (Index k = n - 1; k >= 0; --k) {
     const sunrealtype* diag_k = a[k] + smu;
-    const Index first_row = std::max<Index>(0, k - smu);
+    const Index first_row = std::max<Index>(0, k - reach);
     b[k] /= *diag_k;
     const sunrealtype mult = -b[k];
     for (Index i = first_row; i <= k - 1; ++i) b[i] += mult * diag_k[i - k];
@@ -145,7 +151,8 @@ int dense_zero(SUNMatrix A) {
 }
 
 int dense_copy(SUNMatrix A, SUNMatrix B) {
-  if (SM_ROWS_D(A) != SM_ROWS_D(B) || SM_COLUMNS_D(A) != SM_COLUMNS_D(B)) return compat::kMatrixMismatch;
+  if (SM_ROWS_D(A) != SM_ROWS_D(B) || SM_COLUMNS_D(A) != SM_COLUMNS_D(B))
+    return compat::kMatrixMismatch;
   std::memcpy(SM_DATA_D(B), SM_DATA_D(A),
               static_cast<std::size_t>(SM_LDATA_D(A)) * sizeof(sunrealtype));
   return compat::kMatrixSuccess;
@@ -178,7 +185,8 @@ int band_zero(SUNMatrix A) {
 // B <- A: B zero but for A's band. Where A's band is wider than B's, B must
 // grow: SUNDIALS' own copy does that.
 int band_copy(SUNMatrix A, SUNMatrix B) {
-  if (SM_ROWS_B(A) != SM_ROWS_B(B) || SM_COLUMNS_B(A) != SM_COLUMNS_B(B)) return compat::kMatrixMismatch;
+  if (SM_ROWS_B(A) != SM_ROWS_B(B) || SM_COLUMNS_B(A) != SM_COLUMNS_B(B))
+    return compat::kMatrixMismatch;
   const Index mu = SM_UBAND_B(A), ml = SM_LBAND_B(A);
   if (mu > SM_UBAND_B(B) || ml > SM_LBAND_B(B)) return SUNMatCopy_Band(A, B);
   const Index n = SM_COLUMNS_B(B), ldim = SM_LDIM_B(B), smu = SM_SUBAND_B(B);
@@ -211,7 +219,59 @@ SUNMatrix band_clone(SUNMatrix A) {
   return B;
 }
 
-// Sparse: SUNDIALS' arithmetic; only the clone is the layer's.
+// Sparse (compressed columns or rows; "inner" is the index within one).
+// Zero and copy as SUNDIALS does them; where a copy needs more room than the
+// target has, or the identity a new entry, SUNDIALS' own operation grows the
+// matrix.
+int sparse_zero(SUNMatrix A) {
+  const std::size_t nnz = static_cast<std::size_t>(SM_NNZ_S(A));
+  std::fill(SM_DATA_S(A), SM_DATA_S(A) + nnz, 0.0);
+  std::fill(SM_INDEXVALS_S(A), SM_INDEXVALS_S(A) + nnz, 0);
+  std::fill(SM_INDEXPTRS_S(A), SM_INDEXPTRS_S(A) + SM_NP_S(A) + 1, 0);
+  return compat::kMatrixSuccess;
+}
+
+// B <- A, B's entries past A's zero.
+int sparse_copy(SUNMatrix A, SUNMatrix B) {
+  if (SUNMatGetID(B) != SUNMATRIX_SPARSE || SM_ROWS_S(A) != SM_ROWS_S(B) ||
+      SM_COLUMNS_S(A) != SM_COLUMNS_S(B) || SM_SPARSETYPE_S(A) != SM_SPARSETYPE_S(B))
+    return compat::kMatrixMismatch;
+  const Index np = SM_NP_S(A);
+  const Index used = SM_INDEXPTRS_S(A)[np];
+  if (SM_NNZ_S(B) < used) return SUNMatCopy_Sparse(A, B);
+  const std::size_t n = static_cast<std::size_t>(used);
+  const std::size_t rest = static_cast<std::size_t>(SM_NNZ_S(B) - used);
+  std::memcpy(SM_DATA_S(B), SM_DATA_S(A), n * sizeof(sunrealtype));
+  std::fill(SM_DATA_S(B) + n, SM_DATA_S(B) + n + rest, 0.0);
+  std::memcpy(SM_INDEXVALS_S(B), SM_INDEXVALS_S(A), n * sizeof(Index));
+  std::fill(SM_INDEXVALS_S(B) + n, SM_INDEXVALS_S(B) + n + rest, 0);
+  std::memcpy(SM_INDEXPTRS_S(B), SM_INDEXPTRS_S(A),
+              static_cast<std::size_t>(np + 1) * sizeof(Index));
+  return compat::kMatrixSuccess;
+}
+
+// A <- c A + I where every one of the first min(M, N) columns (rows) holds
+// its diagonal entry, as a Jacobian for CVODE does: each of their entries
+// scaled, 1 added to the diagonal in the same expression (the ones beyond
+// stay as they are, as in SUNDIALS). A missing diagonal entry needs room:
+// SUNDIALS' operation.
+HALVANE_KERNEL int sparse_scale_add_identity(sunrealtype c, SUNMatrix A) {
+  const Index* ptr = SM_INDEXPTRS_S(A);
+  const Index* inner = SM_INDEXVALS_S(A);
+  sunrealtype* x = SM_DATA_S(A);
+  if (!ptr || !inner || !x) return SUNMatScaleAddI_Sparse(c, A);
+  const Index outer = std::min(SM_ROWS_S(A), SM_COLUMNS_S(A));
+  for (Index j = 0; j < outer; ++j) {
+    Index p = ptr[j];
+    while (p < ptr[j + 1] && inner[p] != j) ++p;
+    if (p == ptr[j + 1]) return SUNMatScaleAddI_Sparse(c, A);
+  }
+  for (Index j = 0; j < outer; ++j) {
+    for (Index p = ptr[j]; p < ptr[j + 1]; ++p) x[p] = inner[p] == j ? 1.0 + c * x[p] : c * x[p];
+  }
+  return compat::kMatrixSuccess;
+}
+
 SUNMatrix sparse_clone(SUNMatrix A) {
   if (SUNMatrix reserved = reserved_matrix_clone(A)) return reserved;
   SUNMatrix B = SUNMatClone_Sparse(A);
@@ -269,7 +329,8 @@ int band_solve_op(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, sunrea
     content->last_flag = compat::kSolverMemoryFailure;
     return compat::kSolverMemoryFailure;
   }
-  band_solve(SM_COLS_B(A), SM_COLUMNS_B(A), SM_SUBAND_B(A), SM_LBAND_B(A), content->pivots, xd);
+  band_solve(SM_COLS_B(A), SM_COLUMNS_B(A), SM_UBAND_B(A), SM_SUBAND_B(A), SM_LBAND_B(A),
+             content->pivots, xd);
   content->last_flag = compat::kSolverSuccess;
   return compat::kSolverSuccess;
 }
@@ -289,6 +350,9 @@ void use_layer_matrix_kernels(SUNMatrix A) {
     A->ops->scaleaddi = band_scale_add_identity;
     A->ops->clone = band_clone;
   } else if (SUNMatGetID(A) == SUNMATRIX_SPARSE) {
+    A->ops->zero = sparse_zero;
+    A->ops->copy = sparse_copy;
+    A->ops->scaleaddi = sparse_scale_add_identity;
     A->ops->clone = sparse_clone;
   }
 }

@@ -21,8 +21,12 @@ void dense_solve(sunrealtype** cols, sunindextype n, const sunindextype* p, sunr
 // j at cols[j][smu], smu >= min(n - 1, mu + ml) for the fill-in).
 sunindextype band_factor(sunrealtype** cols, sunindextype n, sunindextype mu, sunindextype ml,
                          sunindextype smu, sunindextype* p);
-void band_solve(sunrealtype** cols, sunindextype n, sunindextype smu, sunindextype ml,
-                const sunindextype* p, sunrealtype* b);
+// The solve's back substitution stops where the factors stop: mu above the
+// diagonal plus the longest row swap (only mu where no row was swapped), not
+// at the storage's smu. What it leaves out are products with zeros, so the
+// result has SUNDIALS' bits but for the sign of a zero.
+void band_solve(sunrealtype** cols, sunindextype n, sunindextype mu, sunindextype smu,
+                sunindextype ml, const sunindextype* p, sunrealtype* b);
 
 // Gives a SUNDIALS dense or band matrix (and the clones CVODE makes of it) the
 // layer's zero, copy and scale-add-identity.

@@ -15,7 +15,8 @@ struct HalvaneMpiTable {
   void (*min_doubles)(long comm, const double* local, double* result, int count);
   void (*min_ints)(long comm, const int* local, int* result, int count);
   void (*sum_longs)(long comm, const long* local, long* result, int count);
-  // A parallel vector, every element 0; null when memory cannot be had.
+  // A parallel vector, every element 0, whose reductions over the ranks call
+  // the local reductions of its table; null when memory cannot be had.
   N_Vector (*new_vector)(long comm, long local_length, long global_length, SUNContext ctx);
   // Collective: every rank's count values, in rank order, into all.
   void (*allgather_doubles)(long comm, const double* local, int count, double* all);

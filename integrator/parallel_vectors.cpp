@@ -9,6 +9,7 @@
 #include "integrator/mpi_plugin_loader.h"
 #include "integrator/parallel_environment.h"
 #include "integrator/sundials_context.h"
+#include "integrator/vector_kernels.h"
 
 namespace cvode_classic {
 namespace {
@@ -46,6 +47,7 @@ N_Vector new_parallel_vector(long n, void* machEnv) {
     N_VDestroy(v);
     return nullptr;
   }
+  if (v) install_parallel_vector_kernels(*v->ops);
   return v;
 }
 

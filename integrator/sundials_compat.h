@@ -84,6 +84,15 @@ inline constexpr int kSolverPackageFailure = SUNLS_PACKAGE_FAIL_UNREC;
 using VectorHeader = _generic_N_Vector;
 using VectorOperations = _generic_N_Vector_Ops;
 using SerialContent = _N_VectorContent_Serial;
+// The fields of SUNDIALS' parallel content that come before its communicator,
+// for code that does not see MPI's headers (checked against the real one
+// where MPI is seen: mpi_plugin.cpp).
+struct ParallelContentPrefix {
+  sunindextype local_length;
+  sunindextype global_length;
+  sunbooleantype own_data;
+  sunrealtype* data;
+};
 
 #if SUNDIALS_VERSION_MAJOR >= 7
 

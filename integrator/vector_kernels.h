@@ -9,10 +9,17 @@
 namespace cvode_classic {
 namespace detail {
 
-// Replaces the arithmetic of a serial operations table with the layer's. The
-// fused and vector-array operations stay as they are (SUNDIALS leaves them
-// null, and its generic fallback then calls the operations set here).
+// Replaces the arithmetic of a serial operations table with the layer's, the
+// fused and vector-array operations included: those in the order of
+// SUNDIALS' generic fallback, the one its serial vector takes by default.
 void install_vector_kernels(compat::VectorOperations& ops);
+
+// The same for SUNDIALS' parallel vector, on each rank's own elements: the
+// element-wise and fused operations and the local reductions (the local dot
+// products of many vectors too). The reductions over the ranks stay with
+// the table's owner (see mpi_plugin.cpp), as do the fused reductions, whose
+// generic fallback calls those.
+void install_parallel_vector_kernels(compat::VectorOperations& ops);
 
 }  // namespace detail
 }  // namespace cvode_classic

@@ -8,6 +8,8 @@
 # the sides; the machine's load and core count are recorded beside them.
 #   HALVANE_BENCH_MPI_RANKS  rank counts (default "1 2 4 8")
 #   HALVANE_BENCH_MPI_REPEAT runs per measurement (default 3)
+#   HALVANE_BENCH_SUNDIALS   the prefix of a SUNDIALS built with optimisation:
+#                            the comparisons with SUNDIALS run on it as well
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,23 +20,51 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_TESTS=OFF \
   -DHALVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target halvane-host halvane diurnal kinetics \
   diurnal_direct_mpi >/dev/null
+optimised=${HALVANE_BENCH_SUNDIALS:-}
+opt_dir=build/bench-mpi-opt
+if [ -n "$optimised" ]; then
+  cmake -S . -B "$opt_dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_TESTS=OFF \
+    -DHALVANE_BUILD_BENCH=ON -DSUNDIALS_DIR="$optimised/lib/cmake/sundials" >/dev/null
+  cmake --build "$opt_dir" -j "$(nproc)" --target halvane-host halvane diurnal kinetics \
+    diurnal_direct_mpi >/dev/null
+fi
+# The builds to compare with SUNDIALS: "label directory" pairs.
+builds=("packaged $dir")
+[ -n "$optimised" ] && builds+=("optimised $opt_dir")
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 work="$dir/runs"
 mkdir -p "$work"
 host="$dir/bin/halvane-host"
 mpi=(mpirun -q --oversubscribe --bind-to none)
 
+# The ranks' blocks: px by py, py the largest divisor of the rank count not
+# above its square root.
+blocks() {
+  local p=$1 py=1 d
+  for d in $(seq 1 "$p"); do [ $((d * d)) -le "$p" ] && [ $((p % d)) -eq 0 ] && py=$d; done
+  echo "$((p / py)) $py"
+}
 # SUNDIALS' parallel diurnal example, its grid set by its own constants: a
-# copy built here, 2 by 2 blocks of MXSUB by MYSUB points.
+# copy built here for each rank count and library, px by py blocks of a 200
+# by 200 grid, the first 4 hours (2 outputs).
 example=$(dpkg -L libsundials-dev 2>/dev/null | grep '/cvode/parallel/cvDiurnal_kry_p.c$' || true)
-direct=""
-if [ -n "$example" ] && command -v mpicc >/dev/null; then
-  sed -e 's/^#define MXSUB .*/#define MXSUB 100/' -e 's/^#define MYSUB .*/#define MYSUB 100/' \
-    "$example" >"$work/cvDiurnal_kry_p_200.c"
-  mpicc -O2 -o "$work/cvDiurnal_kry_p_200" "$work/cvDiurnal_kry_p_200.c" \
-    -lsundials_cvode -lsundials_nvecparallel -lm
-  direct="$work/cvDiurnal_kry_p_200"
-fi
+have_example=""
+[ -n "$example" ] && command -v mpicc >/dev/null && have_example=yes
+# example_for LABEL RANKS: the example's executable for that library and rank count.
+example_for() {
+  local label=$1 p=$2 px py exe flags=()
+  read -r px py < <(blocks "$p")
+  exe="$work/cvDiurnal_kry_p_${label}_$p"
+  if [ ! -x "$exe" ]; then
+    sed -e "s/^#define NPEX .*/#define NPEX $px/" -e "s/^#define NPEY .*/#define NPEY $py/" \
+      -e "s/^#define MXSUB .*/#define MXSUB $((200 / px))/" \
+      -e "s/^#define MYSUB .*/#define MYSUB $((200 / py))/" \
+      -e 's/^#define NOUT .*/#define NOUT 2/' "$example" >"$exe.c"
+    [ "$label" = optimised ] && flags=(-I"$optimised/include" -L"$optimised/lib" -Wl,-rpath,"$optimised/lib")
+    mpicc -O2 "${flags[@]}" -o "$exe" "$exe.c" -lsundials_cvode -lsundials_nvecparallel -lm
+  fi
+  echo "$exe"
+}
 
 # diurnal_run FILE MX MY COUNT GS: the diurnal run file on an MX by MY grid, COUNT outputs.
 diurnal_run() {
@@ -84,52 +114,59 @@ trap 'rm -f "$section"' EXIT
   echo "run by run."
   echo
   diurnal_run "$work/diurnal-same.toml" 200 200 2 CLASSICAL_GS
-  echo "| ranks | direct, seconds | component, seconds | ratio | steps, direct / component |"
-  echo "|---|---|---|---|---|"
-  for p in $ranks_list; do
-    d_all="" c_all=""
-    for _ in $(seq "$repeat"); do
-      d_all="$d_all $(seconds "${mpi[@]}" -np "$p" "$dir/bin/diurnal_direct_mpi" 200 200 2)"
-      d_steps=$(sed -n 's/^result 0 nst \([0-9]*\).*/\1/p' "$work/last.out")
-      c_all="$c_all $(seconds "${mpi[@]}" -np "$p" "$host" --lib-dir "$dir/lib" "$work/diurnal-same.toml")"
-      c_steps=$(sed -n 's/^nst = \([0-9]*\).*/\1/p' "$work/last.out" | tail -1)
+  echo "| SUNDIALS | ranks | direct, seconds | component, seconds | ratio | steps, direct / component |"
+  echo "|---|---|---|---|---|---|"
+  for build in "${builds[@]}"; do
+    read -r label bdir <<<"$build"
+    for p in $ranks_list; do
+      d_all="" c_all=""
+      for _ in $(seq "$repeat"); do
+        d_all="$d_all $(seconds "${mpi[@]}" -np "$p" "$bdir/bin/diurnal_direct_mpi" 200 200 2)"
+        d_steps=$(sed -n 's/^result 0 nst \([0-9]*\).*/\1/p' "$work/last.out")
+        c_all="$c_all $(seconds "${mpi[@]}" -np "$p" "$bdir/bin/halvane-host" --lib-dir "$bdir/lib" "$work/diurnal-same.toml")"
+        c_steps=$(sed -n 's/^nst = \([0-9]*\).*/\1/p' "$work/last.out" | tail -1)
+      done
+      d=$(echo "$d_all" | median)
+      c=$(echo "$c_all" | median)
+      echo "| $label | $p | $d | $c | $(awk -v a="$c" -v b="$d" 'BEGIN {printf "%.3f", a / b}') | $d_steps / $c_steps |"
     done
-    d=$(echo "$d_all" | median)
-    c=$(echo "$c_all" | median)
-    echo "| $p | $d | $c | $(awk -v a="$c" -v b="$d" 'BEGIN {printf "%.3f", a / b}') | $d_steps / $c_steps |"
   done
   echo
 
-  if [ -n "$direct" ]; then
-    diurnal_run "$work/diurnal-200.toml" 200 200 12 CLASSICAL_GS
+  if [ -n "$have_example" ]; then
+    diurnal_run "$work/diurnal-example.toml" 200 200 2 CLASSICAL_GS
     echo "### The component against SUNDIALS' own parallel diurnal example"
     echo
-    echo "The diurnal problem on a 200 x 200 grid (N 80,000) for the whole day, on 4 ranks"
-    echo "(2 x 2 blocks): SUNDIALS' own parallel example (\`cvDiurnal_kry_p.c\`, its"
-    echo "subgrid set to 100 x 100) against \`halvane-host\` on \`diurnal-mpi.toml\` at that"
-    echo "grid. Both use SPGMR with the block-diagonal preconditioner on the left,"
+    echo "The diurnal problem on a 200 x 200 grid (N 80,000), first 4 hours, on px x py"
+    echo "blocks of ranks: SUNDIALS' own parallel example (\`cvDiurnal_kry_p.c\`, its"
+    echo "block counts and subgrid set to match, built here with \`mpicc -O2\`) against"
+    echo "\`halvane-host\` on \`diurnal-mpi.toml\` at that grid, each on the same SUNDIALS."
+    echo "Both use SPGMR with the block-diagonal preconditioner on the left,"
     echo "classical Gram-Schmidt and the same tolerances, but not the same problem"
     echo "code: the example has its own f and factors each 2 x 2 block with pivoting,"
     echo "where the problem component solves it in closed form. The ratio therefore"
     echo "holds the difference between the two problem codes as well as the"
-    echo "component's cost, and the step counts differ a little."
+    echo "component's cost, and the step counts differ a little: the ratio per step is"
+    echo "the one to read."
     echo
-    d_all="" c_all=""
-    for _ in $(seq "$repeat"); do
-      d_all="$d_all $(seconds "${mpi[@]}" -np 4 "$direct")"
-      d_steps=$(sed -n 's/^nst *= *\([0-9]*\).*/\1/p' "$work/last.out" | tail -1)
-      c_all="$c_all $(seconds "${mpi[@]}" -np 4 "$host" --lib-dir "$dir/lib" "$work/diurnal-200.toml")"
-      c_steps=$(sed -n 's/^nst = \([0-9]*\).*/\1/p' "$work/last.out" | tail -1)
+    echo "| SUNDIALS | ranks | blocks | example, seconds | steps | component, seconds | steps | ratio | ratio per step |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+    for build in "${builds[@]}"; do
+      read -r label bdir <<<"$build"
+      for p in $ranks_list; do
+        direct=$(example_for "$label" "$p")
+        d_all="" c_all=""
+        for _ in $(seq "$repeat"); do
+          d_all="$d_all $(seconds "${mpi[@]}" -np "$p" "$direct")"
+          d_steps=$(sed -n 's/^nst *= *\([0-9]*\).*/\1/p' "$work/last.out" | tail -1)
+          c_all="$c_all $(seconds "${mpi[@]}" -np "$p" "$bdir/bin/halvane-host" --lib-dir "$bdir/lib" "$work/diurnal-example.toml")"
+          c_steps=$(sed -n 's/^nst = \([0-9]*\).*/\1/p' "$work/last.out" | tail -1)
+        done
+        d=$(echo "$d_all" | median)
+        c=$(echo "$c_all" | median)
+        echo "| $label | $p | $(blocks "$p" | tr ' ' x) | $d | $d_steps | $c | $c_steps | $(awk -v a="$c" -v b="$d" 'BEGIN {printf "%.3f", a / b}') | $(awk -v a="$c" -v b="$d" -v sa="$c_steps" -v sb="$d_steps" 'BEGIN {printf "%.3f", (a / sa) / (b / sb)}') |"
+      done
     done
-    d=$(echo "$d_all" | median)
-    c=$(echo "$c_all" | median)
-    echo "| side | seconds | steps | seconds per 100 steps |"
-    echo "|---|---|---|---|"
-    echo "| SUNDIALS called directly | $d | $d_steps | $(awk -v t="$d" -v s="$d_steps" 'BEGIN {printf "%.3f", 100 * t / s}') |"
-    echo "| component | $c | $c_steps | $(awk -v t="$c" -v s="$c_steps" 'BEGIN {printf "%.3f", 100 * t / s}') |"
-    echo
-    echo "Ratio component / direct: $(awk -v a="$c" -v b="$d" 'BEGIN {printf "%.3f", a / b}') in time,"
-    echo "$(awk -v a="$c" -v b="$d" -v sa="$c_steps" -v sb="$d_steps" 'BEGIN {printf "%.3f", (a / sa) / (b / sb)}') in time per step."
     echo
   fi
 

@@ -4,6 +4,11 @@
 # (case names, --pairs N); with none, the other solvers are compared too.
 # --peers alone reruns only the comparisons with other solvers and replaces
 # their section of bench/RESULTS.md, saying when and at which commit.
+#   HALVANE_BENCH_SUNDIALS  the prefix of a SUNDIALS built with optimisation:
+#     the cases run against it as well (build/bench-opt), and each side on
+#     each library against the optimised direct side (bench/builds/).
+#   HALVANE_BENCH_SUNDIALS_FLAGS  how that SUNDIALS was compiled, for the record.
+#   HALVANE_BENCH_BUILD_CASES     the cases of that comparison (a default set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,8 +32,8 @@ export OPENBLAS_NUM_THREADS=1
 dir=build/bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_BENCH=ON \
   -DHALVANE_BUILD_TESTS=OFF -DHALVANE_BUILD_HOST=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target halvane_bench halvane odeint_kinetics \
-  odeint_hydrogen hydrogen_c
+cmake --build "$dir" -j "$(nproc)" --target halvane_bench halvane odeint_kinetics odeint_hydrogen \
+  hydrogen_c
 
 if [ "${1:-}" = "--peers" ]; then
   peers=$(mktemp)
@@ -54,6 +59,14 @@ PY
   echo "Wrote the other solvers' section of bench/RESULTS.md"
   exit 0
 fi
+optimised=${HALVANE_BENCH_SUNDIALS:-}
+opt_dir=build/bench-opt
+if [ -n "$optimised" ]; then
+  cmake -S . -B "$opt_dir" -DCMAKE_BUILD_TYPE=Release -DHALVANE_BUILD_BENCH=ON \
+    -DHALVANE_BUILD_TESTS=OFF -DHALVANE_BUILD_HOST=OFF \
+    -DSUNDIALS_DIR="$optimised/lib/cmake/sundials" >/dev/null
+  cmake --build "$opt_dir" -j "$(nproc)" --target halvane_bench halvane
+fi
 
 tables=$(mktemp)
 trap 'rm -f "$tables"' EXIT
@@ -62,7 +75,36 @@ started=$(date -u '+%Y-%m-%d %H:%M UTC')
 # Instruction counts too, where valgrind is installed (it is in install-deps.sh).
 extra=()
 command -v valgrind >/dev/null && extra+=(--instructions)
-"$dir/bin/halvane_bench" "${extra[@]}" "$@" >"$tables"
+if [ -n "$optimised" ]; then
+  {
+    echo "### Against SUNDIALS built with optimisation"
+    echo
+    echo "Both sides on the SUNDIALS of \`$optimised\`, in one process."
+    echo
+    # Callgrind cannot run AVX-512 code: where the library holds some, the
+    # counting runs fail and the table shows no count.
+    "$opt_dir/bin/halvane_bench" "${extra[@]}" --target 1.02 "$@" | sed 's/^### /#### /'
+    echo
+    echo "#### Each side on each library"
+    echo
+    echo "Each side alone in a process of its own, on SUNDIALS as Debian packages it and"
+    echo "as built with optimisation, against SUNDIALS built with optimisation called"
+    echo "directly: the median of the per-round ratios (minimum and maximum)."
+    echo "Separate processes spread wider than the interleaved pairs above."
+    echo
+    # The cases of a few seconds at most (HALVANE_BENCH_BUILD_CASES to choose).
+    read -r -a cases <<<"${HALVANE_BENCH_BUILD_CASES:-kinetics-own-jac kinetics-cvode-jac advdiff-50 advdiff-50x50 advdiff-40k diurnal-10 diurnal-100 diag-1m chain-klu-1000 many-small}"
+    [ $# -gt 0 ] && cases=("$@")
+    /usr/bin/python3 bench/builds/compare_builds.py --plot bench/builds/each-library.png \
+      "$dir/bin" "$opt_dir/bin" 3 "${cases[@]}"
+    echo
+    echo "![Each side on each library against SUNDIALS built with optimisation](builds/each-library.png)"
+    echo
+    echo "### Against SUNDIALS as Debian packages it"
+    echo
+  } >"$tables"
+fi
+"$dir/bin/halvane_bench" "${extra[@]}" "$@" | sed "${optimised:+s/^### /#### /}" >>"$tables"
 if [ $# -eq 0 ]; then
   echo >>"$tables"
   # Debian's Python, whose SciPy the packages above installed.
@@ -102,7 +144,7 @@ HEAD
 
 - CPU: $cpu, $cpus CPUs${hypervisor:+, virtual machine ($hypervisor)}; $caches
 - Memory: $memory; load average $load_before at the start, $load_after at the end
-- $(uname -sr); $compiler, \`-O3\` (CMake Release); SUNDIALS $sundials (Debian package)
+- $(uname -sr); $compiler, \`-O3\` (CMake Release); SUNDIALS $sundials (Debian package)${optimised:+; and SUNDIALS $(sed -n 's/.*PACKAGE_VERSION "\(.*\)".*/\1/p' "$optimised/lib/cmake/sundials/SUNDIALSConfigVersion.cmake" | head -1) built with optimisation in \`$optimised\`${HALVANE_BENCH_SUNDIALS_FLAGS:+ (\`$HALVANE_BENCH_SUNDIALS_FLAGS\`)}}
 - The installed SUNDIALS libraries are built without optimisation (their loops
   keep every variable on the stack), so SUNDIALS' own work is several times
   slower than in an optimised build and the component's fixed costs weigh

@@ -1,8 +1,10 @@
 // libhalvane.so as a framework meets it: what it exports, and a stiff problem
-// integrated through the loader to a known answer.
+// integrated through the loader to a known answer, without MPI.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -106,6 +108,11 @@ TEST(Library, LoadedComponentIntegratesStiffKineticsToTheKnownAnswer) {
   solver->free();
   driver->releasePort("solver");
   EXPECT_EQ(fw.services("solver")->totalOutstandingUses(), 0);
+
+  // A serial run never maps the solver's MPI library (nor MPI with it).
+  std::ifstream maps("/proc/self/maps");
+  std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(mapped.find("libhalvane_mpi"), std::string::npos);
 }
 
 }  // namespace

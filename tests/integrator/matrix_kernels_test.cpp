@@ -1,5 +1,7 @@
-// The layer's dense and band kernels against SUNDIALS' own: the same factors,
-// pivots, solutions and failures, to the bit.
+// The layer's dense, band and sparse kernels against SUNDIALS' own: the same
+// factors, pivots, solutions, failures and matrix contents, to the bit.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <sunlinsol/sunlinsol_dense.h>
 #include <sunmatrix/sunmatrix_band.h>
 #include <sunmatrix/sunmatrix_dense.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 #include "integrator/matrix_kernels.h"
 #include "integrator/sundials_compat.h"
@@ -146,10 +149,40 @@ TEST(MatrixKernels, BandFactorAndSolveGiveSundialsBits) {
     EXPECT_TRUE(same_bits(SM_DATA_B(A), SM_DATA_B(B), SM_LDATA_B(A)));
     if (fa == 0) {
       std::vector<double> xa = rhs(c.n), xb = rhs(c.n);
-      d::band_solve(SM_COLS_B(A), c.n, smu, c.ml, pa.data(), xa.data());
+      d::band_solve(SM_COLS_B(A), c.n, c.mu, smu, c.ml, pa.data(), xa.data());
       SUNDlsMat_bandGBTRS(SM_COLS_B(B), c.n, smu, c.ml, pb.data(), xb.data());
       EXPECT_TRUE(same_bits(xa.data(), xb.data(), c.n));
     }
+    SUNMatDestroy(A);
+    SUNMatDestroy(B);
+  }
+}
+
+// A matrix whose diagonal outweighs the rest of its row needs no row swap,
+// so its factors reach only mu above the diagonal: the solve must not read
+// the storage's fill rows beyond (NaN here) and still give SUNDIALS' bits.
+TEST(MatrixKernels, BandSolveStopsWhereTheFactorsStop) {
+  struct Shape {
+    const char* name;
+    sunindextype n, mu, ml;
+  };
+  for (const Shape& shape : {Shape{"Tridiagonal", 30, 1, 1}, Shape{"WideLower", 40, 2, 9},
+                             Shape{"WideUpper", 40, 9, 2}, Shape{"NoUpper", 20, 0, 4}}) {
+    SCOPED_TRACE(shape.name);
+    MatrixCase c = generated(shape.name, shape.n, shape.mu, shape.ml, -1);
+    for (sunindextype i = 0; i < c.n; ++i) c.rows[i * c.n + i] = 2.0 * (shape.mu + shape.ml + 1);
+    SUNMatrix A = band(c), B = band(c);
+    const sunindextype smu = SM_SUBAND_B(A);
+    std::vector<sunindextype> pa(c.n), pb(c.n);
+    ASSERT_EQ(d::band_factor(SM_COLS_B(A), c.n, c.mu, c.ml, smu, pa.data()), 0);
+    ASSERT_EQ(SUNDlsMat_bandGBTRF(SM_COLS_B(B), c.n, c.mu, c.ml, smu, pb.data()), 0);
+    for (sunindextype k = 0; k < c.n; ++k) ASSERT_EQ(pa[k], k);
+    for (sunindextype j = 0; j < c.n; ++j)
+      std::fill(SM_COLS_B(A)[j], SM_COLS_B(A)[j] + (smu - c.mu), std::nan(""));
+    std::vector<double> xa = rhs(c.n), xb = rhs(c.n);
+    d::band_solve(SM_COLS_B(A), c.n, c.mu, smu, c.ml, pa.data(), xa.data());
+    SUNDlsMat_bandGBTRS(SM_COLS_B(B), c.n, smu, c.ml, pb.data(), xb.data());
+    EXPECT_TRUE(same_bits(xa.data(), xb.data(), c.n));
     SUNMatDestroy(A);
     SUNMatDestroy(B);
   }
@@ -192,6 +225,80 @@ TEST(MatrixKernels, MatrixOperationsGiveSundialsBits) {
       SUNMatDestroy(layer);
       SUNMatDestroy(sundials);
     }
+  }
+}
+
+// A sparse matrix of a case: its entries within the band, in compressed rows
+// or columns; without entry (drop, drop) when drop is not negative, and with
+// room for `spare` more entries.
+SUNMatrix sparse(const MatrixCase& c, int type, sunindextype drop, sunindextype spare) {
+  std::vector<sunindextype> ptr{0}, inner;
+  std::vector<double> values;
+  for (sunindextype o = 0; o < c.n; ++o) {
+    for (sunindextype i = 0; i < c.n; ++i) {
+      const sunindextype row = type == CSR_MAT ? o : i, col = type == CSR_MAT ? i : o;
+      if (!in_band(c, row, col) || (row == drop && col == drop)) continue;
+      inner.push_back(i);
+      values.push_back(c.rows[row * c.n + col]);
+    }
+    ptr.push_back(static_cast<sunindextype>(inner.size()));
+  }
+  SUNMatrix A =
+      SUNSparseMatrix(c.n, c.n, static_cast<sunindextype>(inner.size()) + spare, type, ctx());
+  std::copy(ptr.begin(), ptr.end(), SM_INDEXPTRS_S(A));
+  std::copy(inner.begin(), inner.end(), SM_INDEXVALS_S(A));
+  std::copy(values.begin(), values.end(), SM_DATA_S(A));
+  return A;
+}
+
+// Everything a sparse matrix holds, its unused room included.
+std::vector<double> sparse_contents(SUNMatrix A) {
+  std::vector<double> out{static_cast<double>(SM_NNZ_S(A))};
+  out.insert(out.end(), SM_DATA_S(A), SM_DATA_S(A) + SM_NNZ_S(A));
+  out.insert(out.end(), SM_INDEXVALS_S(A), SM_INDEXVALS_S(A) + SM_NNZ_S(A));
+  out.insert(out.end(), SM_INDEXPTRS_S(A), SM_INDEXPTRS_S(A) + SM_NP_S(A) + 1);
+  return out;
+}
+
+// The operations of matrix_operations on sparse matrices: a copy into a clone
+// (whose room is the original's) and back, two scale-add-identities, a zero;
+// where the diagonal has a gap, the identity must grow the matrix, into its
+// spare room or beyond it.
+TEST(MatrixKernels, SparseOperationsGiveSundialsContents) {
+  struct Layout {
+    const char* name;
+    int type;
+    sunindextype drop, spare;
+  };
+  const MatrixCase c = generated("Sparse", 12, 2, 3, -1);
+  for (const Layout& layout :
+       {Layout{"FullDiagonalColumns", CSC_MAT, -1, 0}, Layout{"FullDiagonalRows", CSR_MAT, -1, 3},
+        Layout{"GapWithRoom", CSC_MAT, 5, 2}, Layout{"GapWithoutRoom", CSR_MAT, 5, 0}}) {
+    SCOPED_TRACE(layout.name);
+    std::vector<double> results[2];
+    for (int side = 0; side < 2; ++side) {
+      SUNMatrix J = sparse(c, layout.type, layout.drop, layout.spare);
+      if (side == 0) d::use_layer_matrix_kernels(J);
+      SUNMatrix saved = SUNMatClone(J);
+      SUNMatrix filled = sparse(c, layout.type, layout.drop, layout.spare);
+      ASSERT_EQ(SUNMatCopy(filled, J), SUNMAT_SUCCESS);
+      ASSERT_EQ(SUNMatCopy(J, saved), SUNMAT_SUCCESS);
+      ASSERT_EQ(SUNMatScaleAddI(-0.37, J), SUNMAT_SUCCESS);
+      ASSERT_EQ(SUNMatCopy(saved, J), SUNMAT_SUCCESS);
+      ASSERT_EQ(SUNMatScaleAddI(-1e-3, J), SUNMAT_SUCCESS);
+      results[side] = sparse_contents(J);
+      // A copy of the grown matrix into the smaller clone, then a zero.
+      ASSERT_EQ(SUNMatCopy(J, saved), SUNMAT_SUCCESS);
+      const std::vector<double> copied = sparse_contents(saved);
+      results[side].insert(results[side].end(), copied.begin(), copied.end());
+      ASSERT_EQ(SUNMatZero(J), SUNMAT_SUCCESS);
+      const std::vector<double> zeros = sparse_contents(J);
+      results[side].insert(results[side].end(), zeros.begin(), zeros.end());
+      for (SUNMatrix M : {J, saved, filled}) SUNMatDestroy(M);
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    EXPECT_TRUE(same_bits(results[0].data(), results[1].data(),
+                          static_cast<sunindextype>(results[0].size())));
   }
 }
 
