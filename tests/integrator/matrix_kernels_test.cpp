@@ -281,17 +281,17 @@ TEST(MatrixKernels, SparseOperationsGiveSundialsContents) {
       if (side == 0) d::use_layer_matrix_kernels(J);
       SUNMatrix saved = SUNMatClone(J);
       SUNMatrix filled = sparse(c, layout.type, layout.drop, layout.spare);
-      ASSERT_EQ(SUNMatCopy(filled, J), SUNMAT_SUCCESS);
-      ASSERT_EQ(SUNMatCopy(J, saved), SUNMAT_SUCCESS);
-      ASSERT_EQ(SUNMatScaleAddI(-0.37, J), SUNMAT_SUCCESS);
-      ASSERT_EQ(SUNMatCopy(saved, J), SUNMAT_SUCCESS);
-      ASSERT_EQ(SUNMatScaleAddI(-1e-3, J), SUNMAT_SUCCESS);
+      ASSERT_EQ(SUNMatCopy(filled, J), d::compat::kMatrixSuccess);
+      ASSERT_EQ(SUNMatCopy(J, saved), d::compat::kMatrixSuccess);
+      ASSERT_EQ(SUNMatScaleAddI(-0.37, J), d::compat::kMatrixSuccess);
+      ASSERT_EQ(SUNMatCopy(saved, J), d::compat::kMatrixSuccess);
+      ASSERT_EQ(SUNMatScaleAddI(-1e-3, J), d::compat::kMatrixSuccess);
       results[side] = sparse_contents(J);
       // A copy of the grown matrix into the smaller clone, then a zero.
-      ASSERT_EQ(SUNMatCopy(J, saved), SUNMAT_SUCCESS);
+      ASSERT_EQ(SUNMatCopy(J, saved), d::compat::kMatrixSuccess);
       const std::vector<double> copied = sparse_contents(saved);
       results[side].insert(results[side].end(), copied.begin(), copied.end());
-      ASSERT_EQ(SUNMatZero(J), SUNMAT_SUCCESS);
+      ASSERT_EQ(SUNMatZero(J), d::compat::kMatrixSuccess);
       const std::vector<double> zeros = sparse_contents(J);
       results[side].insert(results[side].end(), zeros.begin(), zeros.end());
       for (SUNMatrix M : {J, saved, filled}) SUNMatDestroy(M);

@@ -13,6 +13,7 @@
 
 #include "integrator/cvode_classic.h"
 #include "integrator/parallel_environment.h"
+#include "support/direct_sundials.h"
 #include "support/vector_operation_cases.h"
 
 namespace halvane_test {
@@ -21,11 +22,7 @@ namespace {
 namespace cc = cvode_classic;
 
 SUNContext sundials_context() {
-  static SUNContext ctx = [] {
-    SUNContext c = nullptr;
-    SUNContext_Create(nullptr, &c);
-    return c;
-  }();
+  static SUNContext ctx = direct_sundials::make_context();
   return ctx;
 }
 
