@@ -11,6 +11,6 @@ component (halvane.Component), whose right-hand side never enters Python.
 from .problems import Component, Problem
 from .result import Result
 from .runfile import RunError, run
-from .solve import solve
+from .solve import LINEAR_SOLVERS, solve
 
-__all__ = ["Component", "Problem", "Result", "RunError", "run", "solve"]
+__all__ = ["Component", "LINEAR_SOLVERS", "Problem", "Result", "RunError", "run", "solve"]

@@ -10,6 +10,11 @@ from ._libraries import library_dirs
 from .problems import Component, Problem
 from .result import Result
 
+# The linear solvers' words, and the problem port each takes, from the
+# solver's own table.
+_PROBLEM_PORT = dict(_halvane.linear_solvers())
+LINEAR_SOLVERS = tuple(_PROBLEM_PORT)
+
 _WHERE = "halvane.solve"
 
 _MESSAGES = {
@@ -54,7 +59,7 @@ def solve(problem, t_span, y0=None, *, t_eval=None, rtol=1e-3, atol=None, method
     (t0 may be the first); None: every step the solver takes. rtol, atol:
     the tolerances (atol a scalar or one per equation; by default a
     Component's own, else 1e-6). method: "BDF" or "ADAMS". linear_solver:
-    "DENSE", "BAND", "DIAG", "SPGMR" (and the other Krylov methods), "KLU".
+    a word of halvane.LINEAR_SOLVERS.
     events: root functions g(t, y), each with SciPy's optional attributes
     terminal and direction. tstop: a time the solver never steps past.
     derivative: k > 0 gives dky, the k-th derivative at every output.
@@ -153,19 +158,21 @@ def solve(problem, t_span, y0=None, *, t_eval=None, rtol=1e-3, atol=None, method
                        event_directions=[int(np.sign(getattr(e, "direction", 0)))
                                          for e in found_events])
         settings.append(("properties.UseDefaultJac", "UseDefaultJac", problem.jac is None))
+        port = _PROBLEM_PORT.get(linear_solver) if isinstance(linear_solver, str) else None
         if problem.pattern is not None:
             indptr, indices = problem.pattern
             if len(indptr) != n + 1 or np.any(indices < 0) or np.any(indices >= n):
                 _fail("jac_sparsity", f"expected a pattern of {n} rows and columns")
             request.update(row_starts=indptr, columns=indices)
-        elif linear_solver == "KLU":
-            _fail("linear_solver", "KLU needs the Jacobian's pattern: Problem(f, jac, "
-                  "jac_sparsity=...)")
-        if linear_solver == "KLU" and problem.jac is None:
-            _fail("linear_solver", "KLU needs the problem's Jacobian: Problem(f, jac, ...)")
-        if linear_solver == "BAND" and problem.band is None:
-            _fail("linear_solver", "BAND needs the half-bandwidths: Problem(f, band=(mupper, "
-                  "mlower))")
+        elif port == "SparsePort":
+            _fail("linear_solver", f"{linear_solver} needs the Jacobian's pattern: "
+                  "Problem(f, jac, jac_sparsity=...)")
+        if port == "SparsePort" and problem.jac is None:
+            _fail("linear_solver", f"{linear_solver} needs the problem's Jacobian: "
+                  "Problem(f, jac, ...)")
+        if port == "BandPort" and problem.band is None:
+            _fail("linear_solver", f"{linear_solver} needs the half-bandwidths: "
+                  "Problem(f, band=(mupper, mlower))")
     if properties is not None and not isinstance(properties, dict):
         _fail("properties", f"expected a dict, got {type(properties).__name__}", TypeError)
     for key, value in (properties or {}).items():

@@ -13,6 +13,7 @@
 #include "OneAtATime.h"
 #include "RunFile.h"
 #include "Settings.h"
+#include "ports/linear_solver_names.h"
 
 namespace py = pybind11;
 using namespace halvane_python;
@@ -24,7 +25,8 @@ py::array_t<double> rows_of(const std::vector<double>& values, int n) {
   const py::ssize_t columns = n;
   const py::ssize_t rows = columns > 0 ? static_cast<py::ssize_t>(values.size()) / columns : 0;
   py::array_t<double> array({rows, columns});
-  if (!values.empty()) std::memcpy(array.mutable_data(), values.data(), values.size() * sizeof(double));
+  if (!values.empty())
+    std::memcpy(array.mutable_data(), values.data(), values.size() * sizeof(double));
   return array;
 }
 
@@ -142,6 +144,16 @@ py::tuple run(const std::string& run_file, const std::string& h5_path, const std
   return py::make_tuple(status.status, status.failure, status.rank);
 }
 
+// Each linear solver's word and the type of the problem port it takes, in
+// the solver's own table order.
+py::list linear_solvers_table() {
+  py::list rows;
+  linear_solvers::Rows::for_each([&](auto row) {
+    rows.append(py::make_tuple(decltype(row)::word, decltype(row)::port_type));
+  });
+  return rows;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_halvane, m) {
@@ -151,6 +163,7 @@ PYBIND11_MODULE(_halvane, m) {
         py::arg("lib_dirs"));
   m.def("is_ensemble", &is_ensemble, py::arg("run_file"));
   m.def("read_results", &read_results, py::arg("path"));
+  m.def("linear_solvers", &linear_solvers_table);
 }
 
 // What the framework's loader looks for in a component library.

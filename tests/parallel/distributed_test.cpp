@@ -69,8 +69,8 @@ TEST(Distributed, ARestartFromEachRanksNewShareAgreesWithTheSerialRestart) {
   const Split split;
   Assembly whole(0, kCells, false);
   Assembly part(split.first, split.count, true);
-  ASSERT_EQ(whole.setup("SPGMR"), 0);
-  ASSERT_EQ(part.setup("SPGMR"), 0);
+  ASSERT_EQ(whole.setup(linear_solvers::Spgmr::word), 0);
+  ASSERT_EQ(part.setup(linear_solvers::Spgmr::word), 0);
   ASSERT_EQ(whole.solver->solve(0.1), 0);
   ASSERT_EQ(part.solver->solve(0.1), 0);
   // Half of every concentration, as a dose taken away: each rank hands its share.
@@ -99,12 +99,12 @@ TEST(Distributed, TheCommunicatorIsHeldFromSetupToFree) {
   const Split split;
   Assembly part(split.first, split.count, true);
   EXPECT_EQ(part.mpi->outstanding(), 0);
-  ASSERT_EQ(part.setup("SPGMR"), 0);
+  ASSERT_EQ(part.setup(linear_solvers::Spgmr::word), 0);
   EXPECT_EQ(part.mpi->outstanding(), 1);
   part.solver->free();
   EXPECT_EQ(part.mpi->outstanding(), 0);
   // A second setup takes it again.
-  ASSERT_EQ(part.setup("DIAG"), 0);
+  ASSERT_EQ(part.setup(linear_solvers::Diag::word), 0);
   EXPECT_EQ(part.mpi->outstanding(), 1);
   part.solver->free();
   EXPECT_EQ(part.mpi->outstanding(), 0);
@@ -121,7 +121,7 @@ TEST(Distributed, TheMpiServicePortIsDeclaredOnlyWhenAskedFor) {
 TEST(Distributed, TheFinalStatisticsComeFromRankZeroOnly) {
   const Split split;
   Assembly part(split.first, split.count, true);
-  ASSERT_EQ(part.setup("SPGMR"), 0);
+  ASSERT_EQ(part.setup(linear_solvers::Spgmr::word), 0);
   ASSERT_EQ(part.solver->solve(1.0), 0);
   part.props().setProp("PrintStats", 1);
   const CapturedOutput out = capture_output([&] { part.solver->free(); });
@@ -155,13 +155,13 @@ TEST_P(DistributedRefusal, OneLineFromRankZeroAndEveryRankRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     WholeMatrixSolvers, DistributedRefusal,
-    testing::Values(Refusal{"DENSE",
+    testing::Values(Refusal{linear_solvers::Dense::word,
                             "DENSE works on the whole matrix on one rank and cannot take a state "
                             "spread over MPI ranks: the solver was not set up."},
-                    Refusal{"BAND",
+                    Refusal{linear_solvers::Band::word,
                             "BAND works on the whole matrix on one rank and cannot take a state "
                             "spread over MPI ranks: the solver was not set up."},
-                    Refusal{"KLU",
+                    Refusal{linear_solvers::Klu::word,
                             "KLU works on the whole matrix on one rank and cannot take a state "
                             "spread over MPI ranks: the solver was not set up."}));
 
@@ -171,7 +171,8 @@ TEST(Distributed, RanksThatDisagreeOnTheConfigurationAllRefuse) {
   Assembly part(split.first, split.count, true);
   int result = 0;
   const double reltol = world_rank() == 1 ? 1.0e-5 : 1.0e-6;
-  const CapturedOutput out = capture_output([&] { result = part.setup("SPGMR", reltol); });
+  const CapturedOutput out =
+      capture_output([&] { result = part.setup(linear_solvers::Spgmr::word, reltol); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(out.err, world_rank() == 0 ? "The ranks disagree on \"reltol\" (1e-06 on one, 1e-05 "
                                          "on another): the solver was not set up.\n"
@@ -184,7 +185,7 @@ TEST(Distributed, ARankWithoutEquationsMakesEveryRankRefuse) {
   Assembly part(split.first, split.count, true);
   int result = 0;
   const CapturedOutput out = capture_output([&] {
-    part.setup("DIAG");  // made once, so that the store holds the rest
+    part.setup(linear_solvers::Diag::word);  // made once, so that the store holds the rest
     part.props().setProp("N", last ? 0 : part.problem->N());
     std::vector<double> y0(part.problem->N() + 1, 1.0);
     result = part.solver->setup(y0.data(), nullptr, nullptr, nullptr);
@@ -225,7 +226,7 @@ TEST_P(DistributedLastRankFault, EveryRankRefusesWithOneLine) {
   Assembly part(split.first, split.count, true);
   int result = 0;
   const CapturedOutput out = capture_output([&] {
-    part.setup("DIAG");  // made once, so that the store holds the rest
+    part.setup(linear_solvers::Diag::word);  // made once, so that the store holds the rest
     std::vector<double> y0(part.problem->N(), 1.0);
     if (here && c.fail_allocation >= 0)
       cvode_classic::fault_injection::fail_allocation_after(c.fail_allocation);
@@ -262,7 +263,7 @@ TEST(Distributed, AnOptionalPortMissingOnOneRankStopsEveryRankAtSetup) {
   Assembly part(split.first, split.count, true);
   int result = 0;
   const CapturedOutput out = capture_output([&] {
-    part.setup("DIAG");
+    part.setup(linear_solvers::Diag::word);
     if (here) dynamic_cast<CvodeRootPort*>(part.solver)->use_root_functions();
     std::vector<double> y0(part.problem->N(), 1.0);
     result = part.solver->setup(y0.data(), nullptr, nullptr, nullptr);
@@ -280,7 +281,7 @@ TEST(Distributed, AFailureOnOneRankStopsEveryRank) {
   const Split split;
   Assembly part(split.first, split.count, true);
   part.props().setProp("errfp", std::string("/dev/null"));
-  ASSERT_EQ(part.setup("SPGMR"), 0);
+  ASSERT_EQ(part.setup(linear_solvers::Spgmr::word), 0);
   part.problem->fail_solve = world_rank() == world_size() - 1;
   int result = 0;
   const CapturedOutput out = capture_output([&] { result = part.solver->solve(1.0); });

@@ -43,4 +43,18 @@ TEST(PropertyDoc, TheReadmeNamesEveryKrylovMethod) {
     EXPECT_NE(readme.find("`\"" + std::string(word) + "\"`"), std::string::npos) << word;
 }
 
+// The README lists every linear solver's word, in table order, and no other.
+TEST(PropertyDoc, TheReadmeNamesEveryLinearSolver) {
+  const std::string readme = read(std::string(HALVANE_SOURCE_DIR) + "/README.md");
+  ASSERT_FALSE(readme.empty());
+  const std::vector<const char*> words =
+      linear_solvers::Rows::words_where([](auto) { return true; });
+  std::string list = "`LinearSolver` takes one of ";
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) list += i + 1 == words.size() ? " and " : ", ";
+    list += "`\"" + std::string(words[i]) + "\"`";
+  }
+  EXPECT_NE(readme.find(list + "\n"), std::string::npos) << "the README should say: " << list;
+}
+
 }  // namespace

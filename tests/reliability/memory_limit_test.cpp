@@ -21,6 +21,7 @@
 #include "component/component_messages.h"
 #include "integrator/cvode_classic.h"
 #include "integrator/messages.h"
+#include "ports/linear_solver_names.h"
 #include "solver_rig.h"
 #include "support/address_space_limit.h"
 #include "support/scratch_directory.h"
@@ -69,7 +70,7 @@ int setup_under_limit(const LimitCase& c, unsigned long extra, const std::string
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
     SolverRig rig;
-    if (std::string(c.linear_solver) == "KLU") rig.use_sparse();
+    if (std::string(c.linear_solver) == linear_solvers::Klu::word) rig.use_sparse();
     PropObj* p = rig.store();
     p->setProp("N", c.n);
     p->setProp("LinearSolver", std::string(c.linear_solver));
@@ -140,19 +141,43 @@ std::vector<LimitCase> limit_cases() {
   const int n = 1 << 15;                 // vectors of 256 KiB
   const unsigned long vector = n * 8ul;  // one step per vector
   return {
-      {"Band", "BAND", "NEWTON", n, 0, vector, {std::string(im::kBandNoMemory) + "\n"}},
-      {"Diag", "DIAG", "NEWTON", n, 0, vector, {std::string(im::kDiagNoMemory) + "\n"}},
-      {"Spgmr", "SPGMR", "NEWTON", n, 0, vector, {std::string(im::kSpgmrNoMemory) + "\n"}},
+      {"Band",
+       linear_solvers::Band::word,
+       "NEWTON",
+       n,
+       0,
+       vector,
+       {std::string(im::kBandNoMemory) + "\n"}},
+      {"Diag",
+       linear_solvers::Diag::word,
+       "NEWTON",
+       n,
+       0,
+       vector,
+       {std::string(im::kDiagNoMemory) + "\n"}},
+      {"Spgmr",
+       linear_solvers::Spgmr::word,
+       "NEWTON",
+       n,
+       0,
+       vector,
+       {std::string(im::kSpgmrNoMemory) + "\n"}},
       {"SpgmrLargeBasis",
-       "SPGMR",
+       linear_solvers::Spgmr::word,
        "NEWTON",
        n,
        40,
        2 * vector,
        {std::string(im::kSpgmrNoMemory) + "\n"}},
-      {"Functional", "DIAG", "FUNCTIONAL", n, 0, vector, {}},
+      {"Functional", linear_solvers::Diag::word, "FUNCTIONAL", n, 0, vector, {}},
       // The matrix (N² entries, 8 MiB) is the largest request here.
-      {"Dense", "DENSE", "NEWTON", 1024, 0, 256ul << 10, {std::string(im::kDenseNoMemory) + "\n"}},
+      {"Dense",
+       linear_solvers::Dense::word,
+       "NEWTON",
+       1024,
+       0,
+       256ul << 10,
+       {std::string(im::kDenseNoMemory) + "\n"}},
   };
 }
 
@@ -164,17 +189,27 @@ INSTANTIATE_TEST_SUITE_P(EachLinearSolver, RealMemoryLimit, ::testing::ValuesIn(
 // needs and the first solve's the process ended there. Setup now has it
 // made, so the same limit refuses setup with the solver's line instead.
 std::vector<LimitCase> first_solve_cases() {
-  LimitCase dense{
-      "Dense", "DENSE", "NEWTON", 1024, 0, 256ul << 10, {std::string(im::kDenseNoMemory) + "\n"},
-      true};
-  LimitCase band{
-      "Band", "BAND", "NEWTON", 1 << 15, 0, 256ul << 10, {std::string(im::kBandNoMemory) + "\n"},
-      true};
+  LimitCase dense{"Dense",
+                  linear_solvers::Dense::word,
+                  "NEWTON",
+                  1024,
+                  0,
+                  256ul << 10,
+                  {std::string(im::kDenseNoMemory) + "\n"},
+                  true};
+  LimitCase band{"Band",
+                 linear_solvers::Band::word,
+                 "NEWTON",
+                 1 << 15,
+                 0,
+                 256ul << 10,
+                 {std::string(im::kBandNoMemory) + "\n"},
+                 true};
   // A diagonal pattern of 2^17 entries: 1.5 MiB per matrix.
   char pattern_line[160];
   std::snprintf(pattern_line, sizeof pattern_line, component::messages::kNoPatternMemory, 1L << 17);
   LimitCase klu{"Klu",
-                "KLU",
+                linear_solvers::Klu::word,
                 "NEWTON",
                 1 << 17,
                 0,
@@ -196,7 +231,7 @@ TEST(KrylovDimension, AboveNIsBoundedByN) {
     SolverRig rig;
     PropObj* p = rig.store();
     p->setProp("N", 64);
-    p->setProp("LinearSolver", std::string("SPGMR"));
+    p->setProp("LinearSolver", std::string(linear_solvers::Spgmr::word));
     p->setProp("maxl", maxl);
     p->setProp("PrintStats", 0);
     std::vector<double> y0(64, 1.0), abstol(64, 1e-10);
@@ -223,7 +258,7 @@ TEST(KrylovDimension, ABasisThatCannotBeHadFailsSetupWithOneLine) {
   if (!address_space::limits_work()) GTEST_SKIP() << "no address-space limit under the sanitizer";
   ScratchDirectory scratch;
   const std::string log = scratch.file("output");
-  const LimitCase c{"", "SPGMR", "NEWTON", 1 << 16, 300000000, 0, {}};
+  const LimitCase c{"", linear_solvers::Spgmr::word, "NEWTON", 1 << 16, 300000000, 0, {}};
   EXPECT_EQ(setup_under_limit(c, 1ul << 30, log), refused);
   EXPECT_EQ(file_contents(log), std::string(im::kSpgmrNoMemory) + "\n");
 }
@@ -245,7 +280,7 @@ TEST(SparsePattern, MoreEntriesThanMemoryCanHoldIsOneLine) {
     rig.problem.claimed_nnz = 3000000000L;
     PropObj* p = rig.store();
     p->setProp("N", 60000);
-    p->setProp("LinearSolver", std::string("KLU"));
+    p->setProp("LinearSolver", std::string(linear_solvers::Klu::word));
     p->setProp("PrintStats", 0);
     std::vector<double> y0(60000, 1.0), abstol(60000, 1e-10);
     if (!address_space::limit_to(address_space_in_use() + (1ul << 30))) _exit(went_wrong);

@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 
+#include "ports/linear_solver_names.h"
 #include "solver_rig.h"
 #include "support/captured_output.h"
 #include "support/scratch_directory.h"
@@ -92,38 +93,38 @@ void throwing_rhs_from(FaultyDecayProblem& p, int after) { p.rhs = {Fault::excep
 // clang-format off
 const ProblemFaultCase problem_faults[] = {
   // The evaluation at creation is not examined; the first step meets the NaN.
-  {"DenseNaNRhsAtOnce", "DENSE", 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 0); }, 0, -6},
-  {"DenseNaNRhsLater", "DENSE", 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
-  {"BandNaNRhsLater", "BAND", 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
-  {"DiagNaNRhsLater", "DIAG", 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
-  {"SpgmrNaNRhsLater", "SPGMR", 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
-  {"RhsThrowsAtCreation", "DENSE", 1, [](FaultyDecayProblem& p) { throwing_rhs_from(p, 0); },
+  {"DenseNaNRhsAtOnce", linear_solvers::Dense::word, 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 0); }, 0, -6},
+  {"DenseNaNRhsLater", linear_solvers::Dense::word, 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
+  {"BandNaNRhsLater", linear_solvers::Band::word, 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
+  {"DiagNaNRhsLater", linear_solvers::Diag::word, 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
+  {"SpgmrNaNRhsLater", linear_solvers::Spgmr::word, 1, [](FaultyDecayProblem& p) { nan_rhs_from(p, 20); }, 0, -6},
+  {"RhsThrowsAtCreation", linear_solvers::Dense::word, 1, [](FaultyDecayProblem& p) { throwing_rhs_from(p, 0); },
    threw, 0},
-  {"DenseRhsThrowsLater", "DENSE", 1, [](FaultyDecayProblem& p) { throwing_rhs_from(p, 20); }, 0,
+  {"DenseRhsThrowsLater", linear_solvers::Dense::word, 1, [](FaultyDecayProblem& p) { throwing_rhs_from(p, 20); }, 0,
    threw},
-  {"SpgmrRhsThrowsLater", "SPGMR", 1, [](FaultyDecayProblem& p) { throwing_rhs_from(p, 20); }, 0,
+  {"SpgmrRhsThrowsLater", linear_solvers::Spgmr::word, 1, [](FaultyDecayProblem& p) { throwing_rhs_from(p, 20); }, 0,
    threw},
-  {"DenseJacobianNaN", "DENSE", 0, [](FaultyDecayProblem& p) { p.jacobian = {Fault::nan, 0}; }, 0,
+  {"DenseJacobianNaN", linear_solvers::Dense::word, 0, [](FaultyDecayProblem& p) { p.jacobian = {Fault::nan, 0}; }, 0,
    -6},
-  {"DenseJacobianThrows", "DENSE", 0,
+  {"DenseJacobianThrows", linear_solvers::Dense::word, 0,
    [](FaultyDecayProblem& p) { p.jacobian = {Fault::exception, 1}; }, 0, threw},
-  {"BandJacobianNaN", "BAND", 0, [](FaultyDecayProblem& p) { p.jacobian = {Fault::nan, 0}; }, 0,
+  {"BandJacobianNaN", linear_solvers::Band::word, 0, [](FaultyDecayProblem& p) { p.jacobian = {Fault::nan, 0}; }, 0,
    -6},
-  {"BandJacobianThrows", "BAND", 0, [](FaultyDecayProblem& p) { p.jacobian = {Fault::exception, 0}; },
+  {"BandJacobianThrows", linear_solvers::Band::word, 0, [](FaultyDecayProblem& p) { p.jacobian = {Fault::exception, 0}; },
    0, threw},
-  {"PrecondUnrecoverable", "SPGMR", 1, [](FaultyDecayProblem& p) { p.precond = {-1, false, 0}; },
+  {"PrecondUnrecoverable", linear_solvers::Spgmr::word, 1, [](FaultyDecayProblem& p) { p.precond = {-1, false, 0}; },
    0, -7},
-  {"PrecondUnrecoverableLater", "SPGMR", 1, [](FaultyDecayProblem& p) { p.precond = {-1, false, 2}; },
+  {"PrecondUnrecoverableLater", linear_solvers::Spgmr::word, 1, [](FaultyDecayProblem& p) { p.precond = {-1, false, 2}; },
    0, -7},
-  {"PrecondAlwaysRecoverable", "SPGMR", 1, [](FaultyDecayProblem& p) { p.precond = {1, false, 0}; },
+  {"PrecondAlwaysRecoverable", linear_solvers::Spgmr::word, 1, [](FaultyDecayProblem& p) { p.precond = {1, false, 0}; },
    0, -6},
-  {"PrecondThrows", "SPGMR", 1, [](FaultyDecayProblem& p) { p.precond = {0, true, 0}; }, 0, threw},
-  {"PsolveUnrecoverable", "SPGMR", 1, [](FaultyDecayProblem& p) { p.psolve = {-1, false, 0}; },
+  {"PrecondThrows", linear_solvers::Spgmr::word, 1, [](FaultyDecayProblem& p) { p.precond = {0, true, 0}; }, 0, threw},
+  {"PsolveUnrecoverable", linear_solvers::Spgmr::word, 1, [](FaultyDecayProblem& p) { p.psolve = {-1, false, 0}; },
    0, -8},
   // Every retry meets the same recoverable failure, with ever smaller steps.
-  {"PsolveAlwaysRecoverable", "SPGMR", 1, [](FaultyDecayProblem& p) { p.psolve = {1, false, 0}; },
+  {"PsolveAlwaysRecoverable", linear_solvers::Spgmr::word, 1, [](FaultyDecayProblem& p) { p.psolve = {1, false, 0}; },
    0, -3},
-  {"PsolveThrows", "SPGMR", 1, [](FaultyDecayProblem& p) { p.psolve = {0, true, 3}; }, 0, threw},
+  {"PsolveThrows", linear_solvers::Spgmr::word, 1, [](FaultyDecayProblem& p) { p.psolve = {0, true, 3}; }, 0, threw},
 };
 // clang-format on
 
@@ -157,7 +158,7 @@ TEST_P(LyingSparsePattern, OneLineAndACleanFailure) {
     rig.use_sparse();
     PropObj* p = rig.store();
     p->setProp("N", n);
-    p->setProp("LinearSolver", std::string("KLU"));
+    p->setProp("LinearSolver", std::string(linear_solvers::Klu::word));
     p->setProp("PrintStats", 0);
     p->setProp("errfp", errors);
     rig.problem.pattern_lie = GetParam().lie;
@@ -197,7 +198,7 @@ TEST(MisbehavingProblemLine, ARightHandSideThatTurnsNaNIsNamedAfterTheFailure) {
   SolverRig rig;
   PropObj* p = rig.store();
   p->setProp("N", n);
-  p->setProp("LinearSolver", std::string("DENSE"));
+  p->setProp("LinearSolver", std::string(linear_solvers::Dense::word));
   p->setProp("PrintStats", 0);
   nan_rhs_from(rig.problem, 20);
   ASSERT_EQ(outcome([&] { return setup(rig); }), 0);
